@@ -1,0 +1,3 @@
+#include "graphics/Renderer.h"
+
+float Renderer::default_height = 5.0f;
