@@ -1,0 +1,115 @@
+#ifndef SHOALMARK_GUI_GUIVISSETUP_H
+#define SHOALMARK_GUI_GUIVISSETUP_H
+
+#include <QDialog>
+#include <QWidget>
+#include <vector>
+
+class QButtonGroup;
+class QComboBox;
+class QFrame;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QListWidget;
+class QPixmap;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+class Settings;
+class GuiMapping;
+
+// The "Mapping" page: choice of glyph type, visualisation type and data sets,
+// the scene parameters, the mapping editor and the buttons that save, load,
+// map automatically and render. Keeps one settings record per selection visited.
+class GuiVisSetup : public QWidget
+{
+  Q_OBJECT
+public:
+  GuiVisSetup(QWidget* parent = nullptr, const char* name = nullptr);
+  ~GuiVisSetup() override;
+
+public slots:
+  void UpdateWidgets();
+  void UpdateMapping();
+  void UpdateDataSets();
+  void EnableRenderButton(bool enabled = true);
+  void SetMapping(int val, int idx);
+
+signals:
+  void switchToViz();
+
+private slots:
+  void gtypeChanged(int);
+  void SaveSettings();
+  void LoadSettings();
+  void Render();
+  void MappingChanged(int);
+  void AutoMapping();
+  void distChanged(int);
+  void heightChanged(int);
+  void gridheightChanged(int);
+  void detailChanged(int);
+  void gridTypeChanged(int);
+  void chooseComponent();
+
+private:
+  int getSettingsIndex();
+  Settings* current();
+
+  std::vector<Settings*> set;
+
+  QVBoxLayout* main = nullptr;
+  QHBoxLayout* header = nullptr;
+  QVBoxLayout* titles = nullptr;
+  QVBoxLayout* combos = nullptr;
+  QLabel* glyphlabel = nullptr;
+  QLabel* vistypelabel = nullptr;
+  QLabel* dslabel = nullptr;
+  QLabel* somlabel = nullptr;
+  QLabel* extraDataLabel = nullptr;
+  QLabel* clusterLabel = nullptr;
+  QComboBox* glyphtype = nullptr;
+  QComboBox* vistype = nullptr;
+  QComboBox* dscombo = nullptr;
+  QComboBox* somcombo = nullptr;
+  QComboBox* extraDscombo = nullptr;
+  QComboBox* clusterCombo = nullptr;
+  QGroupBox* infogroup = nullptr;
+  QLabel* pixlabel = nullptr;
+  QGroupBox* addgroup = nullptr;
+  QFrame* addframe = nullptr;
+  QGridLayout* addlay = nullptr;
+  QLabel* heightlab = nullptr;
+  QLabel* distlab = nullptr;
+  QLabel* umatlab = nullptr;
+  QSlider* heightline = nullptr;
+  QSlider* distline = nullptr;
+  QSlider* umatline = nullptr;
+  QSlider* detail = nullptr;
+  QHBoxLayout* buttons = nullptr;
+  QPushButton* save = nullptr;
+  QPushButton* load = nullptr;
+  QPushButton* autoMapping = nullptr;
+  QPushButton* render = nullptr;
+  GuiMapping* mappingwidget = nullptr;
+  QPixmap* infoimg = nullptr;
+};
+
+// Chooses the SOM component that the component-plane terrain shows.
+class ComponentDialog : public QDialog
+{
+  Q_OBJECT
+public:
+  ComponentDialog(QWidget* parent, Settings* set);
+
+public slots:
+  void acceptInput();
+
+private:
+  QListWidget* list = nullptr;
+  Settings* set = nullptr;
+};
+
+#endif
