@@ -1,15 +1,148 @@
 #ifndef SHOALMARK_GRAPHICS_RENDERER_H
 #define SHOALMARK_GRAPHICS_RENDERER_H
 
-// The scene renderer (singleton). For now only its class-wide default height,
-// which fish clouds read when they are created.
-class Renderer
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+class GlyphWrapper;
+class Grid;
+class Settings;
+class vtkActorCollection;
+class vtkFloatArray;
+class vtkPicker;
+class vtkRenderWindow;
+class vtkRenderWindowInteractor;
+class vtkRenderer;
+
+// The single owner of the 3-D scene on the "Visualization" page: a VTK render
+// window hosted in a Qt widget, one VTK renderer, an interactor with the
+// terrain style and a cell picker. Render(Settings*) throws the previous scene
+// away and builds a new one: one glyph wrapper per SOM node, the terrain, and
+// the glyphs stood on it.
+//
+// The object itself is never shown and has no parent; only GetWidget() goes
+// into a layout. Create it once (Create), reach it through GetMe(), destroy it
+// with Delete(). GUI thread only.
+class Renderer : public QWidget
 {
+  Q_OBJECT
+
 public:
+  // A value the mapping would feed into a fish lies outside [0.0, 1.0] or is
+  // not a number. Thrown by Render(Settings*) before the old scene is touched.
+  class ValuesOutOfRangeException
+  {
+  };
+
+  // The data sets named by the record do not fit together (a name that is not
+  // stored, a SOM whose tuple count is not width x height, a data set narrower
+  // than the SOM, too few extra tuples, a mapping entry beyond its array, ...).
+  // Thrown by Render(Settings*) before the old scene is touched; reason() is a
+  // one-line, human-readable explanation without a line end, e.g.
+  //   catch (const Renderer::IncompatibleDataException& e) { show(e.reason()); }
+  class IncompatibleDataException
+  {
+  public:
+    explicit IncompatibleDataException(std::string why)
+      : why(std::move(why))
+    {
+    }
+    const std::string& reason() const { return why; }
+
+  private:
+    std::string why;
+  };
+
+  // Constructs the renderer on `frame` the first time; null (and nothing
+  // created) while an instance exists.
+  static Renderer* Create(QWidget* frame);
+  static Renderer* GetMe();
+  static void Delete();
+
+  // The widget that shows the render window; a child of the frame given to Create.
+  QWidget* GetWidget();
+
+  // Rebuilds the scene from the record (the record is only read). May throw
+  // ValuesOutOfRangeException or IncompatibleDataException, in both cases
+  // before anything of the previous scene is discarded.
+  void Render(Settings* set);
+  void Render() {}
+
   static float GetDefaultHeight() { return default_height; }
   void SetDefaultHeight(int h) { default_height = static_cast<float>(h); }
+  float GetMaxRad() { return maxrad; }
+
+  // Access for the program's tools, tests and benchmarks.
+  vtkRenderer* GetVTKRenderer() { return ren; }
+  vtkRenderWindow* GetRenderWindow() { return renwin; }
+  vtkRenderWindowInteractor* GetInteractor() { return iren; }
+  vtkPicker* GetPicker() { return ppick; }
+  // Number of glyph wrappers of the current scene (-1 before the first render).
+  int GetNumberOfGlyphs() const { return glyphnum; }
+  // Wrapper i of the current scene, in SOM tuple order; null outside the scene.
+  GlyphWrapper* GetGlyph(int i) const;
+
+  // Threads that bring the fish surfaces up to date at the end of a render:
+  // 0 (the start value) uses every hardware thread, 1 builds them one after
+  // another on the calling thread. The geometry does not depend on it.
+  void SetBuildThreads(int n) { buildThreads = n < 0 ? 0 : n; }
+  int GetBuildThreads() const { return buildThreads; }
+  // The thread count the next build will actually use.
+  int GetEffectiveBuildThreads() const;
+
+  // Winning node of every tuple of `data`: the prototype of `som` with the
+  // smallest squared Euclidean distance over the first `components`
+  // components; nodes are scanned in order and only a strictly smaller
+  // distance replaces the winner, so ties go to the lower node. The sum is
+  // kept in double precision when `doubleSum` is set, else in single
+  // precision. `threads` as for SetBuildThreads; every thread count gives the
+  // same winners. Both arrays must have at least `components` components.
+  static std::vector<int> FindWinners(vtkFloatArray* som, vtkFloatArray* data, int components,
+    bool doubleSum, int threads = 0);
+  // The plain scan, one tuple and one node after another: the reference the
+  // faster FindWinners is measured and checked against.
+  static std::vector<int> FindWinnersSequential(vtkFloatArray* som, vtkFloatArray* data,
+    int components, bool doubleSum);
+
+public slots:
+  Grid* GetGrid();
+
+protected:
+  void init_single_glyphs(Settings* set);
+  void init_multi_glyphs(Settings* set);
+  void renderExternData(Settings* set);
+  void set_som_positions(Settings* set);
 
 private:
+  explicit Renderer(QWidget* frame);
+  ~Renderer() override;
+
+  // Throws when the record cannot be rendered; reads nothing outside an array.
+  void CheckRecord(Settings* set);
+  // Discards the glyphs and every prop of the VTK renderer.
+  void ClearScene();
+  // Brings every fish surface of the scene up to date, in parallel.
+  void BuildSurfaces();
+
+  QWidget* vtkwidget;
+  vtkRenderWindow* renwin;
+  vtkRenderer* ren;
+  vtkRenderWindowInteractor* iren;
+  vtkPicker* ppick;
+  GlyphWrapper** mainglyph;
+  vtkActorCollection** glyphacts;
+  Grid* grid;
+  int glyphnum;
+  int paramnum;
+  float maxrad;
+
+  int buildThreads = 0;
+  // Whether the last terrain has a surface whose heights the glyphs follow.
+  bool terrainDefined = false;
+
+  static Renderer* instance;
   static float default_height;
 };
 
