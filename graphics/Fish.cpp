@@ -1,0 +1,571 @@
+#include "graphics/Fish.h"
+
+#include <vtkActor.h>
+#include <vtkAppendPolyData.h>
+#include <vtkButterflySubdivisionFilter.h>
+#include <vtkCellArray.h>
+#include <vtkClipPolyData.h>
+#include <vtkFloatArray.h>
+#include <vtkLookupTable.h>
+#include <vtkMath.h>
+#include <vtkPlane.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkProperty.h>
+#include <vtkSmoothPolyDataFilter.h>
+#include <vtkSphereSource.h>
+#include <vtkTriangleFilter.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+const float kPi = 3.14159265358979f;
+
+const vtkIdType kTriangles[46][3] = { { 0, 1, 2 }, { 0, 2, 18 }, { 17, 2, 18 }, { 17, 2, 6 },
+  { 2, 1, 6 }, { 4, 1, 6 }, { 4, 6, 22 }, { 22, 4, 7 }, { 22, 8, 7 }, { 22, 8, 6 }, { 8, 21, 6 },
+  { 8, 21, 9 }, { 10, 21, 9 }, { 10, 11, 21 }, { 12, 11, 21 }, { 12, 13, 21 }, { 12, 13, 20 },
+  { 12, 11, 20 }, { 10, 11, 20 }, { 10, 9, 20 }, { 8, 20, 9 }, { 5, 8, 20 }, { 5, 19, 8 },
+  { 8, 19, 7 }, { 4, 19, 7 }, { 4, 19, 5 }, { 5, 1, 4 }, { 5, 3, 1 }, { 0, 3, 1 }, { 0, 3, 18 },
+  { 17, 3, 18 }, { 17, 3, 5 }, { 17, 16, 5 }, { 17, 16, 6 }, { 23, 16, 6 }, { 23, 16, 15 },
+  { 23, 14, 15 }, { 23, 14, 6 }, { 6, 21, 14 }, { 13, 21, 14 }, { 13, 20, 14 }, { 5, 20, 14 },
+  { 24, 14, 5 }, { 24, 14, 15 }, { 24, 16, 15 }, { 24, 16, 5 } };
+
+// Point on a circle around (cx, cy); length in [0, 1] moves it between 0.75
+// and 1.0 from the centre, the angle is in degrees.
+void ControlPoint(float cx, float cy, float length, float angle, float& x, float& y)
+{
+  const float r = 0.75f + 0.25f * length;
+  const float a = angle * kPi / 180.0f;
+  x = cx + r * cosf(a);
+  y = cy + r * sinf(a);
+}
+
+// Unit normal of the plane through o, a, b, as vtkPlaneSource derives it.
+void PlaneNormal(const double o[3], const double a[3], const double b[3], double n[3])
+{
+  double v1[3], v2[3];
+  for (int i = 0; i < 3; ++i)
+  {
+    v1[i] = a[i] - o[i];
+    v2[i] = b[i] - o[i];
+  }
+  vtkMath::Cross(v1, v2, n);
+  vtkMath::Normalize(n);
+}
+
+// One eye: the cap of a small sphere that stands out of the head, with the
+// pupil (scalar 1) where |z| exceeds 0.24 and the eyeball (2) elsewhere.
+vtkSmartPointer<vtkPolyData> MakeEye(float h, float y1, float side)
+{
+  const double o[3] = { -1.5f * h, 0.0625, 0.0 };
+  const double a[3] = { -1.05f * h, 1.0, 0.0 };
+  const double b[3] = { -1.05f * h, 0.0, 0.25 * side };
+  double n[3];
+  PlaneNormal(o, a, b, n);
+  vtkNew<vtkPlane> plane;
+  plane->SetOrigin(o[0], o[1], o[2]);
+  plane->SetNormal(n);
+
+  vtkNew<vtkSphereSource> sphere;
+  sphere->SetRadius(0.17);
+  sphere->SetCenter(-1.1f * h, 0.325f * (1.25f * y1), 0.12 * side);
+  sphere->SetThetaResolution(9);
+  sphere->SetPhiResolution(6);
+  sphere->LatLongTessellationOn();
+
+  vtkNew<vtkClipPolyData> clip;
+  clip->SetInputConnection(sphere->GetOutputPort());
+  clip->SetClipFunction(plane);
+  clip->SetValue(0.0);
+  clip->InsideOutOff();
+  clip->GenerateClippedOutputOn();
+  clip->Update();
+
+  auto eye = vtkSmartPointer<vtkPolyData>::New();
+  eye->ShallowCopy(side < 0 ? clip->GetOutput() : clip->GetClippedOutput());
+  const vtkIdType n_pts = eye->GetNumberOfPoints();
+  vtkNew<vtkFloatArray> colour;
+  colour->SetName("fish colour");
+  colour->SetNumberOfTuples(n_pts);
+  for (vtkIdType i = 0; i < n_pts; ++i)
+  {
+    double p[3];
+    eye->GetPoint(i, p);
+    const bool pupil = side < 0 ? p[2] < -0.24 : p[2] > 0.24;
+    colour->SetValue(i, pupil ? 1.0f : 2.0f);
+  }
+  eye->GetPointData()->SetScalars(colour);
+  return eye;
+}
+} // namespace
+
+const char* const Fish::desc = "p[1],p[4]: front upper point (length,angle)\n"
+                               "p[7],p4: rear upper point\n"
+                               "p5,p6: upper tail fin point\n"
+                               "p7,p[8]: front lower point \n"
+                               "p[9],p[1]0: rear lower point\n"
+                               "p[10],p[11]: lower tail fin point\n"
+                               "p[1]3-p[1]5: r,g,b values\n"
+                               "p[14]: texture, if p[14] > 0.5\n"
+                               "p[1]7: size";
+const char* const Fish::descfile = "fishT.png";
+// The settings' defaults, so that a fish made before any SetDefaults is sound.
+float Fish::paramdefaults[Fish::paramnumber] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+  0.5f, 0.5f, 0.5f, 0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f };
+float Fish::maxsize = 4.0f;
+float Fish::minsize = 4.0f;
+bool Fish::hsi = false;
+int Fish::detail = 0;
+int Fish::num = 0;
+FishCellArray Fish::strips;
+
+FishCellArray::FishCellArray()
+  : strips(vtkCellArray::New())
+{
+  for (const auto& t : kTriangles)
+  {
+    strips->InsertNextCell(3, t);
+  }
+}
+
+FishCellArray::~FishCellArray()
+{
+  strips->Delete();
+}
+
+vtkCellArray* FishCellArray::getCellArray()
+{
+  return strips;
+}
+
+Fish::Fish()
+  : id(++num)
+  , x_off(0.0f)
+  , y_off(0.0f)
+  , z_off(0.0f)
+  , x1(0.0f)
+  , y1(0.0f)
+  , x2(0.0f)
+  , y2(0.0f)
+  , x3(0.0f)
+  , y3(0.0f)
+  , x4(0.0f)
+  , y4(0.0f)
+  , x5(0.0f)
+  , y5(0.0f)
+  , x6(0.0f)
+  , y6(0.0f)
+  , fLength(maxsize)
+  , pdata(vtkSmartPointer<vtkPolyData>::New())
+  , fishact(vtkSmartPointer<vtkActor>::New())
+  , pmap(vtkSmartPointer<vtkPolyDataMapper>::New())
+{
+  std::copy(paramdefaults, paramdefaults + paramnumber, params.begin());
+  fishact->SetPosition(x_off, y_off, z_off);
+  // Made here, on the GUI thread, rather than lazily during a build.
+  fishact->GetProperty();
+}
+
+Fish::~Fish()
+{
+  std::cout << "deleting params (~Fish)" << std::endl;
+  normals = nullptr;
+  pmap = nullptr;
+  pdata = nullptr;
+  fishact = nullptr;
+  --num;
+  std::cout << "Fish destructor done" << std::endl;
+}
+
+void Fish::Build()
+{
+  const float* p = params.data();
+  ControlPoint(0.0f, 0.0f, p[0], 100.0f + 70.0f * (1.0f - p[1]), x1, y1);
+  ControlPoint(0.0f, 0.0f, p[2], 10.0f + 70.0f * p[3], x2, y2);
+  ControlPoint(1.45f, 0.25f, p[8], 10.0f + 70.0f * p[9], x3, y3);
+  ControlPoint(1.45f, -0.25f, p[10], 280.0f + 70.0f * (1.0f - p[11]), x4, y4);
+  ControlPoint(0.0f, 0.0f, p[4], 280.0f + 70.0f * (1.0f - p[5]), x5, y5);
+  ControlPoint(0.0f, 0.0f, p[6], 190.0f + 70.0f * p[7], x6, y6);
+  BuildRepresentation();
+}
+
+void Fish::BuildRepresentation()
+{
+  BuildPoints();
+  BuildTriangles();
+  BuildActors();
+}
+
+void Fish::BuildPoints()
+{
+  const float h = fLength / 2.0f;
+  const float* p = params.data();
+  const float U = x2 + 0.6f * (x3 - x2);
+  const float L = x5 + 0.6f * (x4 - x5);
+  const float topFinX = h * (x1 + 0.65f * (x2 - x1));
+  const float bottomFinX = h * (x5 - 0.35f * (x5 - x6));
+  const float v[25][3] = {
+    { -1.5f * h, 0.0625f, 0.0f },
+    { -1.05f * h, 1.25f * y1, 0.0f },
+    { -1.05f * h, 0.0f, -0.25f },
+    { -1.05f * h, 0.0f, 0.25f },
+    { h * x1, 2.5f * y1, 0.0f },
+    { 0.0f, 0.0f, 0.35f },
+    { 0.0f, 0.0f, -0.35f },
+    { topFinX, 2.5f * ((y1 + y2) / 2.0f + 0.75f * p[15]), 0.0f },
+    { h * x2, 2.5f * y2, 0.0f },
+    { h * (U + L) / 2.0f, 0.5f, 0.0f },
+    { h * x3, 2.5f * y3, 0.0f },
+    { h * ((x3 + x4) / 2.0f - 0.2f), 0.0f, 0.0f },
+    { h * x4, 2.5f * y4, 0.0f },
+    { h * (U + L) / 2.0f, -0.5f, 0.0f },
+    { h * x5, 2.5f * y5, 0.0f },
+    { bottomFinX, 2.5f * ((y5 + y6) / 2.0f - 0.75f * p[16]), 0.0f },
+    { h * x6, 2.5f * y6, 0.0f },
+    { -1.05f * h, 1.25f * y6, 0.0f },
+    { -1.5f * h, -0.0625f, 0.0f },
+    { topFinX, 1.25f * (y1 + y2 + 0.075f), 0.04f },
+    { h * (x5 + 0.65f * (x4 - x5)), 0.0f, 0.15f },
+    { h * (x2 + 0.65f * (x3 - x2)), 0.0f, -0.15f },
+    { topFinX, 1.25f * (y1 + y2 + 0.075f), -0.04f },
+    { bottomFinX, 1.25f * (y5 + y6), -0.02f },
+    { bottomFinX, 1.25f * (y5 + y6), 0.02f },
+  };
+  vtkNew<vtkPoints> points;
+  points->SetDataTypeToFloat();
+  points->SetNumberOfPoints(25);
+  for (vtkIdType i = 0; i < 25; ++i)
+  {
+    points->SetPoint(i, v[i][0], v[i][1], v[i][2]);
+  }
+  pdata->SetPoints(points);
+}
+
+void Fish::BuildTriangles()
+{
+  pdata->SetStrips(strips.getCellArray());
+  pdata->BuildLinks();
+}
+
+void Fish::BuildActors()
+{
+  const float* p = params.data();
+  if (hsi)
+  {
+    SetColorHSI(p[12], p[13], p[14]);
+  }
+  else
+  {
+    SetColorRGB(p[12], p[13], p[14]);
+  }
+
+  const float h = fLength / 2.0f;
+  vtkNew<vtkAppendPolyData> append;
+  append->AddInputData(pdata);
+  append->AddInputData(MakeEye(h, y1, -1.0f));
+  append->AddInputData(MakeEye(h, y1, +1.0f));
+
+  vtkNew<vtkSmoothPolyDataFilter> smooth;
+  smooth->SetInputConnection(append->GetOutputPort());
+  smooth->SetNumberOfIterations(100);
+  smooth->BoundarySmoothingOn();
+  smooth->FeatureEdgeSmoothingOn();
+
+  vtkNew<vtkTriangleFilter> triangles;
+  triangles->SetInputConnection(smooth->GetOutputPort());
+  triangles->ReleaseDataFlagOn();
+
+  vtkNew<vtkButterflySubdivisionFilter> subdivide;
+  subdivide->SetInputConnection(triangles->GetOutputPort());
+  subdivide->SetNumberOfSubdivisions(detail);
+  subdivide->ReleaseDataFlagOn();
+
+  normals = vtkSmartPointer<vtkPolyDataNormals>::New();
+  normals->SetInputConnection(subdivide->GetOutputPort());
+  normals->SplittingOn();
+  normals->SetFeatureAngle(60.0);
+
+  pmap->SetInputConnection(normals->GetOutputPort());
+  fishact->SetMapper(pmap);
+  fishact->GetProperty()->SetInterpolationToPhong();
+  fishact->GetProperty()->BackfaceCullingOn();
+}
+
+void Fish::UpdateSurface()
+{
+  if (normals)
+  {
+    normals->Update();
+  }
+}
+
+vtkPolyData* Fish::GetSurface()
+{
+  return normals ? normals->GetOutput() : nullptr;
+}
+
+void Fish::SetParam(float value, int idx)
+{
+  if (idx < 0 || idx >= paramnumber)
+  {
+    std::cout << "Fish::SetParam(float value, int idx): index " << idx
+              << " is outside 0.." << paramnumber - 1 << ", nothing stored" << std::endl;
+    return;
+  }
+  params[idx] = value;
+}
+
+float* Fish::GetParams()
+{
+  return params.data();
+}
+
+float Fish::GetColorRed()
+{
+  return params[12];
+}
+
+float Fish::GetColorGreen()
+{
+  return params[13];
+}
+
+float Fish::GetColorBlue()
+{
+  return params[14];
+}
+
+void Fish::SetColorRGB(float r, float g, float b)
+{
+  const vtkIdType n = pdata->GetNumberOfPoints();
+  vtkNew<vtkFloatArray> colour;
+  colour->SetName("fish colour");
+  colour->SetNumberOfTuples(n);
+  colour->FillValue(0.0f);
+  pdata->GetPointData()->SetScalars(colour);
+
+  vtkNew<vtkLookupTable> lut;
+  lut->SetNumberOfTableValues(3);
+  lut->SetTableValue(0, r, g, b, 1.0);
+  lut->SetTableValue(1, 0.0, 0.0, 0.0, 1.0);
+  lut->SetTableValue(2, 1.0, 1.0, 1.0, 1.0);
+  pmap->SetLookupTable(lut);
+  pmap->SetColorModeToMapScalars();
+  pmap->ScalarVisibilityOn();
+  pmap->SetScalarModeToUsePointData();
+  pmap->SetScalarRange(0.0, 3.0);
+}
+
+void Fish::SetColorHSI(float H, float S, float I)
+{
+  float r, g, b;
+  if (I == 0.0f)
+  {
+    r = g = b = 0.0f;
+  }
+  else if (S == 0.0f)
+  {
+    r = g = b = I;
+  }
+  else
+  {
+    const float theta = 2.0f * kPi * H;
+    const float m = I * (1.0f - S) / 3.0f;
+    auto c = [&](float phi) { return (I / 3.0f) * (1.0f + S * cosf(phi) / cosf(kPi / 3.0f - phi)); };
+    if (theta <= 2.0f * kPi / 3.0f)
+    {
+      b = m;
+      r = c(theta);
+      g = I - (r + b);
+    }
+    else if (theta <= 4.0f * kPi / 3.0f)
+    {
+      r = m;
+      g = c(theta - 2.0f * kPi / 3.0f);
+      b = I - (r + g);
+    }
+    else
+    {
+      g = m;
+      b = c(theta - 4.0f * kPi / 3.0f);
+      r = I - (g + b);
+    }
+  }
+  fishact->GetProperty()->SetColor(r, g, b);
+  fishact->Modified();
+}
+
+void Fish::SetSize(float size, bool rebuild)
+{
+  fLength = size;
+  if (rebuild)
+  {
+    Build();
+  }
+}
+
+float Fish::GetSize()
+{
+  return fLength;
+}
+
+void Fish::SetOffset(float x, float y, float z, bool rebuild)
+{
+  x_off = x;
+  y_off = y;
+  z_off = z;
+  fishact->SetPosition(x, y, z);
+  if (rebuild)
+  {
+    BuildRepresentation();
+  }
+}
+
+void Fish::SetOffset(float* xyz, bool rebuild)
+{
+  SetOffset(xyz[0], xyz[1], xyz[2], rebuild);
+}
+
+float Fish::GetOffsetX()
+{
+  return x_off;
+}
+
+float Fish::GetOffsetY()
+{
+  return y_off;
+}
+
+float Fish::GetOffsetZ()
+{
+  return z_off;
+}
+
+vtkActor* Fish::GetActor()
+{
+  return fishact;
+}
+
+vtkPolyData* Fish::GetData()
+{
+  return pdata;
+}
+
+int Fish::GetID()
+{
+  return id;
+}
+
+void Fish::SetID(int newId)
+{
+  id = newId;
+}
+
+float Fish::GetControlPointX(int k) const
+{
+  const float xs[6] = { x1, x2, x3, x4, x5, x6 };
+  return k >= 1 && k <= 6 ? xs[k - 1] : 0.0f;
+}
+
+float Fish::GetControlPointY(int k) const
+{
+  const float ys[6] = { y1, y2, y3, y4, y5, y6 };
+  return k >= 1 && k <= 6 ? ys[k - 1] : 0.0f;
+}
+
+int Fish::GetNumberOfParameters()
+{
+  return paramnumber;
+}
+
+const char* Fish::GetParameterDescription()
+{
+  return desc;
+}
+
+const char* Fish::GetDescFile()
+{
+  return descfile;
+}
+
+void Fish::SetDefaults(float* values)
+{
+  if (values)
+  {
+    std::copy(values, values + paramnumber, paramdefaults);
+  }
+}
+
+void Fish::SetDefaults(float p0, float p1, float p2, float p3, float p4, float p5, float p6,
+  float p7, float p8, float p9, float p10, float p11, float p12, float p13, float p14, float p15,
+  float p16)
+{
+  float values[paramnumber] = { p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14,
+    p15, p16 };
+  SetDefaults(values);
+}
+
+float* Fish::GetDefaults()
+{
+  return paramdefaults;
+}
+
+void Fish::EnableHSI(bool on)
+{
+  hsi = on;
+}
+
+bool Fish::GetHSI()
+{
+  return hsi;
+}
+
+void Fish::SetLevelOfDetail(int level)
+{
+  detail = level;
+}
+
+int Fish::GetLevelOfDetail()
+{
+  return detail;
+}
+
+float Fish::GetMaxSize()
+{
+  return maxsize;
+}
+
+float Fish::GetMinSize()
+{
+  return minsize;
+}
+
+void Fish::SetMaxSize(int size)
+{
+  maxsize = static_cast<float>(size);
+}
+
+void Fish::SetMinSize(int size)
+{
+  minsize = static_cast<float>(size);
+}
+
+void Fish::InitNum()
+{
+  num = 0;
+}
+
+int Fish::GetNumberOfFishes()
+{
+  return num;
+}
+
+vtkCellArray* Fish::GetSharedTopology()
+{
+  return strips.getCellArray();
+}

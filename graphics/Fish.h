@@ -1,0 +1,126 @@
+#ifndef SHOALMARK_GRAPHICS_FISH_H
+#define SHOALMARK_GRAPHICS_FISH_H
+
+#include <vtkSmartPointer.h>
+
+#include <array>
+
+class vtkActor;
+class vtkCellArray;
+class vtkPolyData;
+class vtkPolyDataMapper;
+class vtkPolyDataNormals;
+
+// The body topology every fish shares: 46 one-triangle strips over the 25
+// body vertices, forming a closed surface. Built once, before main() runs.
+class FishCellArray
+{
+public:
+  FishCellArray();
+  ~FishCellArray();
+  FishCellArray(const FishCellArray&) = delete;
+  FishCellArray& operator=(const FishCellArray&) = delete;
+
+  vtkCellArray* getCellArray();
+
+private:
+  vtkCellArray* strips;
+};
+
+// One fish glyph: 17 parameters in [0, 1] drive its outline, fins and colour.
+//
+// Parallel scene building: Build() followed by UpdateSurface() may run for
+// DISTINCT fish on several threads at once (no shared mutable state; the
+// shared topology is only read). Construction, destruction, the class-wide
+// setters and rendering stay on the GUI thread and must not run meanwhile.
+class Fish
+{
+public:
+  Fish();
+  ~Fish();
+  Fish(const Fish&) = delete;
+  Fish& operator=(const Fish&) = delete;
+
+  void Build();
+  void BuildRepresentation();
+
+  // Executes the surface pipeline of the last build, without rendering, so
+  // that GetSurface() holds the final surface and the next render finds it up
+  // to date. Thread-safe for distinct fish (see above). No-op before Build().
+  void UpdateSurface();
+  // The pipeline's final output (the surface with normals); null before the
+  // first Build(). Complete only after UpdateSurface() or a render.
+  vtkPolyData* GetSurface();
+
+  void SetParam(float value, int idx);
+  float* GetParams();
+  float GetColorRed();
+  float GetColorGreen();
+  float GetColorBlue();
+  void SetColorRGB(float r, float g, float b);
+  void SetColorHSI(float H, float S, float I);
+  void SetSize(float size, bool rebuild);
+  float GetSize();
+  void SetOffset(float x, float y, float z, bool rebuild);
+  void SetOffset(float* xyz, bool rebuild);
+  float GetOffsetX();
+  float GetOffsetY();
+  float GetOffsetZ();
+  vtkActor* GetActor();
+  vtkPolyData* GetData();
+  int GetID();
+  void SetID(int);
+
+  // The outline control points of the last Build(), k = 1..6 (x, y).
+  float GetControlPointX(int k) const;
+  float GetControlPointY(int k) const;
+
+  static int GetNumberOfParameters();
+  static const char* GetParameterDescription();
+  static const char* GetDescFile();
+  static void SetDefaults(float* params);
+  static void SetDefaults(float p0, float p1, float p2, float p3, float p4, float p5, float p6,
+    float p7, float p8, float p9, float p10, float p11, float p12, float p13, float p14, float p15,
+    float p16);
+  static float* GetDefaults();
+  static void EnableHSI(bool on);
+  static bool GetHSI();
+  static void SetLevelOfDetail(int level);
+  static int GetLevelOfDetail();
+  static float GetMaxSize();
+  static float GetMinSize();
+  static void SetMaxSize(int size);
+  static void SetMinSize(int size);
+  static void InitNum();
+  static int GetNumberOfFishes();
+  static vtkCellArray* GetSharedTopology();
+
+private:
+  void BuildPoints();
+  void BuildTriangles();
+  void BuildActors();
+
+  int id;
+  std::array<float, 17> params;
+  float x_off, y_off, z_off;
+  float x1, y1, x2, y2, x3, y3, x4, y4, x5, y5, x6, y6;
+  float fLength;
+  vtkSmartPointer<vtkPolyData> pdata;
+  vtkSmartPointer<vtkActor> fishact;
+  vtkSmartPointer<vtkPolyDataMapper> pmap;
+  // Last stage of the current pipeline; it keeps the stages above it alive.
+  vtkSmartPointer<vtkPolyDataNormals> normals;
+
+  static const int paramnumber = 17;
+  static const char* const desc;
+  static const char* const descfile;
+  static float paramdefaults[paramnumber];
+  static float maxsize;
+  static float minsize;
+  static bool hsi;
+  static int detail;
+  static int num;
+  static FishCellArray strips;
+};
+
+#endif

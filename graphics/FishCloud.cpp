@@ -1,0 +1,278 @@
+#include "graphics/FishCloud.h"
+
+#include "graphics/Fish.h"
+#include "graphics/Renderer.h"
+
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkFloatArray.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+namespace
+{
+const float kTwoPi = 2.0f * 3.14159265358979f;
+// Collisions one fish may meet before the sphere grows, so placement ends.
+const int kDrawsBeforeGrowth = 1000;
+const float kGrowth = 1.1f;
+} // namespace
+
+FishCloud::FishCloud(
+  vtkFloatArray* darray_, int* mapping, bool som_, float x_off_, float y_off_, float z_off_)
+  : fishacts(vtkActorCollection::New())
+  , darray(darray_)
+  , ost(RANDOM)
+  , cloudsize(darray_ ? static_cast<int>(darray_->GetNumberOfTuples()) : 0)
+  , som(som_)
+  , default_height(Renderer::GetDefaultHeight())
+  , x_off(x_off_)
+  , z_off(z_off_)
+  , y_off(y_off_)
+  , radmax(0.0f)
+  , radiusGrowths(0)
+{
+  fishes.reserve(cloudsize);
+  for (int i = 0; i < cloudsize; ++i)
+  {
+    fishes.push_back(std::make_unique<Fish>());
+  }
+  GenerateOffsets();
+  SetMapping(mapping);
+  // The actors stand at the centre until the next placement moves them.
+  for (auto& fish : fishes)
+  {
+    fishacts->AddItem(fish->GetActor());
+    fish->GetActor()->SetPosition(x_off, y_off, z_off);
+  }
+}
+
+FishCloud::~FishCloud()
+{
+  fishacts->Delete();
+  std::cout << "deleted fishact (~FishCloud)" << std::endl;
+  fishes.clear();
+  std::cout << "deleted fishes (~FishCloud)" << std::endl;
+}
+
+vtkActorCollection* FishCloud::GetActors()
+{
+  return fishacts;
+}
+
+Fish* FishCloud::GetSingle(int idx)
+{
+  return idx >= 0 && idx < cloudsize ? fishes[idx].get() : nullptr;
+}
+
+int FishCloud::GetNumberOfGlyphs()
+{
+  return cloudsize;
+}
+
+void FishCloud::SetMapping(int* mapping)
+{
+  if (!mapping || !darray)
+  {
+    return;
+  }
+  const int components = darray->GetNumberOfComponents();
+  // Fish beyond the array's tuples and entries naming no component keep their values.
+  const int tuples = static_cast<int>(darray->GetNumberOfTuples());
+  const int n = cloudsize < tuples ? cloudsize : tuples;
+  const int nparams = Fish::GetNumberOfParameters();
+  for (int i = 0; i < n; ++i)
+  {
+    for (int j = 0; j < nparams; ++j)
+    {
+      const int c = mapping[j];
+      if (c < 0 || c >= components)
+      {
+        continue;
+      }
+      fishes[i]->SetParam(darray->GetComponent(i, c), j);
+    }
+  }
+}
+
+void FishCloud::SetDataArray(vtkFloatArray* array)
+{
+  darray = array;
+}
+
+void FishCloud::Build()
+{
+  for (auto& fish : fishes)
+  {
+    fish->Build();
+  }
+}
+
+void FishCloud::Rebuild(bool all)
+{
+  for (auto& fish : fishes)
+  {
+    if (all)
+    {
+      fish->Build();
+    }
+    else
+    {
+      fish->BuildRepresentation();
+    }
+  }
+}
+
+void FishCloud::UpdateSurfaces()
+{
+  for (auto& fish : fishes)
+  {
+    fish->UpdateSurface();
+  }
+}
+
+void FishCloud::SetOffset(float x, float y, float z, bool done)
+{
+  x_off = x;
+  y_off = y;
+  z_off = z;
+  if (done)
+  {
+    GenerateOffsets();
+  }
+}
+
+void FishCloud::SetOffset(float* xyz, bool done)
+{
+  SetOffset(xyz[0], xyz[1], xyz[2], done);
+}
+
+float FishCloud::GetOffsetX()
+{
+  return x_off;
+}
+
+float FishCloud::GetOffsetY()
+{
+  return y_off;
+}
+
+float FishCloud::GetOffsetZ()
+{
+  return z_off;
+}
+
+void FishCloud::SetSOM(bool som_, bool done)
+{
+  som = som_;
+  if (done)
+  {
+    GenerateOffsets();
+  }
+}
+
+void FishCloud::SetSize(float size, int idx)
+{
+  if (idx == -1)
+  {
+    for (auto& fish : fishes)
+    {
+      fish->SetSize(size, false);
+    }
+  }
+  else if (Fish* fish = GetSingle(idx))
+  {
+    fish->SetSize(size, false);
+  }
+}
+
+float FishCloud::GetSize(int idx)
+{
+  Fish* fish = GetSingle(idx);
+  return fish ? fish->GetSize() : -1.0f;
+}
+
+void FishCloud::SetMaxRadius(float r)
+{
+  radmax = r;
+}
+
+float FishCloud::GetMaxRadius()
+{
+  return radmax;
+}
+
+int FishCloud::GetRadiusGrowths() const
+{
+  return radiusGrowths;
+}
+
+void FishCloud::GenerateOffsets()
+{
+  if (cloudsize == 0)
+  {
+    return;
+  }
+  radiusGrowths = 0;
+  radmax = Fish::GetMaxSize() * powf(static_cast<float>(cloudsize), 1.0f / 3.0f);
+  srand(static_cast<unsigned>(time(nullptr)) + static_cast<unsigned>(fishes[0]->GetID()));
+
+  if (cloudsize == 1)
+  {
+    fishes[0]->SetOffset(x_off, y_off, z_off, false);
+    return;
+  }
+  if (ost == DISTANCE)
+  {
+    std::cout << "Distance calculated fish clouds aren't implemented yet." << std::endl;
+    return;
+  }
+
+  const float lift = som ? default_height : 0.0f;
+  for (auto& fish : fishes)
+  {
+    int collisions = 0;
+    for (;;)
+    {
+      const int a = rand();
+      const int b = rand();
+      const int c = rand();
+      const float phi = static_cast<float>(a) * kTwoPi / 2147483647.0f;
+      const float theta = static_cast<float>(b) * kTwoPi / 2147483647.0f;
+      const float r =
+        powf(radmax * radmax * radmax * (static_cast<float>(c) * 0x1p-31f), 1.0f / 3.0f);
+      const float x = r * cosf(phi) + x_off;
+      const float y = r * sinf(phi) * sinf(theta) + y_off + lift;
+      const float z = r * sinf(phi) * cosf(theta) + z_off;
+      if (!DetectCollision(x, y, z))
+      {
+        fish->SetOffset(x, y, z, false);
+        break;
+      }
+      if (++collisions == kDrawsBeforeGrowth)
+      {
+        radmax *= kGrowth;
+        ++radiusGrowths;
+        collisions = 0;
+      }
+    }
+  }
+}
+
+int FishCloud::DetectCollision(float x, float y, float z)
+{
+  for (auto& fish : fishes)
+  {
+    const float s = fish->GetSize();
+    const float ox = fish->GetOffsetX();
+    const float oy = fish->GetOffsetY();
+    const float oz = fish->GetOffsetZ();
+    if (x - s <= ox && ox <= x + s && y - s <= oy && oy <= y + s && z - s <= oz && oz <= z + s)
+    {
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,70 @@
+#ifndef SHOALMARK_GRAPHICS_FISHCLOUD_H
+#define SHOALMARK_GRAPHICS_FISHCLOUD_H
+
+#include <memory>
+#include <vector>
+
+class Fish;
+class vtkActorCollection;
+class vtkFloatArray;
+
+// How the fish of a cloud are laid out around its centre.
+enum offsetType
+{
+  RANDOM = 0,
+  DISTANCE = 1
+};
+
+// A group of fish standing for one place of the scene: one fish per tuple of
+// the data array, scattered without overlaps in a sphere around the offset.
+class FishCloud
+{
+public:
+  FishCloud(vtkFloatArray* darray, int* mapping, bool som, float x_off, float y_off, float z_off);
+  ~FishCloud();
+  FishCloud(const FishCloud&) = delete;
+  FishCloud& operator=(const FishCloud&) = delete;
+
+  vtkActorCollection* GetActors();
+  Fish* GetSingle(int idx);
+  int GetNumberOfGlyphs();
+  void SetMapping(int* mapping);
+  void SetDataArray(vtkFloatArray* darray);
+  void Build();
+  void Rebuild(bool all);
+  // Fish::UpdateSurface() on every fish, in index order. Build() followed by
+  // UpdateSurfaces() may run for distinct clouds on several threads at once.
+  void UpdateSurfaces();
+  void SetOffset(float x, float y, float z, bool done);
+  void SetOffset(float* xyz, bool done);
+  float GetOffsetX();
+  float GetOffsetY();
+  float GetOffsetZ();
+  void SetSOM(bool som, bool done);
+  void SetSize(float size, int idx);
+  float GetSize(int idx);
+  void SetMaxRadius(float r);
+  float GetMaxRadius();
+  // How often the last placement had to enlarge its sphere by 10 % because one
+  // fish met 1000 collisions in a row.
+  int GetRadiusGrowths() const;
+
+private:
+  void GenerateOffsets();
+  int DetectCollision(float x, float y, float z);
+
+  std::vector<std::unique_ptr<Fish>> fishes;
+  vtkActorCollection* fishacts;
+  vtkFloatArray* darray;
+  offsetType ost;
+  int cloudsize;
+  bool som;
+  float default_height;
+  float x_off;
+  float z_off;
+  float y_off;
+  float radmax;
+  int radiusGrowths;
+};
+
+#endif
