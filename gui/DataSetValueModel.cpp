@@ -1,0 +1,121 @@
+#include "gui/DataSetValueModel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vtkFloatArray.h>
+
+DataSetValueModel::DataSetValueModel(QObject* parent)
+  : QAbstractTableModel(parent)
+{
+}
+
+DataSetValueModel::~DataSetValueModel() = default;
+
+void DataSetValueModel::SetArray(vtkFloatArray* a)
+{
+  beginResetModel();
+  array = a;
+  order.clear();
+  order.shrink_to_fit();
+  if (a) {
+    tuples = static_cast<int>(std::min<vtkIdType>(a->GetNumberOfTuples(), INT32_MAX));
+    components = a->GetNumberOfComponents();
+  } else {
+    tuples = 0;
+    components = 0;
+  }
+  endResetModel();
+}
+
+int DataSetValueModel::TupleOfRow(int row) const
+{
+  return order.empty() ? row : order[static_cast<size_t>(row)];
+}
+
+int DataSetValueModel::rowCount(const QModelIndex& parent) const
+{
+  return parent.isValid() ? 0 : tuples;
+}
+
+int DataSetValueModel::columnCount(const QModelIndex& parent) const
+{
+  if (parent.isValid() || !array)
+    return 0;
+  return components + 1;
+}
+
+QString DataSetValueModel::CellText(int row, int column) const
+{
+  const int tuple = TupleOfRow(row);
+  if (column == 0)
+    return QString::number(tuple);
+  char text[32];
+  std::snprintf(text, sizeof text, "%g",
+    static_cast<double>(array->GetValue(static_cast<vtkIdType>(tuple) * components + column - 1)));
+  return QString::fromLatin1(text);
+}
+
+QVariant DataSetValueModel::data(const QModelIndex& index, int role) const
+{
+  if (role != Qt::DisplayRole || !array || !index.isValid() || index.row() >= tuples ||
+    index.column() > components)
+    return QVariant();
+  return CellText(index.row(), index.column());
+}
+
+QVariant DataSetValueModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section > components || !array)
+    return QVariant();
+  return section == 0 ? QStringLiteral("ID") : QString::number(section - 1);
+}
+
+void DataSetValueModel::sort(int column, Qt::SortOrder sortOrder)
+{
+  if (!array || column < 0 || column > components)
+    return;
+  emit layoutAboutToBeChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> oldTuples;
+  oldTuples.reserve(static_cast<size_t>(before.size()));
+  for (const QModelIndex& i : before)
+    oldTuples.push_back(TupleOfRow(i.row()));
+
+  if (order.empty()) {
+    order.resize(static_cast<size_t>(tuples));
+    for (int i = 0; i < tuples; ++i)
+      order[static_cast<size_t>(i)] = i;
+  }
+  const bool ascending = sortOrder == Qt::AscendingOrder;
+  if (column == 0) {
+    // tuple indices are distinct, so the order is fixed
+    if (ascending)
+      std::sort(order.begin(), order.end());
+    else
+      std::sort(order.begin(), order.end(), std::greater<int>());
+  } else {
+    // Compares like the row texts do: a not-a-number value is neither smaller
+    // nor larger than anything. The merge sort stays within bounds even so.
+    const float* values = array->GetPointer(0);
+    const vtkIdType stride = components;
+    const int c = column - 1;
+    if (ascending)
+      std::stable_sort(order.begin(), order.end(),
+        [=](int a, int b) { return values[a * stride + c] < values[b * stride + c]; });
+    else
+      std::stable_sort(order.begin(), order.end(),
+        [=](int a, int b) { return values[b * stride + c] < values[a * stride + c]; });
+  }
+
+  if (!before.isEmpty()) {
+    std::vector<int> rowOfTuple(static_cast<size_t>(tuples));
+    for (int r = 0; r < tuples; ++r)
+      rowOfTuple[static_cast<size_t>(order[static_cast<size_t>(r)])] = r;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int k = 0; k < before.size(); ++k)
+      after.push_back(index(rowOfTuple[static_cast<size_t>(oldTuples[static_cast<size_t>(k)])], before[k].column()));
+    changePersistentIndexList(before, after);
+  }
+  emit layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);
+}

@@ -1,0 +1,355 @@
+#include "gui/Gui.h"
+
+#include "data/DSContainer.h"
+#include "data/DataReader.h"
+#include "data/Normalizer.h"
+#include "graphics/Renderer.h"
+#include "gui/GuiDataTables.h"
+#include "gui/GuiNormDialog.h"
+#include "gui/GuiVisSetup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <exception>
+#include <iostream>
+#include <vtkFloatArray.h>
+#include <vtkIndent.h>
+#include <vtkSmartPointer.h>
+
+namespace
+{
+const char* const fileError = "File Error";
+const char* const storeFull = "There are already 256 data sets in your data set list.\nCan not add more. Aborting.";
+const char* const strangeError =
+  "Some strange error occured that the programmer of\nthis application did not think of. Aborting.";
+const char* const collisionLabel = "The data set you are loading has a name that already\nexists in your data set "
+                                   "list or is empty.Choose another name please:";
+
+void Inform(QWidget* parent, const char* title, const char* text)
+{
+  QMessageBox::information(parent, QString::fromLatin1(title), QString::fromLatin1(text), QMessageBox::Ok);
+}
+
+// Qt's own dialog, so the program behaves the same on every desktop.
+QString AskForExistingFile(QWidget* parent, const char* name, const QString& directory)
+{
+  QFileDialog dialog(parent);
+  dialog.setObjectName(QString::fromLatin1(name));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setViewMode(QFileDialog::List);
+  dialog.setDirectory(directory);
+  dialog.setModal(true);
+  if (dialog.exec() != QDialog::Accepted)
+    return QString();
+  return dialog.selectedFiles().value(0);
+}
+
+QString NameOf(vtkFloatArray* array)
+{
+  const char* name = array->GetName();
+  return name ? QString::fromStdString(name) : QString();
+}
+
+bool IsStored(const QString& name)
+{
+  return DSContainer::GetMe()->GetDSID(name.toStdString()) >= 0;
+}
+}
+
+Gui::Gui(QWidget* parent, const char* name)
+  : QWidget(parent)
+{
+  if (name)
+    setObjectName(QString::fromLatin1(name));
+
+  visFrame = new QFrame(this);
+  visFrame->setObjectName(QStringLiteral("Vis"));
+  visFrame->setFrameShape(QFrame::Panel);
+  visFrame->setFrameShadow(QFrame::Sunken);
+  visFrame->setLineWidth(2);
+
+  ren = Renderer::Create(visFrame);
+  std::cout << "begin to create renderer" << std::endl;
+  if (ren)
+    vtkwidget = ren->GetWidget();
+
+  vtklayout = new QHBoxLayout(visFrame);
+  vtklayout->setObjectName(QStringLiteral("vtk layout"));
+  vtklayout->setContentsMargins(2, 2, 2, 2);
+  vtklayout->setSpacing(2);
+  if (vtkwidget)
+    vtklayout->addWidget(vtkwidget, 1);
+  std::cout << "render window done" << std::endl;
+
+  tables = new GuiDataTables();
+  setup = new GuiVisSetup();
+
+  connect(this, QOverload<QString>::of(&Gui::DataSetAdded), tables, &GuiDataTables::AddDS);
+  connect(this, QOverload<>::of(&Gui::DataSetAdded), setup, &GuiVisSetup::UpdateWidgets);
+
+  file = new QMenu(this);
+  QAction* add = file->addAction(QStringLiteral("Add data set..."));
+  add->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(add, &QAction::triggered, this, &Gui::AddDS);
+  QAction* import = file->addAction(QStringLiteral("Import ML data set..."));
+  import->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  connect(import, &QAction::triggered, this, &Gui::ImportDS);
+  file->addSeparator();
+  QAction* save = file->addAction(QStringLiteral("Save selected data set..."));
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(save, &QAction::triggered, this, &Gui::SaveDS);
+  file->addSeparator();
+  QAction* quit = file->addAction(QStringLiteral("Quit"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+  ds = new QMenu(this);
+  QAction* remove = ds->addAction(QStringLiteral("Remove data set from list"));
+  remove->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  connect(remove, &QAction::triggered, this, &Gui::RemoveDS);
+  QAction* normalize = ds->addAction(QStringLiteral("Normalize..."));
+  normalize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  connect(normalize, &QAction::triggered, this, &Gui::NormalizeDS);
+  std::cout << "build menu done" << std::endl;
+
+  // Qt 5 draws no separator line under a menu bar, whatever the style.
+  menu = new QMenuBar(this);
+  file->setTitle(QStringLiteral("&File"));
+  menu->addMenu(file);
+  ds->setTitle(QStringLiteral("&DS"));
+  menu->addMenu(ds);
+  std::cout << "menus done" << std::endl;
+
+  tabs = new QTabWidget(this);
+  tabs->setObjectName(QStringLiteral("tabs"));
+  tabs->addTab(tables, QStringLiteral("Data sets"));
+  tabs->addTab(setup, QStringLiteral("Mapping"));
+  connect(setup, &GuiVisSetup::switchToViz, this, &Gui::toViz);
+  tabs->addTab(visFrame, QStringLiteral("Visualization"));
+
+  right = new QVBoxLayout();
+  right->setObjectName(QStringLiteral("right layout"));
+  right->setSpacing(2);
+  right->addWidget(tabs, 0);
+  central = new QHBoxLayout();
+  central->setObjectName(QStringLiteral("central"));
+  central->setSpacing(2);
+  central->addLayout(right);
+  all = new QVBoxLayout(this);
+  all->setObjectName(QStringLiteral("all"));
+  all->setContentsMargins(2, 2, 2, 2);
+  all->setSpacing(2);
+  all->setMenuBar(menu);
+  all->addLayout(central);
+  std::cout << "everything done" << std::endl;
+}
+
+Gui::~Gui()
+{
+  Renderer::Delete();
+  DSContainer::Delete();
+  std::cout << "deleted Renderer and DSContainer singleton objects (~Gui)" << std::endl;
+}
+
+void Gui::toViz()
+{
+  tabs->setCurrentIndex(2);
+}
+
+void Gui::Announce(const QString& name)
+{
+  emit DataSetAdded(name);
+  emit DataSetAdded();
+}
+
+bool Gui::AskForName(vtkFloatArray* array, const QString& label, const QString& suggestion)
+{
+  const QString current = NameOf(array);
+  for (;;) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+      this, QStringLiteral("Name Collision"), label, QLineEdit::Normal, suggestion, &ok);
+    if (!ok)
+      return false;
+    if (text == current || text.isEmpty() || IsStored(text))
+      continue;
+    array->SetName(text.toStdString().c_str());
+    return true;
+  }
+}
+
+int Gui::AddDS()
+{
+  DSContainer* store = DSContainer::GetMe();
+  DataReader reader;
+  const QString filename = AskForExistingFile(this, "sm file open dialog", QDir::currentPath());
+  if (filename.isEmpty())
+    return 0;
+  try {
+    reader.Init();
+    reader.OpenFile(filename.toStdString());
+    vtkFloatArray* array = reader.GetDataArray();
+    const QString name = NameOf(array);
+    if (name.isEmpty() || IsStored(name)) {
+      const QString suggestion = name + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
+      if (!AskForName(array, QString::fromLatin1(collisionLabel), suggestion))
+        return 0;
+    }
+    std::cout << " ////////" << std::endl;
+    store->AddDS(array, reader.GetDimensionX(), reader.GetDimensionY(), reader.GetFormat());
+    Announce(NameOf(array));
+  } catch (const DataReader::FileNotOpenedException&) {
+    Inform(this, fileError, "File could not be opened for some reason.");
+  } catch (const DataReader::WrongFormatException&) {
+    Inform(this, fileError, "This file is not in \"ShoalMark 0.1\" format.");
+  } catch (const DataReader::UnknownDSTypeException&) {
+    Inform(this, fileError,
+      "The type of the data set in this file is not known.\nKnown types are DATA, CLUSTER and SOM.\nAborting.");
+  } catch (const DataReader::NotEnoughFloatsException&) {
+    Inform(this, fileError,
+      "Values given for dimension and number of data points\nis not consistent with number of float values "
+      "that\ncould be read from file.\nAborting.");
+  } catch (const DSContainer::MaxDataSetNumberReachedException&) {
+    Inform(this, fileError, storeFull);
+  } catch (const std::exception&) {
+    // e.g. too little memory for the values; the program goes on
+    Inform(this, fileError, strangeError);
+  }
+  return 0;
+}
+
+int Gui::ImportDS()
+{
+  DSContainer* store = DSContainer::GetMe();
+  DataReader reader;
+  const QString filename = AskForExistingFile(this, "ml file import dialog", QStringLiteral("../data/"));
+  if (filename.isEmpty())
+    return 0;
+  try {
+    reader.Init();
+    reader.ReadMLFile(filename.toStdString());
+    vtkFloatArray* array = reader.GetDataArray();
+    array->PrintSelf(std::cout, vtkIndent(3));
+    if (!AskForName(array, QStringLiteral("Choose a name please:"), NameOf(array)))
+      return 0;
+    store->AddDS(array, reader.GetDimensionX(), reader.GetDimensionY(), reader.GetFormat());
+    Announce(NameOf(array));
+  } catch (const DataReader::FileNotOpenedException&) {
+    Inform(this, fileError, "File could not be opened for some reason.");
+  } catch (const DataReader::WrongMLFormatException&) {
+    Inform(this, fileError, "This file is not in \"CDataset 0.1\" format.");
+  } catch (...) {
+    Inform(this, fileError, strangeError);
+  }
+  return 0;
+}
+
+void Gui::SaveDS()
+{
+  if (tables->GetCurrentDS().isEmpty()) {
+    Inform(this, "Could not save", "No data set is selected. Select a data set and try again,\nplease.\n");
+    return;
+  }
+  QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"), QStringLiteral("../data/"));
+  dialog.setObjectName(QStringLiteral("save file dialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setModal(true);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  const QString filename = dialog.selectedFiles().first();
+  try {
+    DataReader::SaveFile(filename.toStdString(), tables->GetCurrentDS().toStdString());
+  } catch (const DataReader::FileNotOpenedException&) {
+    Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
+  }
+}
+
+void Gui::RemoveDS()
+{
+  tables->RemoveDS();
+  setup->UpdateWidgets();
+}
+
+void Gui::NormalizeDS()
+{
+  const QString name = tables->GetCurrentDS();
+  if (name.isEmpty()) {
+    Inform(this, "There are no data sets!", "Can't normalize data sets that don't exists...");
+    return;
+  }
+  DSContainer* store = DSContainer::GetMe();
+  const std::string source = name.toStdString();
+  vtkFloatArray* data = store->GetDS(source);
+  if (!data) {
+    Inform(this, "No data set selected!", "Can't normalize since no data set is selected.");
+    return;
+  }
+  GuiNormDialog dialog(data->GetNumberOfComponents(), this, "gnd", true);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+
+  vtkSmartPointer<vtkFloatArray> normData = vtkSmartPointer<vtkFloatArray>::New();
+  const int start = dialog.GetStartIdx();
+  const int end = dialog.GetEndIdx();
+  const int type = dialog.GetNormalizationType();
+  const int component = dialog.GetComponent();
+  const float min = dialog.GetMinVal();
+  const float max = dialog.GetMaxVal();
+  QString newName = name;
+  std::cout << "switching..." << std::endl;
+  try {
+    switch (type) {
+    case 0:
+      newName += QStringLiteral(" normalized by tuple");
+      Normalizer::byTuple(data, normData, start, end, min, max);
+      break;
+    case 1:
+      newName += QStringLiteral(" normalized by component");
+      Normalizer::oneElement(data, normData, component, min, max);
+      break;
+    case 2:
+      newName += QStringLiteral(" normalized by column");
+      Normalizer::allElements(data, normData, start, end, min, max);
+      break;
+    case 3:
+      newName += QStringLiteral(" normalized all");
+      Normalizer::normAll(data, normData, start, end, min, max);
+      break;
+    default:
+      return;
+    }
+  } catch (const std::exception&) {
+    Inform(this, "Could not normalize", strangeError);
+    return;
+  }
+  normData->SetName(newName.toStdString().c_str());
+  normData->SetNumberOfComponents(data->GetNumberOfComponents());
+
+  // the same normalisation done twice would replace the first result
+  if (IsStored(newName)) {
+    const QString suggestion = newName + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
+    if (!AskForName(normData, QString::fromLatin1(collisionLabel), suggestion))
+      return;
+  }
+  try {
+    store->AddDS(normData, store->GetSOMwidth(source), store->GetSOMheight(source), store->GetDSType(source));
+  } catch (const DSContainer::MaxDataSetNumberReachedException&) {
+    Inform(this, "Could not normalize", storeFull);
+    return;
+  }
+  Announce(NameOf(normData));
+}

@@ -1,0 +1,67 @@
+#ifndef SHOALMARK_GUI_GUI_H
+#define SHOALMARK_GUI_GUI_H
+
+#include <QString>
+#include <QWidget>
+
+class GuiDataTables;
+class GuiVisSetup;
+class QFrame;
+class QHBoxLayout;
+class QMenu;
+class QMenuBar;
+class QTabWidget;
+class QVBoxLayout;
+class Renderer;
+class vtkFloatArray;
+
+// The main window: menus "&File" and "&DS", the pages "Data sets", "Mapping"
+// and "Visualization", and the data set commands.
+class Gui : public QWidget
+{
+  Q_OBJECT
+public:
+  Gui(QWidget* parent = nullptr, const char* name = nullptr);
+  // Destroys the renderer and the data set store.
+  ~Gui() override;
+
+  GuiDataTables* GetTables() const { return tables; }
+  GuiVisSetup* GetSetup() const { return setup; }
+  QTabWidget* GetTabs() const { return tabs; }
+  QMenuBar* GetMenuBar() const { return menu; }
+
+public slots:
+  int AddDS();
+  int ImportDS();
+  void SaveDS();
+  void RemoveDS();
+  void NormalizeDS();
+  void toViz();
+
+signals:
+  void DataSetAdded(QString name);
+  void DataSetAdded();
+
+private:
+  // Asks until the user gives a name that is neither empty, nor the array's
+  // current name, nor stored; false when the user cancels. The array is
+  // renamed on success.
+  bool AskForName(vtkFloatArray* array, const QString& label, const QString& suggestion);
+  void Announce(const QString& name);
+
+  GuiDataTables* tables = nullptr;
+  GuiVisSetup* setup = nullptr;
+  QWidget* vtkwidget = nullptr;
+  Renderer* ren = nullptr;
+  QFrame* visFrame = nullptr;
+  QMenu* file = nullptr;
+  QMenu* ds = nullptr;
+  QMenuBar* menu = nullptr;
+  QHBoxLayout* vtklayout = nullptr;
+  QTabWidget* tabs = nullptr;
+  QVBoxLayout* right = nullptr;
+  QHBoxLayout* central = nullptr;
+  QVBoxLayout* all = nullptr;
+};
+
+#endif

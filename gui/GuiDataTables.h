@@ -1,0 +1,55 @@
+#ifndef SHOALMARK_GUI_GUIDATATABLES_H
+#define SHOALMARK_GUI_GUIDATATABLES_H
+
+#include <QString>
+#include <QWidget>
+
+class DataSetValueModel;
+class MyListViewItem;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+// The "Data sets" page: the list of stored data sets with their key figures,
+// and below it the values of the selected one.
+class GuiDataTables : public QWidget
+{
+  Q_OBJECT
+public:
+  GuiDataTables(QWidget* parent = nullptr, const char* name = nullptr);
+  ~GuiDataTables() override;
+
+  // Name of the current row's data set; a null string without a current row.
+  QString GetCurrentDS();
+
+  QTreeWidget* GetTable() const { return table; }
+  QTreeView* GetDataView() const { return dataview; }
+  DataSetValueModel* GetDataModel() const { return datamodel; }
+
+public slots:
+  void AddDS(QString name);
+  void RemoveDS();
+  void UpdateDSInfo(QTreeWidgetItem* item);
+
+private slots:
+  void TableHeaderClicked(int column);
+  void DataHeaderClicked(int column);
+
+private:
+  void ClearDataView();
+  void PrintVariances();
+
+  QTreeWidget* table = nullptr;
+  QTreeView* dataview = nullptr;
+  QVBoxLayout* lay = nullptr;
+  MyListViewItem* troot = nullptr;
+  DataSetValueModel* datamodel = nullptr;
+  // column -1: the rows keep their insertion order
+  int tableSortColumn = -1;
+  Qt::SortOrder tableSortOrder = Qt::AscendingOrder;
+  int dataSortColumn = -1;
+  Qt::SortOrder dataSortOrder = Qt::AscendingOrder;
+};
+
+#endif

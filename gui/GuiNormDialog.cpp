@@ -1,0 +1,160 @@
+#include "gui/GuiNormDialog.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <iostream>
+
+namespace
+{
+QComboBox* ColumnCombo(int compnum, QWidget* parent, const char* name)
+{
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setEditable(false);
+  for (int i = 0; i < compnum; ++i)
+    box->addItem(QString::number(i));
+  return box;
+}
+
+QLabel* Label(const char* text, QWidget* parent, const char* name)
+{
+  auto* l = new QLabel(QString::fromLatin1(text), parent);
+  l->setObjectName(QString::fromLatin1(name));
+  return l;
+}
+
+QLineEdit* BoundLine(const char* text, QWidget* parent, const char* name, QDoubleValidator** check,
+  const char* checkName)
+{
+  auto* line = new QLineEdit(QString::fromLatin1(text), parent);
+  line->setObjectName(QString::fromLatin1(name));
+  *check = new QDoubleValidator(line);
+  (*check)->setObjectName(QString::fromLatin1(checkName));
+  // the same number syntax that the conversion in Done() reads
+  (*check)->setLocale(QLocale::c());
+  line->setValidator(*check);
+  return line;
+}
+}
+
+GuiNormDialog::GuiNormDialog(int compnum, QWidget* parent, const char* name, bool modal)
+  : QDialog(parent)
+{
+  if (name)
+    setObjectName(QString::fromLatin1(name));
+  setModal(modal);
+
+  label = Label("Choose normalization type and data columns to normalize", this, "label");
+  choose = new QComboBox(this);
+  choose->setObjectName(QStringLiteral("chose"));
+  choose->addItems({QStringLiteral("Normalize each tuple"), QStringLiteral("Normalize one column"),
+    QStringLiteral("Normalize each column"), QStringLiteral("Normalize all")});
+  start = Label("first idx", this, "startlabel");
+  startcombo = ColumnCombo(compnum, this, "startcombo");
+  end = Label("last idx", this, "endlabel");
+  endcombo = ColumnCombo(compnum, this, "endcombo");
+  if (compnum > 0)
+    endcombo->setCurrentIndex(compnum - 1);
+  component = Label("component", this, "complabel");
+  compcombo = ColumnCombo(compnum, this, "compcombo");
+  minlab = Label("lower bound", this, "minlabel");
+  minline = BoundLine("0", this, "minline", &mincheck, "mincheck");
+  maxlab = Label("upper bound", this, "maxlabel");
+  maxline = BoundLine("1", this, "maxline", &maxcheck, "maxcheck");
+  ok = new QPushButton(QStringLiteral("OK"), this);
+  cancel = new QPushButton(QStringLiteral("Cancel"), this);
+
+  component->hide();
+  compcombo->hide();
+
+  startint = 0;
+  endint = compnum - 1;
+  type = 0;
+  comp = 0;
+
+  main = new QHBoxLayout(this);
+  main->setObjectName(QStringLiteral("main layout of norm dialog"));
+  main->setContentsMargins(0, 0, 0, 0);
+  main->setSpacing(3);
+  left = new QVBoxLayout();
+  left->setObjectName(QStringLiteral("left layout of norm dialog"));
+  left->setSpacing(1);
+  right = new QVBoxLayout();
+  right->setObjectName(QStringLiteral("right layout of norm dialog"));
+  right->setSpacing(1);
+  main->addLayout(left);
+  main->addLayout(right);
+  for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(start), static_cast<QWidget*>(end),
+         static_cast<QWidget*>(component), static_cast<QWidget*>(minlab), static_cast<QWidget*>(maxlab)})
+    left->addWidget(w);
+  left->addSpacing(10);
+  left->addWidget(ok);
+  for (QWidget* w : {static_cast<QWidget*>(choose), static_cast<QWidget*>(startcombo),
+         static_cast<QWidget*>(endcombo), static_cast<QWidget*>(compcombo), static_cast<QWidget*>(minline),
+         static_cast<QWidget*>(maxline)})
+    right->addWidget(w);
+  right->addSpacing(10);
+  right->addWidget(cancel);
+
+  connect(choose, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedType);
+  connect(startcombo, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedStart);
+  connect(endcombo, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedEnd);
+  connect(compcombo, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedComp);
+  connect(ok, &QPushButton::clicked, this, &GuiNormDialog::Done);
+  connect(cancel, &QPushButton::clicked, this, &GuiNormDialog::reject);
+}
+
+GuiNormDialog::~GuiNormDialog() = default;
+
+void GuiNormDialog::ChangedType(int idx)
+{
+  type = idx;
+  for (QWidget* w : {static_cast<QWidget*>(start), static_cast<QWidget*>(startcombo), static_cast<QWidget*>(end),
+         static_cast<QWidget*>(endcombo), static_cast<QWidget*>(component), static_cast<QWidget*>(compcombo)})
+    w->hide();
+  switch (idx) {
+  case 1:
+    component->show();
+    compcombo->show();
+    break;
+  case 0:
+  case 2:
+  case 3:
+    start->show();
+    startcombo->show();
+    end->show();
+    endcombo->show();
+    break;
+  default:
+    std::cerr << "idx of normalization type not as expected..." << std::endl;
+  }
+}
+
+void GuiNormDialog::ChangedStart(int idx)
+{
+  startint = idx;
+}
+
+void GuiNormDialog::ChangedEnd(int idx)
+{
+  endint = idx;
+}
+
+void GuiNormDialog::ChangedComp(int idx)
+{
+  comp = idx;
+}
+
+void GuiNormDialog::Done()
+{
+  // a text that does not convert (empty, a lone sign) gives 0
+  min = minline->text().toFloat();
+  max = maxline->text().toFloat();
+  accept();
+}

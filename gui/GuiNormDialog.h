@@ -1,0 +1,68 @@
+#ifndef SHOALMARK_GUI_GUINORMDIALOG_H
+#define SHOALMARK_GUI_GUINORMDIALOG_H
+
+#include <QDialog>
+
+class QComboBox;
+class QDoubleValidator;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+// Collects how to normalise a data set of `compnum` components: the type,
+// the column range (or the one column) and the two bounds. Read the choice
+// through the getters after the dialog was accepted.
+class GuiNormDialog : public QDialog
+{
+  Q_OBJECT
+public:
+  GuiNormDialog(int compnum, QWidget* parent = nullptr, const char* name = nullptr, bool modal = true);
+  ~GuiNormDialog() override;
+
+  int GetStartIdx() const { return startint; }
+  int GetEndIdx() const { return endint; }
+  // 0 each tuple, 1 one column, 2 each column, 3 all
+  int GetNormalizationType() const { return type; }
+  int GetComponent() const { return comp; }
+  float GetMinVal() const { return min; }
+  float GetMaxVal() const { return max; }
+
+public slots:
+  void ChangedType(int idx);
+  void ChangedStart(int idx);
+  void ChangedEnd(int idx);
+  void ChangedComp(int idx);
+  void Done();
+
+private:
+  QLabel* label = nullptr;
+  QComboBox* choose = nullptr;
+  QLabel* start = nullptr;
+  QComboBox* startcombo = nullptr;
+  QLabel* end = nullptr;
+  QComboBox* endcombo = nullptr;
+  QLabel* component = nullptr;
+  QComboBox* compcombo = nullptr;
+  QLabel* minlab = nullptr;
+  QLineEdit* minline = nullptr;
+  QDoubleValidator* mincheck = nullptr;
+  QLabel* maxlab = nullptr;
+  QLineEdit* maxline = nullptr;
+  QDoubleValidator* maxcheck = nullptr;
+  QHBoxLayout* main = nullptr;
+  QVBoxLayout* left = nullptr;
+  QVBoxLayout* right = nullptr;
+  QPushButton* ok = nullptr;
+  QPushButton* cancel = nullptr;
+
+  int startint = 0;
+  int endint = 0;
+  int type = 0;
+  int comp = 0;
+  float min = 0.0f;
+  float max = 1.0f;
+};
+
+#endif

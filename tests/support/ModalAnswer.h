@@ -1,0 +1,159 @@
+#ifndef SHOALMARK_TESTS_SUPPORT_MODALANSWER_H
+#define SHOALMARK_TESTS_SUPPORT_MODALANSWER_H
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Answers the modal dialogs that the code under test opens, from a timer of
+// the nested event loop. Create it before the call that opens the dialogs;
+// each step answers one dialog, in order. What every answered dialog showed
+// is kept in seen(). A modal dialog that appears after the last step is
+// rejected (and counted in unexpected()), so a wrong test fails instead of
+// hanging.
+//
+//   ModalAnswer answer({ModalAnswer::ChooseFile(path), ModalAnswer::EnterText("abc 1")});
+//   gui.AddDS();
+//   EXPECT_EQ(answer.seen().at(1).title, "Name Collision");
+class ModalAnswer
+{
+public:
+  using Step = std::function<void(QWidget*)>;
+
+  struct Seen
+  {
+    QString className;  // e.g. "QMessageBox"
+    QString objectName;
+    QString title;      // window title
+    QString text;       // message text or input label
+    QString value;      // preset text of an input dialog, directory of a file dialog
+  };
+
+  explicit ModalAnswer(std::vector<Step> steps)
+    : state(std::make_shared<State>())
+  {
+    state->steps = std::move(steps);
+    std::weak_ptr<State> weak = state;
+    state->timer.setInterval(5);
+    QObject::connect(&state->timer, &QTimer::timeout, [weak] {
+      if (auto s = weak.lock())
+        Poll(*s);
+    });
+    state->timer.start();
+  }
+  ~ModalAnswer() { state->timer.stop(); }
+  ModalAnswer(const ModalAnswer&) = delete;
+  ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+  const std::vector<Seen>& seen() const { return state->seen; }
+  bool done() const { return state->next >= state->steps.size(); }
+  int unexpected() const { return state->unexpected; }
+
+  // Presses the default button of a message box, or accepts any other dialog.
+  static Step Accept()
+  {
+    return [](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        if (QAbstractButton* b = box->button(QMessageBox::Ok)) {
+          b->click();
+          return;
+        }
+      }
+      if (auto* d = qobject_cast<QDialog*>(w))
+        d->accept();
+    };
+  }
+  static Step Reject()
+  {
+    return [](QWidget* w) {
+      if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+      else
+        w->close();
+    };
+  }
+  // Types the text into an input dialog and presses OK.
+  static Step EnterText(const QString& text)
+  {
+    return [text](QWidget* w) {
+      if (auto* d = qobject_cast<QInputDialog*>(w)) {
+        d->setTextValue(text);
+        d->accept();
+      }
+    };
+  }
+  // Picks the file in a (non-native) file dialog and accepts it.
+  static Step ChooseFile(const QString& path)
+  {
+    return [path](QWidget* w) {
+      if (auto* d = qobject_cast<QFileDialog*>(w)) {
+        d->selectFile(path);
+        d->accept();
+      }
+    };
+  }
+  // Runs `look` on the dialog before `answer` answers it.
+  static Step Inspect(std::function<void(QWidget*)> look, Step answer)
+  {
+    return [look, answer](QWidget* w) {
+      look(w);
+      answer(w);
+    };
+  }
+
+private:
+  struct State
+  {
+    std::vector<Step> steps;
+    size_t next = 0;
+    std::vector<Seen> seen;
+    int unexpected = 0;
+    QPointer<QWidget> last;
+    QTimer timer;
+  };
+
+  static Seen Describe(QWidget* w)
+  {
+    Seen s;
+    s.className = QString::fromLatin1(w->metaObject()->className());
+    s.objectName = w->objectName();
+    s.title = w->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(w))
+      s.text = box->text();
+    if (auto* input = qobject_cast<QInputDialog*>(w)) {
+      s.text = input->labelText();
+      s.value = input->textValue();
+    }
+    if (auto* files = qobject_cast<QFileDialog*>(w))
+      s.value = files->directory().absolutePath();
+    return s;
+  }
+
+  static void Poll(State& s)
+  {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible())
+      return;
+    // the dialog answered last may still be closing
+    if (s.last && s.last.data() == w)
+      return;
+    s.last = w;
+    if (s.next >= s.steps.size()) {
+      ++s.unexpected;
+      Reject()(w);
+      return;
+    }
+    s.seen.push_back(Describe(w));
+    Step step = s.steps[s.next++];
+    step(w);
+  }
+};
+
+#endif
