@@ -1,0 +1,322 @@
+#include "graphics/Settings.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <sstream>
+#include <type_traits>
+
+#include <QFile>
+#include <QSaveFile>
+
+#include "graphics/Fish.h"
+
+namespace
+{
+
+// A settings file holds two names and 24 short numbers; anything this large
+// is not one, and reading it whole would cost memory for nothing.
+constexpr std::streamsize maxSettingsFileSize = 1 << 20;
+
+const float startDefaults[Settings::defaultsCount] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+  0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f };
+
+// Whitespace-separated tokens after the two name lines; line ends count as
+// blanks. A token must be a number as a whole ("5x" is not a number).
+class TokenReader
+{
+public:
+  explicit TokenReader(std::istream& in)
+    : in(in)
+  {
+  }
+
+  template <typename T>
+  bool Read(T& value, std::string& problem, const std::string& what)
+  {
+    std::string token;
+    if (!(in >> token))
+    {
+      problem = "ends early, before " + what;
+      return false;
+    }
+    std::istringstream parse(token);
+    parse.imbue(std::locale::classic());
+    T parsed;
+    if (!(parse >> parsed) || parse.peek() != std::char_traits<char>::eof())
+    {
+      if (token.size() > 32)
+        token = token.substr(0, 32) + "...";
+      problem = "\"" + token + "\" is not " + (std::is_integral<T>::value ? "an integer" : "a number") +
+        " (" + what + ")";
+      return false;
+    }
+    value = parsed;
+    return true;
+  }
+
+private:
+  std::istream& in;
+};
+
+} // namespace
+
+Settings::Settings()
+  : vistype(3)
+  , somName("no dataset")
+  , datasetName("no dataset")
+  , mappingDatasetName("no dataset")
+  , clusterName("no dataset")
+  , gtype(FISH)
+  , mapping(nullptr)
+  , mapdim(GlyphWrapper::GetNumberOfParameters(FISH))
+  , component(0)
+  , gridType(0)
+  , detail(Fish::GetLevelOfDetail())
+  , height(5.0f)
+  , dist(-1.0f)
+  , gdist(15.0f)
+  , hsi(true)
+  , radius(-1.0f)
+  , minsize(3.0f)
+  , maxsize(4.0f)
+  , defaults(new float[defaultsCount])
+{
+  mapping = init_array(mapdim, -1);
+  std::copy(startDefaults, startDefaults + defaultsCount, defaults);
+  std::cout << "settings inited" << std::endl;
+}
+
+Settings::~Settings()
+{
+  std::cout << "deleting mapping (~Settings)" << std::endl;
+  delete[] mapping;
+  std::cout << "deleting defaults (~Settings)" << std::endl;
+  delete[] defaults;
+}
+
+void Settings::setClusterDS(std::string name)
+{
+  clusterName = name;
+  std::cout << name << std::endl;
+}
+
+void Settings::setGlyphType(int type)
+{
+  gtype = static_cast<glyphType>(type);
+  const int newdim = GlyphWrapper::GetNumberOfParameters(gtype);
+  if (newdim < 0)
+    return;
+  mapping = resize_array(mapping, mapdim, newdim, -1);
+  mapdim = newdim;
+}
+
+void Settings::setGlyphDefaults(float* values)
+{
+  if (values == defaults)
+    return;
+  delete[] defaults;
+  defaults = values;
+}
+
+void Settings::setDetail(int level)
+{
+  detail = level;
+  Fish::SetLevelOfDetail(level);
+}
+
+int* Settings::getMapping()
+{
+  std::cout << "getMapping(settings)" << std::endl;
+  return mapping;
+}
+
+void Settings::setMapping(int* values)
+{
+  std::cout << "setMapping(settings)" << std::endl;
+  std::copy(values, values + mapdim, mapping);
+}
+
+int Settings::getMapping(int idx)
+{
+  if (idx >= 0 && idx < mapdim)
+    return mapping[idx];
+  std::cout << "idx out of range! - idx = " << idx << "   mapping dim = " << mapdim << std::endl;
+  return -1;
+}
+
+void Settings::setMapping(int val, int idx)
+{
+  if (idx >= 0 && idx < mapdim)
+  {
+    mapping[idx] = val;
+    return;
+  }
+  std::cout << "idx out of range! - idx = " << idx << "   mapping dim = " << mapdim << std::endl;
+}
+
+int* Settings::init_array(int dim)
+{
+  std::cout << "array not allocated yet - initing" << std::endl;
+  dim = std::max(dim, 0);
+  int* array = new int[dim];
+  for (int i = 0; i < dim; ++i)
+    array[i] = i;
+  return array;
+}
+
+int* Settings::init_array(int dim, int val)
+{
+  std::cout << "array not allocated yet - initing" << std::endl;
+  dim = std::max(dim, 0);
+  int* array = new int[dim];
+  std::fill(array, array + dim, val);
+  return array;
+}
+
+int* Settings::resize_array(int* array, int olddim, int newdim)
+{
+  if (olddim == newdim)
+    return array;
+  newdim = std::max(newdim, 0);
+  int* resized = new int[newdim];
+  for (int i = 0; i < newdim; ++i)
+    resized[i] = i < olddim ? array[i] : i;
+  delete[] array;
+  return resized;
+}
+
+int* Settings::resize_array(int* array, int olddim, int newdim, int val)
+{
+  if (olddim == newdim)
+    return array;
+  newdim = std::max(newdim, 0);
+  int* resized = new int[newdim];
+  for (int i = 0; i < newdim; ++i)
+    resized[i] = i < olddim ? array[i] : val;
+  delete[] array;
+  return resized;
+}
+
+void Settings::toFile(std::string fileName)
+{
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << somName << '\n' << datasetName << '\n';
+  for (int i = 0; i < fileMappingEntries; ++i)
+    text << (i < mapdim ? mapping[i] : -1) << '\n';
+  text << gridType << '\n'
+       << static_cast<double>(height) << '\n'
+       << static_cast<double>(dist) << '\n'
+       << (hsi ? 1 : 0) << '\n'
+       << static_cast<double>(radius) << '\n'
+       << static_cast<double>(minsize) << '\n'
+       << static_cast<double>(maxsize) << '\n';
+  const std::string bytes = text.str();
+
+  QSaveFile file(QFile::decodeName(fileName.c_str()));
+  bool ok = file.open(QIODevice::WriteOnly);
+  ok = ok && file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+      static_cast<qint64>(bytes.size());
+  ok = ok && file.commit();
+  if (!ok)
+    std::cerr << "Settings::toFile: cannot write \"" << fileName
+              << "\": " << file.errorString().toLocal8Bit().constData() << std::endl;
+}
+
+void Settings::fromFile(std::string fileName)
+{
+  const std::string where = "Settings::fromFile: \"" + fileName + "\" ";
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file)
+  {
+    std::cerr << where << "cannot be opened: " << std::strerror(errno) << std::endl;
+    return;
+  }
+  std::string content(static_cast<size_t>(maxSettingsFileSize) + 1, '\0');
+  file.read(&content[0], maxSettingsFileSize + 1);
+  if (file.bad())
+  {
+    std::cerr << where << "cannot be read" << std::endl;
+    return;
+  }
+  content.resize(static_cast<size_t>(file.gcount()));
+  if (content.size() > static_cast<size_t>(maxSettingsFileSize))
+  {
+    std::cerr << where << "is larger than " << maxSettingsFileSize
+              << " bytes and no settings file" << std::endl;
+    return;
+  }
+
+  std::istringstream in(content);
+  in.imbue(std::locale::classic());
+  std::string newSom, newDataset;
+  if (!std::getline(in, newSom) || !std::getline(in, newDataset))
+  {
+    std::cerr << where << "ends early, before the data set name lines" << std::endl;
+    return;
+  }
+
+  TokenReader tokens(in);
+  std::string problem;
+  std::array<int, fileMappingEntries> newMapping{};
+  int newGridType = 0;
+  std::array<float, 6> numbers{};
+  static const char* const numberNames[6] = { "the height over SOM", "the node distance",
+    "the HSI flag", "the radius", "the minimum glyph size", "the maximum glyph size" };
+  bool ok = true;
+  for (int i = 0; ok && i < fileMappingEntries; ++i)
+    ok = tokens.Read(newMapping[i], problem, "mapping entry " + std::to_string(i));
+  ok = ok && tokens.Read(newGridType, problem, "the grid type");
+  for (int i = 0; ok && i < 6; ++i)
+    ok = tokens.Read(numbers[i], problem, numberNames[i]);
+  if (!ok)
+  {
+    std::cerr << where << problem << std::endl;
+    return;
+  }
+
+  somName = newSom;
+  datasetName = newDataset;
+  for (int i = 0; i < fileMappingEntries; ++i)
+  {
+    std::cout << newMapping[i] << std::endl;
+    // A record with fewer parameters keeps only the entries it has.
+    if (i < mapdim)
+      mapping[i] = newMapping[i];
+  }
+  gridType = newGridType;
+  height = numbers[0];
+  dist = numbers[1];
+  hsi = numbers[2] != 0.0f;
+  radius = numbers[3];
+  minsize = numbers[4];
+  maxsize = numbers[5];
+
+  std::cout << " LOADED" << std::string(44, '!') << std::endl;
+  PrintSelf();
+}
+
+void Settings::PrintSelf()
+{
+  std::cout << '\n' << std::string(56, '=') << '\n';
+  std::cout << "data sets:         " << somName << " and " << datasetName << '\n';
+  std::cout << "glyph type:       " << static_cast<int>(gtype) << '\n';
+  std::cout << "mapping:          ";
+  for (int i = 0; i < mapdim; ++i)
+    std::cout << mapping[i] << "  ";
+  std::cout << "grid type:         " << gridType << '\n';
+  std::cout << "height over som:   " << height << '\n';
+  std::cout << "node distance:     " << dist << '\n';
+  std::cout << "hsi on?            " << (hsi ? 1 : 0) << '\n';
+  std::cout << "radius:            " << radius << '\n';
+  std::cout << "glyph size:        min: " << minsize << "  max: " << maxsize << '\n';
+  std::cout << "glyph defaults:    ";
+  for (int i = 0; i < defaultsCount; ++i)
+    std::cout << defaults[i] << "  ";
+  std::cout << '\n' << std::string(35, '=') << std::endl;
+}

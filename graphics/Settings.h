@@ -1,0 +1,111 @@
+#ifndef SHOALMARK_GRAPHICS_SETTINGS_H
+#define SHOALMARK_GRAPHICS_SETTINGS_H
+
+#include <string>
+
+#include "graphics/GlyphWrapper.h"
+
+// One visualisation configuration: the data sets shown, the visualisation
+// type, the glyph type and its mapping, the terrain and the scene's sizes.
+// Owns its mapping and defaults arrays; others borrow them while it lives.
+// Held by pointer, never copied.
+class Settings
+{
+public:
+  Settings();
+  ~Settings();
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  void setVisType(int type) { vistype = type; }
+  int getVisType() { return vistype; }
+  void setSomDS(std::string name) { somName = name; }
+  std::string getSomDS() { return somName; }
+  void setDataset(std::string name) { datasetName = name; }
+  std::string getDataset() { return datasetName; }
+  void setMappingDataset(std::string name) { mappingDatasetName = name; }
+  std::string getMappingDataset() { return mappingDatasetName; }
+  void setClusterDS(std::string name);
+  std::string getClusterDS() { return clusterName; }
+  // Resizes the mapping to the new type's parameter count; new entries are
+  // -1. A type without a parameter count keeps the mapping as it is.
+  void setGlyphType(int type);
+  int getGlyphType() { return gtype; }
+  int getMapDim() { return mapdim; }
+  void setGridType(int type) { gridType = type; }
+  int getGridType() { return gridType; }
+  void setComponent(int c) { component = c; }
+  int getComponent() { return component; }
+  void setHeightOverSOM(float h) { height = h; }
+  float getHeightOverSOM() { return height; }
+  void setNodeDistance(float d) { dist = d; }
+  float getNodeDistance() { return dist; }
+  void setGridLeveling(float l) { gdist = l; }
+  float getGridLeveling() { return gdist; }
+  void setHSI(bool on) { hsi = on; }
+  bool getHSI() { return hsi; }
+  void setRadius(float r) { radius = r; }
+  float getRadius() { return radius; }
+  void setGlyphSize(float min, float max)
+  {
+    minsize = min;
+    maxsize = max;
+  }
+  float getGlyphSizeMin() { return minsize; }
+  float getGlyphSizeMax() { return maxsize; }
+  // Takes the 17-entry array (allocated with new[]) as the record's own.
+  void setGlyphDefaults(float* values);
+  float* getGlyphDefaults() { return defaults; }
+  float getGlyphDefault(int idx) { return defaults[idx]; }
+  // Also sets the fish's class-wide level of detail at once.
+  void setDetail(int level);
+  int getDetail() { return detail; }
+
+  int* getMapping();
+  void setMapping(int* values);
+  int getMapping(int idx);
+  // The value first, the index second.
+  void setMapping(int val, int idx);
+
+  // Each returns a new array (new[]) that the caller owns.
+  static int* init_array(int dim);
+  static int* init_array(int dim, int val);
+  // Frees the old array unless the sizes are equal, then it is returned as is.
+  static int* resize_array(int* array, int olddim, int newdim);
+  static int* resize_array(int* array, int olddim, int newdim, int val);
+
+  // 26 lines; written beside the target first and renamed over it, so a
+  // failed save leaves an existing file intact.
+  void toFile(std::string fileName);
+  // Takes a file only when it is complete; otherwise the record stays as it
+  // was and one line on standard error says why.
+  void fromFile(std::string fileName);
+  void PrintSelf();
+
+  // The settings file always carries this many mapping entries.
+  static const int fileMappingEntries = 17;
+  static const int defaultsCount = 17;
+
+private:
+  int vistype;
+  std::string somName;
+  std::string datasetName;
+  std::string mappingDatasetName;
+  std::string clusterName;
+  glyphType gtype;
+  int* mapping;
+  int mapdim;
+  int component;
+  int gridType;
+  int detail;
+  float height;
+  float dist;
+  float gdist;
+  bool hsi;
+  float radius;
+  float minsize;
+  float maxsize;
+  float* defaults;
+};
+
+#endif
