@@ -1,0 +1,236 @@
+#include "data/Normalizer.h"
+
+#include <vtkFloatArray.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace
+{
+constexpr float startMin = 1.0e9f;
+constexpr float startMinByTuple = 1.0e8f;
+constexpr float startMax = -1.0f;
+// Per-column minima and maxima live on the stack, this many columns at a time.
+constexpr int columnBlock = 64;
+
+struct Shape
+{
+  const float* src;
+  float* dst;
+  vtkIdType tuples;
+  int comps;
+};
+
+// Gives the destination the source's shape; every value is written afterwards.
+Shape shapeLike(vtkFloatArray* data, vtkFloatArray* normData)
+{
+  Shape s;
+  s.comps = data->GetNumberOfComponents();
+  s.tuples = data->GetNumberOfTuples();
+  normData->SetNumberOfComponents(s.comps);
+  normData->SetNumberOfTuples(s.tuples);
+  s.src = s.tuples ? data->GetPointer(0) : nullptr;
+  s.dst = s.tuples ? normData->GetPointer(0) : nullptr;
+  return s;
+}
+
+// Strict comparisons: NaN never replaces either bound.
+inline void widen(float v, float& lo, float& hi)
+{
+  if (v < lo)
+  {
+    lo = v;
+  }
+  if (v > hi)
+  {
+    hi = v;
+  }
+}
+
+// The whole quotient at double precision, rounded to float once.
+inline float scale(float v, float lo, float hi, float min_val, float max_val)
+{
+  if (v == lo)
+  {
+    return min_val;
+  }
+  return static_cast<float>(double(max_val) * (double(v) - double(lo)) / (double(hi) - double(lo)));
+}
+
+// Copies the columns outside [first, last] of every tuple.
+void copyOutside(const Shape& s, int first, int last)
+{
+  if (first <= 0 && last >= s.comps - 1)
+  {
+    return;
+  }
+  for (vtkIdType t = 0; t < s.tuples; ++t)
+  {
+    const float* in = s.src + t * s.comps;
+    float* out = s.dst + t * s.comps;
+    for (int c = 0; c < first; ++c)
+    {
+      out[c] = in[c];
+    }
+    for (int c = last + 1; c < s.comps; ++c)
+    {
+      out[c] = in[c];
+    }
+  }
+}
+
+void copyAll(const Shape& s)
+{
+  std::copy(s.src, s.src + s.tuples * s.comps, s.dst);
+}
+
+// Columns [first, last] share one minimum and maximum over all tuples.
+void normaliseShared(const Shape& s, int first, int last, float lo, float hi, float min_val,
+  float max_val)
+{
+  for (vtkIdType t = 0; t < s.tuples; ++t)
+  {
+    const float* in = s.src + t * s.comps;
+    float* out = s.dst + t * s.comps;
+    for (int c = 0; c < first; ++c)
+    {
+      out[c] = in[c];
+    }
+    for (int c = first; c <= last; ++c)
+    {
+      out[c] = scale(in[c], lo, hi, min_val, max_val);
+    }
+    for (int c = last + 1; c < s.comps; ++c)
+    {
+      out[c] = in[c];
+    }
+  }
+}
+
+void findShared(const Shape& s, int first, int last, float& lo, float& hi)
+{
+  for (vtkIdType t = 0; t < s.tuples; ++t)
+  {
+    const float* in = s.src + t * s.comps;
+    for (int c = first; c <= last; ++c)
+    {
+      widen(in[c], lo, hi);
+    }
+  }
+}
+}
+
+void Normalizer::byTuple(vtkFloatArray* data, vtkFloatArray* normData, int start_idx,
+  int end_idx, float min_val, float max_val)
+{
+  const Shape s = shapeLike(data, normData);
+  if (start_idx > end_idx)
+  {
+    copyAll(s);
+    return;
+  }
+  for (vtkIdType t = 0; t < s.tuples; ++t)
+  {
+    const float* in = s.src + t * s.comps;
+    float* out = s.dst + t * s.comps;
+    float lo = startMinByTuple;
+    float hi = startMax;
+    for (int c = start_idx; c <= end_idx; ++c)
+    {
+      widen(in[c], lo, hi);
+    }
+    for (int c = 0; c < start_idx; ++c)
+    {
+      out[c] = in[c];
+    }
+    for (int c = start_idx; c <= end_idx; ++c)
+    {
+      const float v = in[c];
+      if (v == lo)
+      {
+        out[c] = min_val;
+        continue;
+      }
+      // Single precision at every step.
+      const float offset = v - lo;
+      const float ratio = offset / (hi - lo);
+      const float value = max_val * ratio;
+      out[c] = value;
+      std::cout << "orig value: " << v << '\n'
+                << "new value: min = " << lo << ", max = " << hi << ", newval = " << value
+                << '\n';
+    }
+    for (int c = end_idx + 1; c < s.comps; ++c)
+    {
+      out[c] = in[c];
+    }
+  }
+  std::cout.flush();
+}
+
+void Normalizer::oneElement(
+  vtkFloatArray* data, vtkFloatArray* normData, int idx, float min_val, float max_val)
+{
+  const Shape s = shapeLike(data, normData);
+  float lo = startMin;
+  float hi = startMax;
+  findShared(s, idx, idx, lo, hi);
+  normaliseShared(s, idx, idx, lo, hi, min_val, max_val);
+}
+
+void Normalizer::allElements(vtkFloatArray* data, vtkFloatArray* normData, int start_idx,
+  int end_idx, float min_val, float max_val)
+{
+  const Shape s = shapeLike(data, normData);
+  if (start_idx > end_idx)
+  {
+    copyAll(s);
+    return;
+  }
+  copyOutside(s, start_idx, end_idx);
+  for (int first = start_idx; first <= end_idx; first += columnBlock)
+  {
+    const int last = std::min(end_idx, first + columnBlock - 1);
+    const int width = last - first + 1;
+    float lo[columnBlock];
+    float hi[columnBlock];
+    std::fill(lo, lo + width, startMin);
+    std::fill(hi, hi + width, startMax);
+    for (vtkIdType t = 0; t < s.tuples; ++t)
+    {
+      const float* in = s.src + t * s.comps + first;
+      for (int j = 0; j < width; ++j)
+      {
+        widen(in[j], lo[j], hi[j]);
+      }
+    }
+    for (vtkIdType t = 0; t < s.tuples; ++t)
+    {
+      const float* in = s.src + t * s.comps + first;
+      float* out = s.dst + t * s.comps + first;
+      for (int j = 0; j < width; ++j)
+      {
+        out[j] = scale(in[j], lo[j], hi[j], min_val, max_val);
+      }
+    }
+  }
+}
+
+void Normalizer::normAll(vtkFloatArray* data, vtkFloatArray* normData, int start_idx,
+  int end_idx, float min_val, float max_val)
+{
+  const Shape s = shapeLike(data, normData);
+  float lo = startMin;
+  float hi = startMax;
+  findShared(s, start_idx, end_idx, lo, hi);
+  std::cout << "min_val: " << min_val << std::endl;
+  std::cout << "max_val: " << max_val << std::endl;
+  std::cout << "min: " << lo << std::endl;
+  std::cout << "max: " << hi << std::endl;
+  if (start_idx > end_idx)
+  {
+    copyAll(s);
+    return;
+  }
+  normaliseShared(s, start_idx, end_idx, lo, hi, min_val, max_val);
+}

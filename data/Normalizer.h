@@ -1,0 +1,34 @@
+#ifndef SHOALMARK_DATA_NORMALIZER_H
+#define SHOALMARK_DATA_NORMALIZER_H
+
+class vtkFloatArray;
+
+// Maps chosen values of a data set into [min_val, max_val]. Each routine fills
+// the empty destination with the source's shape; values outside the chosen
+// columns are copied unchanged. Column ranges are inclusive; a range with
+// start_idx > end_idx normalises nothing. Indices must lie within 0..d-1.
+//
+// The minimum starts at 1.0e9 (1.0e8 in byTuple) and the maximum at -1.0 and
+// are replaced only by strictly smaller or larger values; NaN never replaces
+// them. A value equal to the minimum becomes min_val, every other one
+// max_val * (v - min) / (max - min).
+class Normalizer
+{
+public:
+  // Minimum and maximum per tuple over its columns in the range; prints two
+  // lines per value it scales.
+  static void byTuple(vtkFloatArray* data, vtkFloatArray* normData, int start_idx, int end_idx,
+    float min_val, float max_val);
+  // Minimum and maximum over column idx of all tuples.
+  static void oneElement(
+    vtkFloatArray* data, vtkFloatArray* normData, int idx, float min_val, float max_val);
+  // Minimum and maximum per column in the range, over all tuples.
+  static void allElements(vtkFloatArray* data, vtkFloatArray* normData, int start_idx,
+    int end_idx, float min_val, float max_val);
+  // One minimum and maximum over every value in the range; prints the bounds
+  // and the values found.
+  static void normAll(vtkFloatArray* data, vtkFloatArray* normData, int start_idx, int end_idx,
+    float min_val, float max_val);
+};
+
+#endif

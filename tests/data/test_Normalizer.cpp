@@ -1,0 +1,246 @@
+#include "data/Normalizer.h"
+
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+#include <vtkFloatArray.h>
+#include <vtkNew.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+enum Routine
+{
+  ByTuple,
+  OneElement,
+  AllElements,
+  NormAll
+};
+
+const char* Name(Routine r)
+{
+  switch (r)
+  {
+    case ByTuple:
+      return "byTuple";
+    case OneElement:
+      return "oneElement";
+    case AllElements:
+      return "allElements";
+    case NormAll:
+      return "normAll";
+  }
+  return "?";
+}
+
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+
+struct Case
+{
+  const char* what;
+  Routine routine;
+  int comps;
+  std::vector<float> values;
+  int start; // the column for oneElement
+  int end;
+  float lo;
+  float hi;
+  std::vector<float> expected;
+};
+
+vtkNew<vtkFloatArray> MakeArray(int comps, const std::vector<float>& values)
+{
+  vtkNew<vtkFloatArray> a;
+  a->SetNumberOfComponents(comps);
+  a->SetNumberOfTuples(static_cast<vtkIdType>(values.size()) / comps);
+  for (std::size_t i = 0; i < values.size(); ++i)
+  {
+    a->SetValue(static_cast<vtkIdType>(i), values[i]);
+  }
+  return a;
+}
+
+void Apply(Routine r, vtkFloatArray* in, vtkFloatArray* out, int start, int end, float lo, float hi)
+{
+  switch (r)
+  {
+    case ByTuple:
+      Normalizer::byTuple(in, out, start, end, lo, hi);
+      break;
+    case OneElement:
+      Normalizer::oneElement(in, out, start, lo, hi);
+      break;
+    case AllElements:
+      Normalizer::allElements(in, out, start, end, lo, hi);
+      break;
+    case NormAll:
+      Normalizer::normAll(in, out, start, end, lo, hi);
+      break;
+  }
+}
+
+std::vector<float> Values(vtkFloatArray* a)
+{
+  std::vector<float> v(static_cast<std::size_t>(a->GetNumberOfValues()));
+  for (std::size_t i = 0; i < v.size(); ++i)
+  {
+    v[i] = a->GetValue(static_cast<vtkIdType>(i));
+  }
+  return v;
+}
+
+void ExpectSame(const std::vector<float>& got, const std::vector<float>& want)
+{
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+  {
+    if (std::isnan(want[i]))
+    {
+      EXPECT_TRUE(std::isnan(got[i])) << "value " << i;
+    }
+    else
+    {
+      EXPECT_FLOAT_EQ(got[i], want[i]) << "value " << i;
+    }
+  }
+}
+
+TEST(Normalizer, TableOfCases)
+{
+  const Case cases[] = {
+    { "column 1 into 0..1", OneElement, 2, { 0, 2, 0, 4, 0, 6 }, 1, 1, 0, 1,
+      { 0, 0, 0, 0.5f, 0, 1 } },
+    { "only the minimum takes the lower bound", OneElement, 2, { 0, 2, 0, 4, 0, 6 }, 1, 1, 0.2f,
+      0.8f, { 0, 0.2f, 0, 0.4f, 0, 0.8f } },
+    { "one tuple over its range", ByTuple, 3, { 1, 3, 5 }, 0, 2, 0, 1, { 0, 0.5f, 1 } },
+    { "a single column is the minimum of its tuple", ByTuple, 3, { 1, 3, 5, 7, 8, 9 }, 1, 1,
+      0.25f, 1, { 1, 0.25f, 5, 7, 0.25f, 9 } },
+    { "each tuple on its own", ByTuple, 2, { 1, 3, 10, 30 }, 0, 1, 0, 2, { 0, 2, 0, 2 } },
+    { "per column over all tuples", AllElements, 3, { 9, 1, 10, 8, 3, 20 }, 1, 2, 0, 1,
+      { 9, 0, 0, 8, 1, 1 } },
+    { "one minimum and maximum for the range", NormAll, 2, { 1, 2, 3, 5 }, 0, 1, 0, 1,
+      { 0, 0.25f, 0.5f, 1 } },
+    { "the maximum never starts below -1", OneElement, 1, { -3, -2 }, 0, 0, 0, 1, { 0, 0.5f } },
+    { "the maximum never starts below -1 in a range", NormAll, 2, { -3, -2, -4, -5 }, 0, 1, 0,
+      1, { 0.5f, 0.75f, 0.25f, 0 } },
+    { "the minimum never starts above 1e9", OneElement, 1, { 2e9f, 3e9f }, 0, 0, 0, 1,
+      { 0.5f, 1 } },
+    { "byTuple's minimum never starts above 1e8", ByTuple, 2, { 2e8f, 3e8f }, 0, 1, 0, 1,
+      { 0.5f, 1 } },
+    { "all equal: every value is the lower bound", OneElement, 1, { 0.7f, 0.7f, 0.7f }, 0, 0,
+      0.3f, 1, { 0.3f, 0.3f, 0.3f } },
+    { "all equal per column", AllElements, 2, { 0.7f, 1, 0.7f, 1 }, 0, 1, 0.1f, 1,
+      { 0.1f, 0.1f, 0.1f, 0.1f } },
+    { "all equal in a tuple", ByTuple, 2, { 4, 4 }, 0, 1, 0.1f, 1, { 0.1f, 0.1f } },
+    { "NaN is neither minimum nor maximum", OneElement, 1, { NaN, 1, NaN, 3 }, 0, 0, 0, 1,
+      { NaN, 0, NaN, 1 } },
+    { "NaN in a column range", AllElements, 2, { NaN, 2, 1, NaN, 3, 6 }, 0, 1, 0, 1,
+      { NaN, 0, 0, NaN, 1, 1 } },
+    { "NaN in a tuple", ByTuple, 3, { NaN, 2, 4 }, 0, 2, 0, 1, { NaN, 0, 1 } },
+    { "NaN over everything", NormAll, 1, { 1, NaN, 5 }, 0, 0, 0, 1, { 0, NaN, 1 } },
+    { "byTuple: start after end copies", ByTuple, 2, { 1, 2, 3, 4 }, 1, 0, 0, 1, { 1, 2, 3, 4 } },
+    { "allElements: start after end copies", AllElements, 2, { 1, 2, 3, 4 }, 1, 0, 0, 1,
+      { 1, 2, 3, 4 } },
+    { "normAll: start after end copies", NormAll, 2, { 1, 2, 3, 4 }, 1, 0, 0, 1,
+      { 1, 2, 3, 4 } },
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(Name(c.routine)) + ": " + c.what);
+    auto in = MakeArray(c.comps, c.values);
+    vtkNew<vtkFloatArray> out;
+    ConsoleCapture quiet;
+    Apply(c.routine, in, out, c.start, c.end, c.lo, c.hi);
+    EXPECT_EQ(out->GetNumberOfComponents(), c.comps);
+    EXPECT_EQ(out->GetNumberOfTuples(), in->GetNumberOfTuples());
+    ExpectSame(Values(out), c.expected);
+    ExpectSame(Values(in), c.values);
+  }
+}
+
+TEST(Normalizer, EmptySourceGivesEmptyDestinationWithItsComponents)
+{
+  for (Routine r : { ByTuple, OneElement, AllElements, NormAll })
+  {
+    SCOPED_TRACE(Name(r));
+    vtkNew<vtkFloatArray> in;
+    in->SetNumberOfComponents(3);
+    vtkNew<vtkFloatArray> out;
+    ConsoleCapture quiet;
+    Apply(r, in, out, 0, 2, 0, 1);
+    EXPECT_EQ(out->GetNumberOfComponents(), 3);
+    EXPECT_EQ(out->GetNumberOfTuples(), 0);
+  }
+}
+
+TEST(Normalizer, ByTupleRoundsEveryStepToSinglePrecision)
+{
+  // 0.3 * (1/3): in float steps 0.100000009, in one double expression 0.1.
+  auto in = MakeArray(3, { 0, 1, 3 });
+  vtkNew<vtkFloatArray> stepped;
+  vtkNew<vtkFloatArray> whole;
+  ConsoleCapture quiet;
+  Normalizer::byTuple(in, stepped, 0, 2, 0, 0.3f);
+  Normalizer::normAll(in, whole, 0, 2, 0, 0.3f);
+  EXPECT_EQ(stepped->GetValue(1), 0.100000009f);
+  EXPECT_EQ(whole->GetValue(1), 0.1f);
+}
+
+TEST(Normalizer, ConsoleLines)
+{
+  auto in = MakeArray(3, { 1, 3, 5 });
+  vtkNew<vtkFloatArray> out;
+  {
+    ConsoleCapture console;
+    Normalizer::byTuple(in, out, 0, 2, 0, 1);
+    // Nothing for the value that is the minimum.
+    EXPECT_EQ(console.Out(),
+      "orig value: 3\n"
+      "new value: min = 1, max = 5, newval = 0.5\n"
+      "orig value: 5\n"
+      "new value: min = 1, max = 5, newval = 1\n");
+  }
+  {
+    ConsoleCapture console;
+    Normalizer::normAll(in, out, 0, 2, 0.5f, 2);
+    EXPECT_EQ(console.Out(), "min_val: 0.5\nmax_val: 2\nmin: 1\nmax: 5\n");
+  }
+  {
+    ConsoleCapture console;
+    Normalizer::normAll(in, out, 2, 1, 0, 1);
+    EXPECT_EQ(console.Out(), "min_val: 0\nmax_val: 1\nmin: 1e+09\nmax: -1\n");
+  }
+  {
+    ConsoleCapture console;
+    Normalizer::oneElement(in, out, 1, 0, 1);
+    Normalizer::allElements(in, out, 0, 2, 0, 1);
+    Normalizer::byTuple(in, out, 2, 0, 0, 1);
+    EXPECT_EQ(console.Out(), "");
+    EXPECT_EQ(console.Err(), "");
+  }
+}
+
+TEST(Normalizer, WideRangesAreNormalisedPerColumn)
+{
+  // More columns than are kept on the stack at once.
+  const int comps = 150;
+  std::vector<float> values(2 * comps);
+  std::vector<float> expected(2 * comps);
+  for (int c = 0; c < comps; ++c)
+  {
+    values[c] = float(c);
+    values[comps + c] = float(2 * c + 1);
+    const bool inside = c >= 3 && c <= 140;
+    expected[c] = inside ? 0.f : values[c];
+    expected[comps + c] = inside ? 1.f : values[comps + c];
+  }
+  auto in = MakeArray(comps, values);
+  vtkNew<vtkFloatArray> out;
+  Normalizer::allElements(in, out, 3, 140, 0, 1);
+  ExpectSame(Values(out), expected);
+}
+}
