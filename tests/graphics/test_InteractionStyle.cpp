@@ -1,0 +1,287 @@
+#include "graphics/vtkMyInteractorStyleTerrain.h"
+#include "graphics/RenderWidgetLayer.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkImageData.h>
+#include <vtkIndent.h>
+#include <vtkObjectFactory.h>
+#include <vtkPointData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+#include <vtkSphereSource.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkVersion.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Lets the test see whether a style switched its animation mode on.
+template <typename Style>
+class Probe : public Style
+{
+public:
+  static Probe* New()
+  {
+    auto* probe = new Probe;
+    probe->InitializeObjectBase();
+    return probe;
+  }
+  int Animation() const { return this->AnimState; }
+};
+
+using CameraState = std::array<double, 9>;
+
+// A sphere in a real Qt-hosted window with the given style on its interactor.
+struct Scene
+{
+  explicit Scene(vtkInteractorStyle* style)
+  {
+    RenderWidgetLayer::RegisterFactories();
+    RenderWidgetLayer::SetNextParent(&frame);
+    window = vtkSmartPointer<vtkRenderWindow>::Take(vtkRenderWindow::New());
+    auto iren = vtkSmartPointer<vtkRenderWindowInteractor>::Take(vtkRenderWindowInteractor::New());
+    iren->SetInteractorStyle(style);
+    window->AddRenderer(renderer);
+    window->SetInteractor(iren);
+    widget = RenderWidgetLayer::WidgetFor(window);
+    auto* layout = new QVBoxLayout(&frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(widget);
+
+    vtkNew<vtkSphereSource> sphere;
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputConnection(sphere->GetOutputPort());
+    vtkNew<vtkActor> actor;
+    actor->SetMapper(mapper);
+    renderer->AddActor(actor);
+    renderer->SetBackground(0.1, 0.2, 0.4);
+    renderer->ResetCamera();
+    // Off to one side and far away, so that a reset shows.
+    renderer->GetActiveCamera()->Azimuth(30);
+    renderer->GetActiveCamera()->Elevation(20);
+    renderer->GetActiveCamera()->Dolly(0.3);
+
+    frame.resize(300, 300);
+    frame.show();
+    exposed = QTest::qWaitForWindowExposed(&frame);
+    window->Render();
+  }
+
+  CameraState Camera()
+  {
+    vtkCamera* c = renderer->GetActiveCamera();
+    CameraState s;
+    c->GetPosition(s.data());
+    c->GetFocalPoint(s.data() + 3);
+    c->GetViewUp(s.data() + 6);
+    return s;
+  }
+
+  std::vector<unsigned char> Frame()
+  {
+    window->Render();
+    vtkNew<vtkWindowToImageFilter> grab;
+    grab->SetInput(window);
+    grab->ReadFrontBufferOff();
+    grab->Update();
+    vtkUnsignedCharArray* pixels =
+      vtkUnsignedCharArray::SafeDownCast(grab->GetOutput()->GetPointData()->GetScalars());
+    return std::vector<unsigned char>(pixels->GetPointer(0),
+      pixels->GetPointer(0) + pixels->GetNumberOfValues());
+  }
+
+  void Key(char key) { QTest::keyClick(widget, key); }
+
+  void Drag(QPoint from, QPoint to)
+  {
+    QMouseEvent press(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    for (int step = 1; step <= 4; ++step)
+    {
+      QPoint at = from + (to - from) * step / 4;
+      QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(widget, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+  }
+
+  QWidget frame;
+  vtkSmartPointer<vtkRenderWindow> window;
+  vtkNew<vtkRenderer> renderer;
+  QWidget* widget = nullptr;
+  bool exposed = false;
+};
+
+void ExpectSameCamera(const CameraState& a, const CameraState& b, const char* what)
+{
+  for (size_t i = 0; i < a.size(); ++i)
+    EXPECT_NEAR(a[i], b[i], 1e-9) << what << " value " << i;
+}
+
+bool SameCamera(const CameraState& a, const CameraState& b)
+{
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(a[i] - b[i]) > 1e-6)
+      return false;
+  return true;
+}
+
+TEST(InteractionStyle, FollowsVtkConventions)
+{
+  vtkSmartPointer<vtkMyInteractorStyleTerrain> style =
+    vtkSmartPointer<vtkMyInteractorStyleTerrain>::Take(vtkMyInteractorStyleTerrain::New());
+  EXPECT_STREQ(style->GetClassName(), "vtkMyInteractorStyleTerrain");
+  EXPECT_TRUE(style->IsA("vtkMyInteractorStyleTerrain"));
+  EXPECT_TRUE(style->IsA("vtkInteractorStyleTerrain"));
+  EXPECT_TRUE(style->IsA("vtkInteractorStyle"));
+  EXPECT_FALSE(style->IsA("vtkInteractorStyleTrackballCamera"));
+  vtkInteractorStyle* asBase = style;
+  EXPECT_EQ(vtkMyInteractorStyleTerrain::SafeDownCast(asBase), style.Get());
+  vtkNew<vtkInteractorStyleTerrain> plain;
+  EXPECT_EQ(vtkMyInteractorStyleTerrain::SafeDownCast(plain), nullptr);
+  vtkSmartPointer<vtkObject> another = vtkSmartPointer<vtkObject>::Take(style->NewInstance());
+  EXPECT_STREQ(another->GetClassName(), "vtkMyInteractorStyleTerrain");
+
+  std::ostringstream revisions;
+  style->CollectRevisions(revisions);
+  EXPECT_EQ(revisions.str(), "vtkMyInteractorStyleTerrain $Revision: 1.6 $\n");
+
+  // What the base style prints, apart from the objects' modification times.
+  auto printed = [](vtkObject* object) {
+    std::ostringstream text;
+    object->PrintSelf(text, vtkIndent());
+    std::istringstream lines(text.str());
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Modified Time:") == std::string::npos)
+        kept += line + "\n";
+    return kept;
+  };
+  EXPECT_EQ(printed(style), printed(plain));
+}
+
+// An override registered for the class name is what New() hands out.
+class StyleOverride : public vtkObjectFactory
+{
+public:
+  static StyleOverride* New()
+  {
+    auto* factory = new StyleOverride;
+    factory->InitializeObjectBase();
+    return factory;
+  }
+  const char* GetVTKSourceVersion() override { return VTK_SOURCE_VERSION; }
+  const char* GetDescription() override { return "test override"; }
+
+protected:
+  StyleOverride()
+  {
+    RegisterOverride("vtkMyInteractorStyleTerrain", "Probe", "test", 1,
+      []() -> vtkObject* { return Probe<vtkMyInteractorStyleTerrain>::New(); });
+  }
+};
+
+TEST(InteractionStyle, NewAsksTheObjectFactoryFirst)
+{
+  vtkNew<StyleOverride> factory;
+  vtkObjectFactory::RegisterFactory(factory);
+  auto overridden = vtkSmartPointer<vtkMyInteractorStyleTerrain>::Take(vtkMyInteractorStyleTerrain::New());
+  vtkObjectFactory::UnRegisterFactory(factory);
+  auto plain = vtkSmartPointer<vtkMyInteractorStyleTerrain>::Take(vtkMyInteractorStyleTerrain::New());
+  EXPECT_TRUE(dynamic_cast<Probe<vtkMyInteractorStyleTerrain>*>(overridden.Get()));
+  EXPECT_FALSE(dynamic_cast<Probe<vtkMyInteractorStyleTerrain>*>(plain.Get()));
+}
+
+TEST(InteractionStyle, MKeyOnlyRedraws)
+{
+  auto style = vtkSmartPointer<Probe<vtkMyInteractorStyleTerrain>>::Take(
+    Probe<vtkMyInteractorStyleTerrain>::New());
+  Scene scene(style);
+  ASSERT_TRUE(scene.exposed);
+  const CameraState camera = scene.Camera();
+  const std::vector<unsigned char> frame = scene.Frame();
+  for (char key : { 'm', 'M', 'm' })
+  {
+    scene.Key(key);
+    ExpectSameCamera(scene.Camera(), camera, "after m");
+    EXPECT_EQ(style->Animation(), VTKIS_ANIM_OFF);
+  }
+  EXPECT_EQ(scene.Frame(), frame);
+}
+
+TEST(InteractionStyle, BaseStyleWouldAnimateOnM)
+{
+  // What the m key is kept from doing.
+  auto style =
+    vtkSmartPointer<Probe<vtkInteractorStyleTerrain>>::Take(Probe<vtkInteractorStyleTerrain>::New());
+  Scene scene(style);
+  ASSERT_TRUE(scene.exposed);
+  scene.Key('m');
+  EXPECT_EQ(style->Animation(), VTKIS_ANIM_ON);
+  scene.Key('m');
+  EXPECT_EQ(style->Animation(), VTKIS_ANIM_OFF);
+}
+
+TEST(InteractionStyle, RKeyStillResetsTheCamera)
+{
+  vtkNew<vtkMyInteractorStyleTerrain> style;
+  Scene scene(style);
+  ASSERT_TRUE(scene.exposed);
+  const CameraState before = scene.Camera();
+  const std::vector<unsigned char> frame = scene.Frame();
+  scene.Key('r');
+  const CameraState reset = scene.Camera();
+  EXPECT_FALSE(SameCamera(reset, before));
+  // A reset camera stays where a second reset puts it.
+  scene.renderer->ResetCamera();
+  ExpectSameCamera(scene.Camera(), reset, "reset twice");
+  EXPECT_NE(scene.Frame(), frame);
+}
+
+TEST(InteractionStyle, OtherKeysAndMouseActAsInTheBaseStyle)
+{
+  vtkNew<vtkMyInteractorStyleTerrain> mine;
+  vtkNew<vtkInteractorStyleTerrain> base;
+  std::vector<CameraState> cameras;
+  std::vector<int> actors;
+  std::vector<std::vector<unsigned char>> frames;
+  for (vtkInteractorStyle* style : { static_cast<vtkInteractorStyle*>(mine), static_cast<vtkInteractorStyle*>(base.Get()) })
+  {
+    Scene scene(style);
+    ASSERT_TRUE(scene.exposed);
+    const CameraState start = scene.Camera();
+    scene.Drag(QPoint(150, 150), QPoint(190, 120));
+    EXPECT_FALSE(SameCamera(scene.Camera(), start)) << "the drag moved nothing";
+    scene.Key('l');
+    actors.push_back(scene.renderer->GetActors()->GetNumberOfItems());
+    cameras.push_back(scene.Camera());
+    frames.push_back(scene.Frame());
+  }
+  ExpectSameCamera(cameras[0], cameras[1], "mine versus base");
+  EXPECT_EQ(actors[0], 2);
+  EXPECT_EQ(actors[0], actors[1]);
+  EXPECT_EQ(frames[0], frames[1]);
+}
+
+} // namespace
