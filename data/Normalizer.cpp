@@ -88,6 +88,15 @@ void copyAll(const Shape& s)
 void normaliseShared(const Shape& s, int first, int last, float lo, float hi, float min_val,
   float max_val)
 {
+  if (first == 0 && last == s.comps - 1)
+  {
+    const vtkIdType count = s.tuples * s.comps;
+    for (vtkIdType i = 0; i < count; ++i)
+    {
+      s.dst[i] = scale(s.src[i], lo, hi, min_val, max_val);
+    }
+    return;
+  }
   for (vtkIdType t = 0; t < s.tuples; ++t)
   {
     const float* in = s.src + t * s.comps;
@@ -109,6 +118,15 @@ void normaliseShared(const Shape& s, int first, int last, float lo, float hi, fl
 
 void findShared(const Shape& s, int first, int last, float& lo, float& hi)
 {
+  if (first == 0 && last == s.comps - 1)
+  {
+    const vtkIdType count = s.tuples * s.comps;
+    for (vtkIdType i = 0; i < count; ++i)
+    {
+      widen(s.src[i], lo, hi);
+    }
+    return;
+  }
   for (vtkIdType t = 0; t < s.tuples; ++t)
   {
     const float* in = s.src + t * s.comps;
@@ -129,6 +147,8 @@ void Normalizer::byTuple(vtkFloatArray* data, vtkFloatArray* normData, int start
     copyAll(s);
     return;
   }
+  // A console that cannot take the lines (a failed std::cout) costs no formatting.
+  const bool report = std::cout.good();
   for (vtkIdType t = 0; t < s.tuples; ++t)
   {
     const float* in = s.src + t * s.comps;
@@ -156,16 +176,22 @@ void Normalizer::byTuple(vtkFloatArray* data, vtkFloatArray* normData, int start
       const float ratio = offset / (hi - lo);
       const float value = max_val * ratio;
       out[c] = value;
-      std::cout << "orig value: " << v << '\n'
-                << "new value: min = " << lo << ", max = " << hi << ", newval = " << value
-                << '\n';
+      if (report)
+      {
+        std::cout << "orig value: " << v << '\n'
+                  << "new value: min = " << lo << ", max = " << hi << ", newval = " << value
+                  << '\n';
+      }
     }
     for (int c = end_idx + 1; c < s.comps; ++c)
     {
       out[c] = in[c];
     }
   }
-  std::cout.flush();
+  if (report)
+  {
+    std::cout.flush();
+  }
 }
 
 void Normalizer::oneElement(

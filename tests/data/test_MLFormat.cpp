@@ -1,0 +1,635 @@
+#include "data/DSContainer.h"
+#include "data/DataReader.h"
+#include "data/gzstream.h"
+
+#include "support/ConsoleCapture.h"
+
+#include <gtest/gtest.h>
+#include <vtkFloatArray.h>
+#include <vtkNew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+float NaN()
+{
+  return std::numeric_limits<float>::quiet_NaN();
+}
+
+// Little-endian, whatever the host.
+void PutInt(std::string& s, std::int32_t v)
+{
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  for (int i = 0; i < 4; ++i)
+  {
+    s.push_back(static_cast<char>((u >> (8 * i)) & 0xff));
+  }
+}
+
+void PutFloat(std::string& s, float v)
+{
+  std::int32_t i;
+  std::memcpy(&i, &v, 4);
+  PutInt(s, i);
+}
+
+struct Record
+{
+  std::string header = std::string("CDataset 0.1", 13); // with its zero byte
+  std::int32_t items = 2;
+  std::int32_t grow = 5;
+  std::int32_t input = 3;
+  std::int32_t output = 1;
+  std::string info = std::string("info", 5);
+  std::vector<float> values = { 1, 2, 3, 4, 5.5f, -6, 7e-3f, 8e20f };
+
+  std::string Bytes() const
+  {
+    std::string s;
+    PutInt(s, static_cast<std::int32_t>(header.size()));
+    s += header;
+    PutInt(s, items);
+    PutInt(s, grow);
+    PutInt(s, input);
+    PutInt(s, output);
+    PutInt(s, static_cast<std::int32_t>(info.size()));
+    s += info;
+    for (float v : values)
+    {
+      PutFloat(s, v);
+    }
+    return s;
+  }
+};
+
+std::uint32_t Bits(float v)
+{
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  return u;
+}
+
+std::vector<float> Values(vtkFloatArray* a)
+{
+  std::vector<float> v(static_cast<std::size_t>(a->GetNumberOfValues()));
+  for (std::size_t i = 0; i < v.size(); ++i)
+  {
+    v[i] = a->GetValue(static_cast<vtkIdType>(i));
+  }
+  return v;
+}
+
+void ExpectSameBits(const std::vector<float>& got, const std::vector<float>& want)
+{
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+  {
+    EXPECT_EQ(Bits(got[i]), Bits(want[i])) << "value " << i;
+  }
+}
+
+// What a reader holds, to show that a failed read changed nothing.
+struct Snapshot
+{
+  format type;
+  int dim, points, x, y, comps;
+  std::string name;
+  std::vector<float> values;
+
+  explicit Snapshot(const DataReader& r)
+    : type(r.GetFormat())
+    , dim(r.GetNumberOfElements())
+    , points(r.GetNumberOfPoints())
+    , x(r.GetDimensionX())
+    , y(r.GetDimensionY())
+    , comps(r.GetDataArray()->GetNumberOfComponents())
+    , name(r.GetDataArray()->GetName() ? r.GetDataArray()->GetName() : "")
+    , values(Values(r.GetDataArray()))
+  {
+  }
+  void ExpectUnchanged(const DataReader& r) const
+  {
+    const Snapshot now(r);
+    EXPECT_EQ(now.type, type);
+    EXPECT_EQ(now.dim, dim);
+    EXPECT_EQ(now.points, points);
+    EXPECT_EQ(now.x, x);
+    EXPECT_EQ(now.y, y);
+    EXPECT_EQ(now.comps, comps);
+    EXPECT_EQ(now.name, name);
+    ExpectSameBits(now.values, values);
+  }
+};
+
+class MLFormatTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/shoalmark-ml-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override
+  {
+    DSContainer::Delete();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+  std::string WriteGz(const std::string& name, const std::string& bytes) const
+  {
+    const std::string path = Path(name);
+    ogzstream out(path.c_str());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    EXPECT_TRUE(out.good());
+    return path;
+  }
+  std::string WritePlain(const std::string& name, const std::string& bytes) const
+  {
+    const std::string path = Path(name);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  static std::string ReadRaw(const std::string& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> Files() const
+  {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str()))
+    {
+      while (dirent* e = readdir(d))
+      {
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+        {
+          names.push_back(e->d_name);
+        }
+      }
+      closedir(d);
+    }
+    return names;
+  }
+
+  // A reader that already holds a data set, so that a failed read can be seen to leave it.
+  void Preload(DataReader& reader) const
+  {
+    Record r;
+    r.items = 1;
+    r.input = 2;
+    r.output = 0;
+    r.values = { 42, 43 };
+    reader.Init();
+    std::istringstream in(r.Bytes());
+    ConsoleCapture quiet;
+    reader.ReadMLStream(in);
+    reader.SetName("kept");
+  }
+
+  std::string dir;
+};
+
+TEST_F(MLFormatTest, ReadsACompressedRecord)
+{
+  const Record r;
+  const std::string path = WriteGz("two items.gz", r.Bytes());
+  DataReader reader;
+  reader.Init();
+  ConsoleCapture console;
+  reader.ReadMLFile(path);
+  EXPECT_EQ(console.Out(),
+    "read 13\n"
+    "No. of items: 2\n"
+    "iGrowSize:    5\n"
+    "iInputDim:    3\n"
+    "iOutputDim:   1\n");
+  EXPECT_EQ(console.Err(), "");
+  EXPECT_EQ(reader.GetFormat(), CLUSTER);
+  EXPECT_EQ(reader.GetNumberOfElements(), 4);
+  EXPECT_EQ(reader.GetNumberOfPoints(), 2);
+  EXPECT_EQ(reader.GetDimensionX(), -1);
+  EXPECT_EQ(reader.GetDimensionY(), -1);
+  vtkFloatArray* a = reader.GetDataArray();
+  EXPECT_EQ(a->GetNumberOfComponents(), 4);
+  EXPECT_EQ(a->GetNumberOfTuples(), 2);
+  EXPECT_EQ(std::string(a->GetName()), path);
+  ExpectSameBits(Values(a), r.values);
+  EXPECT_EQ(a->GetComponent(1, 0), 5.5f);
+}
+
+TEST_F(MLFormatTest, LayoutVariantsThatAreAccepted)
+{
+  struct Variant
+  {
+    const char* what;
+    Record record;
+  };
+  std::vector<Variant> variants;
+  {
+    Record r;
+    r.output = 0;
+    r.input = 4;
+    variants.push_back({ "no output dimension", r });
+  }
+  {
+    Record r;
+    r.info.clear();
+    variants.push_back({ "no info text", r });
+  }
+  {
+    Record r;
+    r.header = "CDataset 0.1";
+    variants.push_back({ "header without zero byte", r });
+  }
+  {
+    Record r;
+    r.header = std::string("CDataset 0.1\0padding\0", 21);
+    variants.push_back({ "header padded after its zero byte", r });
+  }
+  {
+    Record r;
+    r.input = 0;
+    r.output = 4;
+    variants.push_back({ "only output dimensions", r });
+  }
+  {
+    Record r;
+    r.values = { NaN(), -0.0f, std::numeric_limits<float>::denorm_min(),
+      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+      std::numeric_limits<float>::max(), 1, 2 };
+    variants.push_back({ "special values keep their bits", r });
+  }
+  for (const Variant& v : variants)
+  {
+    SCOPED_TRACE(v.what);
+    for (bool compressed : { true, false })
+    {
+      SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
+      const std::string bytes = v.record.Bytes();
+      const std::string path = compressed ? WriteGz("v.gz", bytes) : WritePlain("v.ml", bytes);
+      DataReader reader;
+      reader.Init();
+      ConsoleCapture quiet;
+      reader.ReadMLFile(path);
+      const int dim = v.record.input + v.record.output;
+      EXPECT_EQ(reader.GetNumberOfElements(), dim);
+      EXPECT_EQ(reader.GetDataArray()->GetNumberOfComponents(), dim);
+      EXPECT_EQ(reader.GetNumberOfPoints(), v.record.items);
+      ExpectSameBits(Values(reader.GetDataArray()), v.record.values);
+    }
+  }
+}
+
+TEST_F(MLFormatTest, ARecordWithoutItemsIsAnEmptyDataSet)
+{
+  Record r;
+  r.items = 0;
+  r.values.clear();
+  DataReader reader;
+  Preload(reader);
+  std::istringstream in(r.Bytes());
+  ConsoleCapture quiet;
+  reader.ReadMLStream(in);
+  EXPECT_EQ(reader.GetNumberOfPoints(), 0);
+  EXPECT_EQ(reader.GetNumberOfElements(), 4);
+  EXPECT_EQ(reader.GetDataArray()->GetNumberOfComponents(), 4);
+  EXPECT_EQ(reader.GetDataArray()->GetNumberOfTuples(), 0);
+}
+
+TEST_F(MLFormatTest, AnotherHeaderVersionIsAWrongMLFormat)
+{
+  Record r;
+  r.header = std::string("CDataset 0.2", 13);
+  DataReader reader;
+  reader.Init();
+  std::istringstream in(r.Bytes());
+  ConsoleCapture console;
+  EXPECT_THROW(reader.ReadMLStream(in), DataReader::WrongMLFormatException);
+  EXPECT_EQ(console.Out(), "read 13\n");
+  EXPECT_EQ(console.Err(), "wrong file system\n");
+}
+
+TEST_F(MLFormatTest, AMissingFileIsNotOpened)
+{
+  DataReader reader;
+  reader.Init();
+  EXPECT_THROW(reader.ReadMLFile(Path("missing.gz")), DataReader::FileNotOpenedException);
+}
+
+enum Expect
+{
+  Header,
+  Format,
+  Floats
+};
+
+void ExpectThrows(DataReader& reader, std::istream& in, Expect expect)
+{
+  switch (expect)
+  {
+    case Header:
+      EXPECT_THROW(reader.ReadMLStream(in), DataReader::WrongMLFormatException);
+      break;
+    case Format:
+      EXPECT_THROW(reader.ReadMLStream(in), DataReader::WrongFormatException);
+      break;
+    case Floats:
+      EXPECT_THROW(reader.ReadMLStream(in), DataReader::NotEnoughFloatsException);
+      break;
+  }
+}
+
+TEST_F(MLFormatTest, ARecordCutAnywhereFailsAndLeavesTheReader)
+{
+  const Record r;
+  const std::string bytes = r.Bytes();
+  const std::size_t headerEnd = 4 + r.header.size();
+  const std::size_t infoEnd = headerEnd + 20 + r.info.size();
+  DataReader reader;
+  Preload(reader);
+  const Snapshot before(reader);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+  {
+    SCOPED_TRACE(cut);
+    const Expect expect = cut < headerEnd ? Header : cut < infoEnd ? Format : Floats;
+    std::istringstream in(bytes.substr(0, cut));
+    ConsoleCapture quiet;
+    ExpectThrows(reader, in, expect);
+    before.ExpectUnchanged(reader);
+  }
+}
+
+TEST_F(MLFormatTest, MalformedRecordsFailAndLeaveTheReader)
+{
+  struct Bad
+  {
+    const char* what;
+    std::string bytes;
+    Expect expect;
+  };
+  std::vector<Bad> cases;
+  auto with = [](auto change) {
+    Record r;
+    change(r);
+    return r.Bytes();
+  };
+  cases.push_back({ "empty file", "", Header });
+  cases.push_back({ "negative header length", [] {
+                     std::string s;
+                     PutInt(s, -13);
+                     return s + Record().Bytes().substr(4);
+                   }(),
+    Header });
+  cases.push_back({ "header length far beyond the file", [] {
+                     std::string s;
+                     PutInt(s, 2000000000);
+                     s += std::string("CDataset 0.1", 13);
+                     return s + std::string(100 - s.size(), 'x');
+                   }(),
+    Header });
+  cases.push_back(
+    { "header text longer", with([](Record& r) { r.header = "CDataset 0.1X"; }), Header });
+  cases.push_back(
+    { "header text shorter", with([](Record& r) { r.header = "CDataset 0."; }), Header });
+  cases.push_back({ "header text with zero byte first",
+    with([](Record& r) { r.header = std::string("\0CDataset 0.1", 13); }), Header });
+  cases.push_back({ "lower-case header",
+    with([](Record& r) { r.header = std::string("cdataset 0.1", 13); }), Header });
+  cases.push_back(
+    { "native file instead", "ShoalMark 0.1\nDATA\nname\n1\n1\n5\n", Header });
+  cases.push_back({ "negative item count", with([](Record& r) { r.items = -1; }), Format });
+  cases.push_back({ "negative input dimension", with([](Record& r) { r.input = -1; }), Format });
+  cases.push_back(
+    { "negative output dimension", with([](Record& r) { r.output = -2; }), Format });
+  cases.push_back({ "negative info length", [] {
+                     Record r;
+                     r.info.clear();
+                     std::string s = r.Bytes();
+                     const std::size_t at = 4 + r.header.size() + 16;
+                     std::string m;
+                     PutInt(m, -1);
+                     return s.replace(at, 4, m);
+                   }(),
+    Format });
+  cases.push_back({ "info length beyond the file", [] {
+                     Record r;
+                     r.info.clear();
+                     std::string s = r.Bytes();
+                     const std::size_t at = 4 + r.header.size() + 16;
+                     std::string m;
+                     PutInt(m, 2000000000);
+                     return s.replace(at, 4, m);
+                   }(),
+    Format });
+  cases.push_back({ "no dimension at all", with([](Record& r) {
+                     r.input = 0;
+                     r.output = 0;
+                     r.values.clear();
+                   }),
+    Format });
+  cases.push_back({ "dimension overflows", with([](Record& r) {
+                     r.input = std::numeric_limits<std::int32_t>::max();
+                     r.output = 1;
+                   }),
+    Format });
+  cases.push_back({ "value count overflows", with([](Record& r) {
+                     r.items = 65536;
+                     r.input = 32768;
+                     r.output = 0;
+                   }),
+    Format });
+  cases.push_back(
+    { "item count far beyond the file", with([](Record& r) { r.items = 500000000; }), Floats });
+  cases.push_back({ "value count just fits but the values are missing", with([](Record& r) {
+                     r.items = std::numeric_limits<std::int32_t>::max();
+                     r.input = 1;
+                     r.output = 0;
+                   }),
+    Floats });
+  cases.push_back({ "one value short", with([](Record& r) { r.values.pop_back(); }), Floats });
+  cases.push_back({ "half a value short", [] {
+                     std::string s = Record().Bytes();
+                     return s.substr(0, s.size() - 2);
+                   }(),
+    Floats });
+
+  for (const Bad& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    for (bool compressed : { false, true })
+    {
+      SCOPED_TRACE(compressed ? "through a compressed file" : "from memory");
+      DataReader reader;
+      Preload(reader);
+      const Snapshot before(reader);
+      ConsoleCapture console;
+      if (compressed)
+      {
+        const std::string path = WriteGz("bad.gz", c.bytes);
+        switch (c.expect)
+        {
+          case Header:
+            EXPECT_THROW(reader.ReadMLFile(path), DataReader::WrongMLFormatException);
+            break;
+          case Format:
+            EXPECT_THROW(reader.ReadMLFile(path), DataReader::WrongFormatException);
+            break;
+          case Floats:
+            EXPECT_THROW(reader.ReadMLFile(path), DataReader::NotEnoughFloatsException);
+            break;
+        }
+      }
+      else
+      {
+        std::istringstream in(c.bytes);
+        ExpectThrows(reader, in, c.expect);
+      }
+      before.ExpectUnchanged(reader);
+      if (c.expect == Header)
+      {
+        EXPECT_EQ(console.Err(), "wrong file system\n");
+      }
+    }
+  }
+}
+
+TEST_F(MLFormatTest, ATruncatedGzipFileFails)
+{
+  Record r;
+  r.items = 1000;
+  r.input = 50;
+  r.output = 0;
+  r.values.assign(50000, 0.f);
+  for (std::size_t i = 0; i < r.values.size(); ++i)
+  {
+    r.values[i] = std::sin(float(i));
+  }
+  const std::string whole = ReadRaw(WriteGz("whole.gz", r.Bytes()));
+  const std::string path = WritePlain("cut.gz", whole.substr(0, whole.size() / 2));
+  DataReader reader;
+  Preload(reader);
+  const Snapshot before(reader);
+  ConsoleCapture quiet;
+  EXPECT_THROW(reader.ReadMLFile(path), DataReader::NotEnoughFloatsException);
+  before.ExpectUnchanged(reader);
+}
+
+vtkFloatArray* AddToStore(const std::string& name, int comps, const std::vector<float>& values)
+{
+  vtkNew<vtkFloatArray> a;
+  a->SetName(name.c_str());
+  a->SetNumberOfComponents(comps);
+  a->SetNumberOfTuples(static_cast<vtkIdType>(values.size()) / comps);
+  for (std::size_t i = 0; i < values.size(); ++i)
+  {
+    a->SetValue(static_cast<vtkIdType>(i), values[i]);
+  }
+  ConsoleCapture quiet;
+  DSContainer::GetMe()->AddDS(a, DATA);
+  return a;
+}
+
+TEST_F(MLFormatTest, SavedDataSetsImportBackIdentically)
+{
+  const std::vector<float> values = { 1.5f, -2, 3e-30f, NaN(), 5, 6.125f, 7, 8, 9 };
+  AddToStore("three by three", 3, values);
+  const std::string path = Path("export.gz");
+  DataReader::SaveMLFile(path, "three by three");
+
+  // The full record: "CDataset 0.1" with its zero byte, N, grow size 0, I, O = 0, no info.
+  Record expected;
+  expected.items = 3;
+  expected.grow = 0;
+  expected.input = 3;
+  expected.output = 0;
+  expected.info.clear();
+  expected.values = values;
+  igzstream in(path.c_str());
+  const std::string got(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(got, expected.Bytes());
+  EXPECT_EQ(std::system(("gunzip -t '" + path + "'").c_str()), 0);
+
+  DataReader reader;
+  reader.Init();
+  ConsoleCapture quiet;
+  reader.ReadMLFile(path);
+  EXPECT_EQ(reader.GetNumberOfElements(), 3);
+  EXPECT_EQ(reader.GetNumberOfPoints(), 3);
+  EXPECT_EQ(reader.GetDataArray()->GetNumberOfTuples(), 3);
+  ExpectSameBits(Values(reader.GetDataArray()), values);
+}
+
+TEST_F(MLFormatTest, SavingAnEmptyDataSetRoundTrips)
+{
+  vtkNew<vtkFloatArray> a;
+  a->SetName("empty");
+  a->SetNumberOfComponents(2);
+  {
+    ConsoleCapture quiet;
+    DSContainer::GetMe()->AddDS(a, CLUSTER);
+  }
+  const std::string path = Path("empty.gz");
+  DataReader::SaveMLFile(path, "empty");
+  DataReader reader;
+  reader.Init();
+  ConsoleCapture quiet;
+  reader.ReadMLFile(path);
+  EXPECT_EQ(reader.GetNumberOfElements(), 2);
+  EXPECT_EQ(reader.GetNumberOfPoints(), 0);
+}
+
+TEST_F(MLFormatTest, SavingReplacesAnOldFileAndLeavesNothingElse)
+{
+  const std::string path = WritePlain("target.gz", "old content");
+  AddToStore("d", 1, { 1, 2 });
+  DataReader::SaveMLFile(path, "d");
+  EXPECT_EQ(Files(), std::vector<std::string>{ "target.gz" });
+  DataReader reader;
+  reader.Init();
+  ConsoleCapture quiet;
+  reader.ReadMLFile(path);
+  EXPECT_EQ(reader.GetNumberOfPoints(), 2);
+}
+
+TEST_F(MLFormatTest, SavingFailuresWriteNothing)
+{
+  AddToStore("d", 1, { 1, 2 });
+  const std::string old = WritePlain("old.gz", "old content");
+
+  // A name that is not stored.
+  EXPECT_THROW(DataReader::SaveMLFile(old, "not stored"), DataReader::FileNotOpenedException);
+  EXPECT_THROW(
+    DataReader::SaveMLFile(Path("new.gz"), "not stored"), DataReader::FileNotOpenedException);
+  // A target that cannot be created, and one that is a directory.
+  EXPECT_THROW(
+    DataReader::SaveMLFile(Path("no/such/dir.gz"), "d"), DataReader::FileNotOpenedException);
+  ASSERT_EQ(mkdir(Path("a dir").c_str(), 0755), 0);
+  EXPECT_THROW(DataReader::SaveMLFile(Path("a dir"), "d"), DataReader::FileNotOpenedException);
+
+  EXPECT_EQ(ReadRaw(old), "old content");
+  std::vector<std::string> files = Files();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{ "a dir", "old.gz" }));
+}
+}
