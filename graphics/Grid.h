@@ -1,0 +1,83 @@
+#ifndef SHOALMARK_GRAPHICS_GRID_H
+#define SHOALMARK_GRAPHICS_GRID_H
+
+#include <QObject>
+
+#include <vtkSmartPointer.h>
+
+#include <vector>
+
+class vtkActorCollection;
+class vtkFloatArray;
+class vtkLookupTable;
+
+// The ground of the scene, made from the SOM grid: one vertex per node, its
+// height and colour from the U-matrix (mode 0), one prototype component
+// (mode 1) or the cluster values (mode 2, flat).
+//
+// Node (column i, row j) is SOM tuple j * xnum + i and lies at
+// x = i * node_dist + Fish::GetMinSize() / 2, y = its height, z = j * node_dist.
+//
+// A map without a surface (fewer than two rows or columns, a SOM that does
+// not have xnum * znum tuples, a component the SOM lacks, mode 2 without
+// cluster data of one value per node, an unknown mode) gives one actor with
+// no cells, and every height is 0.
+class Grid : public QObject
+{
+  Q_OBJECT
+
+public:
+  Grid();
+  ~Grid() override;
+  Grid(const Grid&) = delete;
+  Grid& operator=(const Grid&) = delete;
+
+  // A new height table of z rows of x zeros.
+  void SetDim(int x, int z);
+  void SetMode(int m) { mode = m; }
+  void SetComponent(int c) { component = c; }
+  void SetNodeDist(float d) { node_dist = d; }
+  void SetHeight(float h) { height = h; }
+  void SetSOM(vtkFloatArray* s);
+  // Keeps a copy of c with components 0 and 1 scaled together onto 0..1.
+  void setCluster(vtkFloatArray* c);
+
+  // A new surface each call; the collection holds its one actor.
+  vtkActorCollection* Build();
+  // Indexed [row][column]; valid after Build, until the next SetDim.
+  float** getHeights();
+
+  float GetMaxDist() const { return maxdist; }
+  float GetMinDist() const { return mindist; }
+  vtkLookupTable* GetLookupTable() const;
+
+public slots:
+  void SetHueRangeMin(int v);
+  void SetHueRangeMax(int v);
+
+protected:
+  // The normalised U-matrix, one value per node; the caller owns it.
+  vtkFloatArray* Umat();
+
+private:
+  bool SurfaceDefined(const char*& reason) const;
+
+  vtkSmartPointer<vtkFloatArray> cluster;
+  int component;
+  int mode;
+  float node_dist;
+  float height;
+  int xnum;
+  int znum;
+  float maxdist;
+  float mindist;
+  float hue_min;
+  float hue_max;
+  std::vector<float> heightValues;
+  std::vector<float*> heights;
+  vtkSmartPointer<vtkLookupTable> pLUT;
+  vtkSmartPointer<vtkFloatArray> som;
+  vtkSmartPointer<vtkActorCollection> gridActorCollection;
+};
+
+#endif

@@ -1,0 +1,383 @@
+#include "graphics/Grid.h"
+#include "graphics/Fish.h"
+
+#include "support/ConsoleCapture.h"
+
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkAlgorithm.h>
+#include <vtkCamera.h>
+#include <vtkCellArray.h>
+#include <vtkDataSet.h>
+#include <vtkFloatArray.h>
+#include <vtkImageData.h>
+#include <vtkLookupTable.h>
+#include <vtkMapper.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+#include <vtkTriangleFilter.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkWindowToImageFilter.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace
+{
+
+// Opens the U-matrix step to the test.
+class OpenGrid : public Grid
+{
+public:
+  using Grid::Umat;
+};
+
+vtkSmartPointer<vtkFloatArray> Array(int components, std::initializer_list<float> values)
+{
+  auto array = vtkSmartPointer<vtkFloatArray>::New();
+  array->SetNumberOfComponents(components);
+  for (float v : values)
+    array->InsertNextValue(v);
+  return array;
+}
+
+std::vector<float> Values(vtkFloatArray* a)
+{
+  return std::vector<float>(a->GetPointer(0), a->GetPointer(0) + a->GetNumberOfValues());
+}
+
+vtkActor* OnlyActor(vtkActorCollection* actors)
+{
+  EXPECT_EQ(actors->GetNumberOfItems(), 1);
+  actors->InitTraversal();
+  return actors->GetNextActor();
+}
+
+// What the finished pipeline hands to the mapper.
+vtkPolyData* Surface(vtkActor* actor)
+{
+  actor->GetMapper()->Update();
+  return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput());
+}
+
+// The poly data at the head of the pipeline (the strips as built).
+vtkPolyData* Mesh(vtkActor* actor, int stagesUp)
+{
+  vtkAlgorithm* stage = actor->GetMapper()->GetInputAlgorithm();
+  for (int i = 0; i < stagesUp; ++i)
+    stage = stage->GetInputAlgorithm();
+  return vtkPolyData::SafeDownCast(stage->GetOutputDataObject(0));
+}
+
+class GridTest : public ::testing::Test
+{
+protected:
+  void Configure(int x, int z, vtkFloatArray* som, int mode = 0, float height = 10.0f)
+  {
+    grid.SetDim(x, z);
+    grid.SetMode(mode);
+    grid.SetNodeDist(1.0f);
+    grid.SetHeight(height);
+    grid.SetSOM(som);
+  }
+  ConsoleCapture console;
+  OpenGrid grid;
+};
+
+TEST_F(GridTest, UMatrixAveragesTheFourNeighbourDistances)
+{
+  // 2 x 2 map, 2 components: node 1 lies 5 away from all the others.
+  auto som = Array(2, { 0, 0, 3, 4, 0, 0, 0, 0 });
+  Configure(2, 2, som);
+  auto u = vtkSmartPointer<vtkFloatArray>::Take(grid.Umat());
+  EXPECT_EQ(Values(u), (std::vector<float>{ 0.5f, 1.0f, 0.0f, 0.5f }));
+  EXPECT_FLOAT_EQ(grid.GetMaxDist(), 5.0f);
+  EXPECT_FLOAT_EQ(grid.GetMinDist(), 0.0f);
+
+  // 3 x 2, border nodes with two or three neighbours, no diagonals.
+  auto wide = Array(1, { 0, 0, 0, 0, 0, 4 });
+  Configure(3, 2, wide);
+  u.TakeReference(grid.Umat());
+  const std::vector<float> expected = { 0, 0, 0.5f, 0, (4.0f / 3.0f) / 4.0f, 1 };
+  for (int n = 0; n < 6; ++n)
+    EXPECT_FLOAT_EQ(u->GetValue(n), expected[n]) << n;
+}
+
+TEST_F(GridTest, UMatrixExtremesSetTheHeights)
+{
+  auto som = Array(1, { 0, 0, 0, 0, 0, 4 });
+  Configure(3, 2, som);
+  vtkActor* actor = OnlyActor(grid.Build());
+  float** h = grid.getHeights();
+  EXPECT_FLOAT_EQ(h[1][2], 0.0f);  // the largest average distance: a valley
+  EXPECT_FLOAT_EQ(h[0][0], 10.0f); // the smallest: high ground
+  EXPECT_FLOAT_EQ(h[0][2], 5.0f);
+  vtkDataArray* scalars = Mesh(actor, 4)->GetPointData()->GetScalars();
+  ASSERT_TRUE(scalars);
+  EXPECT_FLOAT_EQ(scalars->GetTuple1(5), 1.0f);
+  EXPECT_FLOAT_EQ(scalars->GetTuple1(0), 0.0f);
+}
+
+TEST_F(GridTest, AllEqualMapLiesFlatAtTheFullHeight)
+{
+  auto som = Array(2, { 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2 });
+  Configure(3, 2, som, 0, 7.0f);
+  auto u = vtkSmartPointer<vtkFloatArray>::Take(grid.Umat());
+  EXPECT_EQ(Values(u), std::vector<float>(6, 0.0f));
+  grid.Build();
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_FLOAT_EQ(grid.getHeights()[j][i], 7.0f);
+}
+
+TEST_F(GridTest, TwoByTwoMapGivesOneStripTwoTrianglesThenEight)
+{
+  auto som = Array(1, { 0, 0.25f, 0.5f, 1 });
+  Configure(2, 2, som, 1);
+  vtkActor* actor = OnlyActor(grid.Build());
+  vtkPolyData* surface = Surface(actor);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(surface->GetNumberOfPolys(), 8);
+  EXPECT_EQ(surface->GetNumberOfCells(), 8);
+  ASSERT_TRUE(surface->GetPointData()->GetNormals());
+  ASSERT_TRUE(surface->GetPointData()->GetTCoords());
+
+  vtkPolyData* mesh = Mesh(actor, 4);
+  EXPECT_EQ(mesh->GetNumberOfPoints(), 4);
+  EXPECT_EQ(mesh->GetNumberOfStrips(), 1);
+  vtkNew<vtkIdList> strip;
+  mesh->GetStrips()->GetCellAtId(0, strip);
+  ASSERT_EQ(strip->GetNumberOfIds(), 4);
+  for (int k = 0; k < 4; ++k)
+    EXPECT_EQ(strip->GetId(k), k);
+  vtkNew<vtkTriangleFilter> triangles;
+  triangles->SetInputData(mesh);
+  triangles->Update();
+  EXPECT_EQ(triangles->GetOutput()->GetNumberOfPolys(), 2);
+
+  // The triangle and subdivision stages let their output go once used.
+  vtkAlgorithm* normals = actor->GetMapper()->GetInputAlgorithm()->GetInputAlgorithm();
+  vtkAlgorithm* subdivision = normals->GetInputAlgorithm();
+  vtkAlgorithm* triangulation = subdivision->GetInputAlgorithm();
+  EXPECT_EQ(vtkPolyData::SafeDownCast(subdivision->GetOutputDataObject(0))->GetNumberOfCells(), 0);
+  EXPECT_EQ(vtkPolyData::SafeDownCast(triangulation->GetOutputDataObject(0))->GetNumberOfCells(), 0);
+  EXPECT_EQ(actor->GetProperty()->GetInterpolation(), VTK_PHONG);
+  EXPECT_EQ(actor->GetMapper()->GetLookupTable(), grid.GetLookupTable());
+}
+
+TEST_F(GridTest, StripsRunRowByRowAndVerticesCarryTheShift)
+{
+  const float oldMin = Fish::GetMinSize();
+  Fish::SetMinSize(6);
+  auto som = Array(1, { 0, 0, 0, 0, 0, 0 });
+  Configure(3, 2, som, 1);
+  grid.SetNodeDist(2.0f);
+  vtkActor* actor = OnlyActor(grid.Build());
+  Fish::SetMinSize(static_cast<int>(oldMin));
+  vtkPolyData* mesh = Mesh(actor, 4);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i)
+    {
+      double p[3];
+      mesh->GetPoint(j * 3 + i, p);
+      EXPECT_DOUBLE_EQ(p[0], i * 2.0 + 3.0);
+      EXPECT_DOUBLE_EQ(p[1], 10.0);
+      EXPECT_DOUBLE_EQ(p[2], j * 2.0);
+    }
+  ASSERT_EQ(mesh->GetNumberOfStrips(), 2);
+  vtkNew<vtkIdList> strip;
+  mesh->GetStrips()->GetCellAtId(1, strip);
+  ASSERT_EQ(strip->GetNumberOfIds(), 4);
+  EXPECT_EQ(strip->GetId(0), 1);
+  EXPECT_EQ(strip->GetId(1), 2);
+  EXPECT_EQ(strip->GetId(2), 4);
+  EXPECT_EQ(strip->GetId(3), 5);
+}
+
+TEST_F(GridTest, ComponentPlaneHeights)
+{
+  // Component 1 of a 2 x 2 map: 1 is a valley, 0 high ground, 1.5 below the ground.
+  auto som = Array(2, { 9, 1.0f, 9, 0.0f, 9, 0.25f, 9, 1.5f });
+  Configure(2, 2, som, 1, 4.0f);
+  grid.SetComponent(1);
+  vtkActor* actor = OnlyActor(grid.Build());
+  float** h = grid.getHeights();
+  EXPECT_FLOAT_EQ(h[0][0], 0.0f);
+  EXPECT_FLOAT_EQ(h[0][1], 4.0f);
+  EXPECT_FLOAT_EQ(h[1][0], 3.0f);
+  EXPECT_FLOAT_EQ(h[1][1], -2.0f);
+  vtkDataArray* scalars = Mesh(actor, 4)->GetPointData()->GetScalars();
+  ASSERT_TRUE(scalars);
+  EXPECT_FLOAT_EQ(scalars->GetTuple1(3), 1.5f);
+}
+
+TEST_F(GridTest, ClusterPlaneIsFlatAndNormalised)
+{
+  auto som = Array(1, { 0, 1, 2, 3 });
+  // Components 0 and 1 share one range (2..10), component 2 is copied.
+  auto clusters = Array(3, { 2, 4, 7, 6, 10, 8, 4, 2, 9, 3, 5, 1 });
+  Configure(2, 2, som, 2);
+  grid.setCluster(clusters);
+  vtkActor* actor = OnlyActor(grid.Build());
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i)
+      EXPECT_FLOAT_EQ(grid.getHeights()[j][i], 0.0f);
+  vtkDataArray* scalars = Mesh(actor, 4)->GetPointData()->GetScalars();
+  ASSERT_TRUE(scalars);
+  ASSERT_EQ(scalars->GetNumberOfComponents(), 3);
+  EXPECT_FLOAT_EQ(scalars->GetComponent(0, 0), 0.0f);
+  EXPECT_FLOAT_EQ(scalars->GetComponent(0, 1), 0.25f);
+  EXPECT_FLOAT_EQ(scalars->GetComponent(1, 1), 1.0f);
+  EXPECT_FLOAT_EQ(scalars->GetComponent(0, 2), 7.0f);
+  const double* range = grid.GetLookupTable()->GetTableRange();
+  EXPECT_DOUBLE_EQ(range[0], 0.0);
+  EXPECT_DOUBLE_EQ(range[1], 0.5);
+  EXPECT_EQ(Values(clusters)[0], 2.0f) << "the cluster data set itself stays as it was";
+}
+
+TEST_F(GridTest, MapsWithoutASurfaceGiveAnEmptyActor)
+{
+  auto four = Array(1, { 0.1f, 0.2f, 0.3f, 0.4f });
+  auto three = Array(1, { 0.1f, 0.2f, 0.3f });
+  auto one = Array(1, { 0.5f });
+  auto five = Array(1, { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f });
+  const struct
+  {
+    const char* name;
+    int x, z;
+    vtkFloatArray* som;
+    int mode;
+    int component;
+  } cases[] = {
+    { "one row", 3, 1, three, 0, 0 },
+    { "one column", 1, 3, three, 1, 0 },
+    { "one node", 1, 1, one, 0, 0 },
+    { "SOM of the wrong size", 2, 2, five, 0, 0 },
+    { "no SOM", 2, 2, nullptr, 1, 0 },
+    { "missing component", 2, 2, four, 1, 1 },
+    { "negative component", 2, 2, four, 1, -1 },
+    { "mode 2 without clusters", 2, 2, four, 2, 0 },
+    { "unknown mode", 2, 2, four, 7, 0 },
+  };
+  for (const auto& c : cases)
+  {
+    Grid fresh;
+    fresh.SetDim(c.x, c.z);
+    fresh.SetMode(c.mode);
+    fresh.SetComponent(c.component);
+    fresh.SetNodeDist(1.0f);
+    fresh.SetHeight(10.0f);
+    fresh.SetSOM(c.som);
+    vtkActor* actor = OnlyActor(fresh.Build());
+    ASSERT_TRUE(actor) << c.name;
+    vtkDataSet* surface = actor->GetMapper()->GetInput();
+    ASSERT_TRUE(surface) << c.name;
+    EXPECT_EQ(surface->GetNumberOfCells(), 0) << c.name;
+    for (int j = 0; j < c.z; ++j)
+      for (int i = 0; i < c.x; ++i)
+        EXPECT_EQ(fresh.getHeights()[j][i], 0.0f) << c.name;
+  }
+
+  // Cluster data of another size than the map.
+  Configure(2, 2, four, 2);
+  grid.setCluster(three);
+  EXPECT_EQ(Surface(OnlyActor(grid.Build()))->GetNumberOfCells(), 0);
+}
+
+TEST_F(GridTest, BuildStartsAfreshAndSaysWhatItDoes)
+{
+  auto som = Array(1, { 0, 0.25f, 0.5f, 1 });
+  Configure(2, 2, som, 1);
+  console.Clear();
+  vtkActorCollection* actors = grid.Build();
+  EXPECT_EQ(console.Out(),
+    "inside Build method\nmode: 1\nnow adding mesh\nvalue range: 0 to 1\n"
+    "hue range: 0.5 to 0.65\n numbers of colors 1536\n");
+  vtkSmartPointer<vtkActor> first = OnlyActor(actors);
+  EXPECT_EQ(grid.Build(), actors);
+  EXPECT_NE(OnlyActor(actors), first.Get());
+}
+
+TEST_F(GridTest, HueSlotsHoldUntilTheNextBuild)
+{
+  auto som = Array(1, { 0, 0.25f, 0.5f, 1 });
+  Configure(2, 2, som, 1);
+  grid.Build();
+  console.Clear();
+  grid.SetHueRangeMin(40);
+  EXPECT_EQ(console.Out(), "0.4\n");
+  EXPECT_DOUBLE_EQ(grid.GetLookupTable()->GetHueRange()[0], 0.4f);
+  EXPECT_DOUBLE_EQ(grid.GetLookupTable()->GetHueRange()[1], 0.65f);
+  grid.SetHueRangeMax(90);
+  EXPECT_DOUBLE_EQ(grid.GetLookupTable()->GetHueRange()[1], 0.9f);
+  grid.Build();
+  EXPECT_DOUBLE_EQ(grid.GetLookupTable()->GetHueRange()[0], 0.5);
+  EXPECT_DOUBLE_EQ(grid.GetLookupTable()->GetHueRange()[1], 0.65);
+
+  // Scalar 0 is cyan, scalar 1 blue.
+  vtkLookupTable* table = grid.GetLookupTable();
+  table->SetTableRange(0, 1);
+  table->Build();
+  EXPECT_EQ(table->GetNumberOfTableValues(), 1536);
+  double low[3], high[3];
+  table->GetColor(0.0, low);
+  table->GetColor(1.0, high);
+  EXPECT_NEAR(low[0], 0.0, 1e-3);
+  EXPECT_NEAR(low[1], 1.0, 1e-3);
+  EXPECT_NEAR(low[2], 1.0, 1e-3);
+  EXPECT_NEAR(high[0], 0.0, 1e-2);
+  EXPECT_LT(high[1], 0.1); // the table's S-curve ramp pulls it below the plain 0.1
+  EXPECT_NEAR(high[2], 1.0, 1e-3);
+}
+
+TEST_F(GridTest, TerrainShowsCyanHighGroundAndBlueValleys)
+{
+  // Peaks and valleys in a 6 x 6 map.
+  auto som = vtkSmartPointer<vtkFloatArray>::New();
+  som->SetNumberOfComponents(1);
+  for (int n = 0; n < 36; ++n)
+    som->InsertNextValue((n % 7 == 0) ? 5.0f : 0.0f);
+  Configure(6, 6, som, 0, 3.0f);
+  vtkNew<vtkRenderer> renderer;
+  renderer->SetBackground(0, 0, 0);
+  renderer->AddActor(OnlyActor(grid.Build()));
+  renderer->ResetCamera();
+  renderer->GetActiveCamera()->Elevation(60);
+  renderer->ResetCamera();
+  vtkNew<vtkRenderWindow> window;
+  window->SetOffScreenRendering(1);
+  window->SetSize(300, 300);
+  window->AddRenderer(renderer);
+  window->Render();
+  vtkNew<vtkWindowToImageFilter> grab;
+  grab->SetInput(window);
+  grab->Update();
+  vtkUnsignedCharArray* pixels =
+    vtkUnsignedCharArray::SafeDownCast(grab->GetOutput()->GetPointData()->GetScalars());
+  int cyan = 0, blue = 0, other = 0;
+  for (vtkIdType p = 0; p < pixels->GetNumberOfTuples(); ++p)
+  {
+    const int r = pixels->GetValue(3 * p), g = pixels->GetValue(3 * p + 1),
+              b = pixels->GetValue(3 * p + 2);
+    if (r + g + b < 30)
+      continue; // background or deep shade
+    if (b > 0 && g > 0.8 * b && r < 0.2 * b)
+      ++cyan;
+    else if (b > 0 && g < 0.5 * b && r < 0.2 * b)
+      ++blue;
+    else if (!(r <= g && g <= b + 1))
+      ++other;
+  }
+  EXPECT_GT(cyan, 100);
+  EXPECT_GT(blue, 100);
+  EXPECT_EQ(other, 0);
+}
+
+} // namespace
