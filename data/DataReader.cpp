@@ -213,6 +213,10 @@ private:
         {
           exponent = exponent * 10 + (*q - '0');
         }
+        else
+        {
+          manyDigits = true; // leaves the exponent to the full conversion
+        }
       }
       if (exponentNegative)
       {
