@@ -28,6 +28,9 @@ namespace
 constexpr std::size_t chunkValues = 16384;
 // "CDataset 0.1" and its terminating zero byte.
 constexpr std::size_t headerCompare = 13;
+// The array keeps scratch space per component, so a dimension that no values
+// in the file back up (a record without items) is held to this.
+constexpr std::int64_t maxEmptyDimension = std::int64_t(1) << 20;
 
 std::int32_t decodeInt(const unsigned char* b)
 {
@@ -201,7 +204,8 @@ void DataReader::ReadMLStream(std::istream& in)
   const std::int64_t total = components * items;
   // Both must fit the reader's signed 32-bit counts; an item needs at least one value.
   if (components < 1 || components > std::numeric_limits<std::int32_t>::max() ||
-    total > std::numeric_limits<std::int32_t>::max())
+    total > std::numeric_limits<std::int32_t>::max() ||
+    (items == 0 && components > maxEmptyDimension))
   {
     throw WrongFormatException();
   }

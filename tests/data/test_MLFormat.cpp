@@ -459,6 +459,13 @@ TEST_F(MLFormatTest, MalformedRecordsFailAndLeaveTheReader)
                      r.output = 0;
                    }),
     Format });
+  cases.push_back({ "no items but an absurd dimension", with([](Record& r) {
+                     r.items = 0;
+                     r.input = 2000000000;
+                     r.output = 0;
+                     r.values.clear();
+                   }),
+    Format });
   cases.push_back(
     { "item count far beyond the file", with([](Record& r) { r.items = 500000000; }), Floats });
   cases.push_back({ "value count just fits but the values are missing", with([](Record& r) {
