@@ -198,8 +198,8 @@ bool Grid::SurfaceDefined(const char*& reason) const
   }
   else if (mode == 2)
   {
-    if (!cluster || cluster->GetNumberOfTuples() != nodes || cluster->GetNumberOfComponents() < 1)
-      reason = "no cluster data with one value per node";
+    if (!cluster || cluster->GetNumberOfTuples() < nodes || cluster->GetNumberOfComponents() < 1)
+      reason = "no cluster data for every node";
     else
       return true;
   }
@@ -253,6 +253,15 @@ vtkActorCollection* Grid::Build()
   {
     pLUT->SetTableRange(cluster->GetRange(0));
     scalars = cluster;
+    // The surface carries one value per node; further tuples have no node.
+    if (cluster->GetNumberOfTuples() > nodes)
+    {
+      scalars = vtkSmartPointer<vtkFloatArray>::New();
+      scalars->SetNumberOfComponents(cluster->GetNumberOfComponents());
+      scalars->SetNumberOfTuples(nodes);
+      std::copy(cluster->GetPointer(0), cluster->GetPointer(0) + scalars->GetNumberOfValues(),
+        scalars->GetPointer(0));
+    }
   }
 
   for (int j = 0; j < znum; ++j)

@@ -20,7 +20,7 @@ class vtkLookupTable;
 //
 // A map without a surface (fewer than two rows or columns, a SOM that does
 // not have xnum * znum tuples, a component the SOM lacks, mode 2 without
-// cluster data of one value per node, an unknown mode) gives one actor with
+// cluster data for every node, an unknown mode) gives one actor with
 // no cells, and every height is 0.
 class Grid : public QObject
 {

@@ -285,10 +285,23 @@ TEST_F(GridTest, MapsWithoutASurfaceGiveAnEmptyActor)
         EXPECT_EQ(fresh.getHeights()[j][i], 0.0f) << c.name;
   }
 
-  // Cluster data of another size than the map.
+  // Cluster data for fewer nodes than the map has.
   Configure(2, 2, four, 2);
   grid.setCluster(three);
   EXPECT_EQ(Surface(OnlyActor(grid.Build()))->GetNumberOfCells(), 0);
+}
+
+TEST_F(GridTest, ClusterTuplesBeyondTheNodesAreLeftOut)
+{
+  auto four = Array(1, { 0.1f, 0.2f, 0.3f, 0.4f });
+  Configure(2, 2, four, 2);
+  grid.setCluster(Array(1, { 0, 1, 2, 3, 4, 8 }));
+  vtkActor* actor = OnlyActor(grid.Build());
+  EXPECT_EQ(Surface(actor)->GetNumberOfPolys(), 8);
+  vtkDataArray* scalars = Mesh(actor, 4)->GetPointData()->GetScalars();
+  ASSERT_TRUE(scalars);
+  EXPECT_EQ(scalars->GetNumberOfTuples(), 4);
+  EXPECT_FLOAT_EQ(scalars->GetTuple1(3), 3.0f / 8.0f);
 }
 
 TEST_F(GridTest, BuildStartsAfreshAndSaysWhatItDoes)
