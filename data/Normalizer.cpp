@@ -47,14 +47,14 @@ inline void widen(float v, float& lo, float& hi)
   }
 }
 
-// The whole quotient at double precision, rounded to float once.
+// The whole quotient at double precision, rounded to float once. It is
+// computed even where a value equal to the minimum does not use it (and may
+// divide by zero there), so the loops carry no branch.
 inline float scale(float v, float lo, float hi, float min_val, float max_val)
 {
-  if (v == lo)
-  {
-    return min_val;
-  }
-  return static_cast<float>(double(max_val) * (double(v) - double(lo)) / (double(hi) - double(lo)));
+  const float q =
+    static_cast<float>(double(max_val) * (double(v) - double(lo)) / (double(hi) - double(lo)));
+  return v == lo ? min_val : q;
 }
 
 // Copies the columns outside [first, last] of every tuple.
@@ -213,7 +213,12 @@ void Normalizer::allElements(vtkFloatArray* data, vtkFloatArray* normData, int s
     copyAll(s);
     return;
   }
-  copyOutside(s, start_idx, end_idx);
+  // Ranges wider than one block write the columns outside the range in a pass of their own.
+  const bool oneBlock = end_idx - start_idx < columnBlock;
+  if (!oneBlock)
+  {
+    copyOutside(s, start_idx, end_idx);
+  }
   for (int first = start_idx; first <= end_idx; first += columnBlock)
   {
     const int last = std::min(end_idx, first + columnBlock - 1);
@@ -232,11 +237,22 @@ void Normalizer::allElements(vtkFloatArray* data, vtkFloatArray* normData, int s
     }
     for (vtkIdType t = 0; t < s.tuples; ++t)
     {
-      const float* in = s.src + t * s.comps + first;
-      float* out = s.dst + t * s.comps + first;
+      const float* in = s.src + t * s.comps;
+      float* out = s.dst + t * s.comps;
+      if (oneBlock)
+      {
+        for (int c = 0; c < first; ++c)
+        {
+          out[c] = in[c];
+        }
+        for (int c = last + 1; c < s.comps; ++c)
+        {
+          out[c] = in[c];
+        }
+      }
       for (int j = 0; j < width; ++j)
       {
-        out[j] = scale(in[j], lo[j], hi[j], min_val, max_val);
+        out[first + j] = scale(in[first + j], lo[j], hi[j], min_val, max_val);
       }
     }
   }

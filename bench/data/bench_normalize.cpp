@@ -135,8 +135,15 @@ public:
     {
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
       {
-        const std::string name = r.benchmark_name();
-        times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+        // The fastest repetition: the machine is shared, slow runs are other people's work.
+        const std::string full = r.benchmark_name();
+        const std::string name = full.substr(0, full.find('/'));
+        const double t = r.GetAdjustedRealTime();
+        const auto known = times.find(name);
+        if (known == times.end() || t < known->second)
+        {
+          times[name] = t;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -145,13 +152,13 @@ public:
 };
 }
 
-BENCHMARK(Copy)->Unit(benchmark::kMillisecond);
-BENCHMARK(ByTupleDropped)->Unit(benchmark::kMillisecond);
-BENCHMARK(OneElement)->Unit(benchmark::kMillisecond);
-BENCHMARK(AllElements)->Unit(benchmark::kMillisecond);
-BENCHMARK(AllElementsPart)->Unit(benchmark::kMillisecond);
-BENCHMARK(NormAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(NormAllPart)->Unit(benchmark::kMillisecond);
+BENCHMARK(Copy)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ByTupleDropped)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(OneElement)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(AllElements)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(AllElementsPart)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(NormAll)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(NormAllPart)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(ByTupleFormatted)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
@@ -165,7 +172,7 @@ int main(int argc, char** argv)
   {
     return 0;
   }
-  std::printf("\n1,000,000 tuples x 10 components; ratio = routine / plain copy (%.2f ms)\n",
+  std::printf("\n1,000,000 tuples x 10 components; fastest of the repetitions; ratio = routine / plain copy (%.2f ms)\n",
     base->second);
   const char* notes[][2] = {
     { "ByTupleDropped", "byTuple, range 0..9, std::cout failed: no console lines" },
