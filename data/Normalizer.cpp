@@ -57,6 +57,19 @@ inline float scale(float v, float lo, float hi, float min_val, float max_val)
   return v == lo ? min_val : q;
 }
 
+// Copies the columns outside [first, last] of one tuple.
+inline void copyRowOutside(const float* in, float* out, int first, int last, int comps)
+{
+  for (int c = 0; c < first; ++c)
+  {
+    out[c] = in[c];
+  }
+  for (int c = last + 1; c < comps; ++c)
+  {
+    out[c] = in[c];
+  }
+}
+
 // Copies the columns outside [first, last] of every tuple.
 void copyOutside(const Shape& s, int first, int last)
 {
@@ -66,16 +79,7 @@ void copyOutside(const Shape& s, int first, int last)
   }
   for (vtkIdType t = 0; t < s.tuples; ++t)
   {
-    const float* in = s.src + t * s.comps;
-    float* out = s.dst + t * s.comps;
-    for (int c = 0; c < first; ++c)
-    {
-      out[c] = in[c];
-    }
-    for (int c = last + 1; c < s.comps; ++c)
-    {
-      out[c] = in[c];
-    }
+    copyRowOutside(s.src + t * s.comps, s.dst + t * s.comps, first, last, s.comps);
   }
 }
 
@@ -101,17 +105,10 @@ void normaliseShared(const Shape& s, int first, int last, float lo, float hi, fl
   {
     const float* in = s.src + t * s.comps;
     float* out = s.dst + t * s.comps;
-    for (int c = 0; c < first; ++c)
-    {
-      out[c] = in[c];
-    }
+    copyRowOutside(in, out, first, last, s.comps);
     for (int c = first; c <= last; ++c)
     {
       out[c] = scale(in[c], lo, hi, min_val, max_val);
-    }
-    for (int c = last + 1; c < s.comps; ++c)
-    {
-      out[c] = in[c];
     }
   }
 }
@@ -159,10 +156,7 @@ void Normalizer::byTuple(vtkFloatArray* data, vtkFloatArray* normData, int start
     {
       widen(in[c], lo, hi);
     }
-    for (int c = 0; c < start_idx; ++c)
-    {
-      out[c] = in[c];
-    }
+    copyRowOutside(in, out, start_idx, end_idx, s.comps);
     for (int c = start_idx; c <= end_idx; ++c)
     {
       const float v = in[c];
@@ -182,10 +176,6 @@ void Normalizer::byTuple(vtkFloatArray* data, vtkFloatArray* normData, int start
                   << "new value: min = " << lo << ", max = " << hi << ", newval = " << value
                   << '\n';
       }
-    }
-    for (int c = end_idx + 1; c < s.comps; ++c)
-    {
-      out[c] = in[c];
     }
   }
   if (report)
@@ -241,14 +231,7 @@ void Normalizer::allElements(vtkFloatArray* data, vtkFloatArray* normData, int s
       float* out = s.dst + t * s.comps;
       if (oneBlock)
       {
-        for (int c = 0; c < first; ++c)
-        {
-          out[c] = in[c];
-        }
-        for (int c = last + 1; c < s.comps; ++c)
-        {
-          out[c] = in[c];
-        }
+        copyRowOutside(in, out, first, last, s.comps);
       }
       for (int j = 0; j < width; ++j)
       {

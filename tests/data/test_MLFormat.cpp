@@ -3,6 +3,8 @@
 #include "data/gzstream.h"
 
 #include "support/ConsoleCapture.h"
+#include "support/FloatArrayValues.h"
+#include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 #include <vtkFloatArray.h>
@@ -13,16 +15,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -58,6 +60,7 @@ struct Record
   std::int32_t output = 1;
   std::string info = std::string("info", 5);
   std::vector<float> values = { 1, 2, 3, 4, 5.5f, -6, 7e-3f, 8e20f };
+  std::optional<std::int32_t> infoLength; // written instead of the info's size
 
   std::string Bytes() const
   {
@@ -68,7 +71,7 @@ struct Record
     PutInt(s, grow);
     PutInt(s, input);
     PutInt(s, output);
-    PutInt(s, static_cast<std::int32_t>(info.size()));
+    PutInt(s, infoLength.value_or(static_cast<std::int32_t>(info.size())));
     s += info;
     for (float v : values)
     {
@@ -83,16 +86,6 @@ std::uint32_t Bits(float v)
   std::uint32_t u;
   std::memcpy(&u, &v, 4);
   return u;
-}
-
-std::vector<float> Values(vtkFloatArray* a)
-{
-  std::vector<float> v(static_cast<std::size_t>(a->GetNumberOfValues()));
-  for (std::size_t i = 0; i < v.size(); ++i)
-  {
-    v[i] = a->GetValue(static_cast<vtkIdType>(i));
-  }
-  return v;
 }
 
 void ExpectSameBits(const std::vector<float>& got, const std::vector<float>& want)
@@ -120,7 +113,7 @@ struct Snapshot
     , y(r.GetDimensionY())
     , comps(r.GetDataArray()->GetNumberOfComponents())
     , name(r.GetDataArray()->GetName() ? r.GetDataArray()->GetName() : "")
-    , values(Values(r.GetDataArray()))
+    , values(FloatArrayValues(r.GetDataArray()))
   {
   }
   void ExpectUnchanged(const DataReader& r) const
@@ -140,19 +133,13 @@ struct Snapshot
 class MLFormatTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/shoalmark-ml-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
   void TearDown() override
   {
+    ConsoleCapture quiet;
     DSContainer::Delete();
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Path(const std::string& name) const { return scratch.Path(name); }
 
   std::string WriteGz(const std::string& name, const std::string& bytes) const
   {
@@ -165,30 +152,17 @@ protected:
   }
   std::string WritePlain(const std::string& name, const std::string& bytes) const
   {
-    const std::string path = Path(name);
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
+    return scratch.Write(name, bytes);
   }
-  static std::string ReadRaw(const std::string& path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadRaw(const std::string& path) { return ScratchDir::Read(path); }
   std::vector<std::string> Files() const
   {
     std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str()))
+    for (const auto& e : std::filesystem::directory_iterator(scratch.Dir()))
     {
-      while (dirent* e = readdir(d))
-      {
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
-        {
-          names.push_back(e->d_name);
-        }
-      }
-      closedir(d);
+      names.push_back(e.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
     return names;
   }
 
@@ -207,7 +181,7 @@ protected:
     reader.SetName("kept");
   }
 
-  std::string dir;
+  ScratchDir scratch{ "shoalmark-ml" };
 };
 
 TEST_F(MLFormatTest, ReadsACompressedRecord)
@@ -234,7 +208,7 @@ TEST_F(MLFormatTest, ReadsACompressedRecord)
   EXPECT_EQ(a->GetNumberOfComponents(), 4);
   EXPECT_EQ(a->GetNumberOfTuples(), 2);
   EXPECT_EQ(std::string(a->GetName()), path);
-  ExpectSameBits(Values(a), r.values);
+  ExpectSameBits(FloatArrayValues(a), r.values);
   EXPECT_EQ(a->GetComponent(1, 0), 5.5f);
 }
 
@@ -296,7 +270,7 @@ TEST_F(MLFormatTest, LayoutVariantsThatAreAccepted)
       EXPECT_EQ(reader.GetNumberOfElements(), dim);
       EXPECT_EQ(reader.GetDataArray()->GetNumberOfComponents(), dim);
       EXPECT_EQ(reader.GetNumberOfPoints(), v.record.items);
-      ExpectSameBits(Values(reader.GetDataArray()), v.record.values);
+      ExpectSameBits(FloatArrayValues(reader.GetDataArray()), v.record.values);
     }
   }
 }
@@ -344,18 +318,19 @@ enum Expect
   Floats
 };
 
-void ExpectThrows(DataReader& reader, std::istream& in, Expect expect)
+template <typename Read>
+void ExpectThrows(Read read, Expect expect)
 {
   switch (expect)
   {
     case Header:
-      EXPECT_THROW(reader.ReadMLStream(in), DataReader::WrongMLFormatException);
+      EXPECT_THROW(read(), DataReader::WrongMLFormatException);
       break;
     case Format:
-      EXPECT_THROW(reader.ReadMLStream(in), DataReader::WrongFormatException);
+      EXPECT_THROW(read(), DataReader::WrongFormatException);
       break;
     case Floats:
-      EXPECT_THROW(reader.ReadMLStream(in), DataReader::NotEnoughFloatsException);
+      EXPECT_THROW(read(), DataReader::NotEnoughFloatsException);
       break;
   }
 }
@@ -375,7 +350,7 @@ TEST_F(MLFormatTest, ARecordCutAnywhereFailsAndLeavesTheReader)
     const Expect expect = cut < headerEnd ? Header : cut < infoEnd ? Format : Floats;
     std::istringstream in(bytes.substr(0, cut));
     ConsoleCapture quiet;
-    ExpectThrows(reader, in, expect);
+    ExpectThrows([&] { reader.ReadMLStream(in); }, expect);
     before.ExpectUnchanged(reader);
   }
 }
@@ -422,25 +397,15 @@ TEST_F(MLFormatTest, MalformedRecordsFailAndLeaveTheReader)
   cases.push_back({ "negative input dimension", with([](Record& r) { r.input = -1; }), Format });
   cases.push_back(
     { "negative output dimension", with([](Record& r) { r.output = -2; }), Format });
-  cases.push_back({ "negative info length", [] {
-                     Record r;
+  cases.push_back({ "negative info length", with([](Record& r) {
                      r.info.clear();
-                     std::string s = r.Bytes();
-                     const std::size_t at = 4 + r.header.size() + 16;
-                     std::string m;
-                     PutInt(m, -1);
-                     return s.replace(at, 4, m);
-                   }(),
+                     r.infoLength = -1;
+                   }),
     Format });
-  cases.push_back({ "info length beyond the file", [] {
-                     Record r;
+  cases.push_back({ "info length beyond the file", with([](Record& r) {
                      r.info.clear();
-                     std::string s = r.Bytes();
-                     const std::size_t at = 4 + r.header.size() + 16;
-                     std::string m;
-                     PutInt(m, 2000000000);
-                     return s.replace(at, 4, m);
-                   }(),
+                     r.infoLength = 2000000000;
+                   }),
     Format });
   cases.push_back({ "no dimension at all", with([](Record& r) {
                      r.input = 0;
@@ -494,23 +459,12 @@ TEST_F(MLFormatTest, MalformedRecordsFailAndLeaveTheReader)
       if (compressed)
       {
         const std::string path = WriteGz("bad.gz", c.bytes);
-        switch (c.expect)
-        {
-          case Header:
-            EXPECT_THROW(reader.ReadMLFile(path), DataReader::WrongMLFormatException);
-            break;
-          case Format:
-            EXPECT_THROW(reader.ReadMLFile(path), DataReader::WrongFormatException);
-            break;
-          case Floats:
-            EXPECT_THROW(reader.ReadMLFile(path), DataReader::NotEnoughFloatsException);
-            break;
-        }
+        ExpectThrows([&] { reader.ReadMLFile(path); }, c.expect);
       }
       else
       {
         std::istringstream in(c.bytes);
-        ExpectThrows(reader, in, c.expect);
+        ExpectThrows([&] { reader.ReadMLStream(in); }, c.expect);
       }
       before.ExpectUnchanged(reader);
       if (c.expect == Header)
@@ -542,19 +496,10 @@ TEST_F(MLFormatTest, ATruncatedGzipFileFails)
   before.ExpectUnchanged(reader);
 }
 
-vtkFloatArray* AddToStore(const std::string& name, int comps, const std::vector<float>& values)
+void AddToStore(const std::string& name, int comps, const std::vector<float>& values)
 {
-  vtkNew<vtkFloatArray> a;
-  a->SetName(name.c_str());
-  a->SetNumberOfComponents(comps);
-  a->SetNumberOfTuples(static_cast<vtkIdType>(values.size()) / comps);
-  for (std::size_t i = 0; i < values.size(); ++i)
-  {
-    a->SetValue(static_cast<vtkIdType>(i), values[i]);
-  }
   ConsoleCapture quiet;
-  DSContainer::GetMe()->AddDS(a, DATA);
-  return a;
+  DSContainer::GetMe()->AddDS(MakeFloatArray(comps, values, name), DATA);
 }
 
 TEST_F(MLFormatTest, SavedDataSetsImportBackIdentically)
@@ -584,7 +529,7 @@ TEST_F(MLFormatTest, SavedDataSetsImportBackIdentically)
   EXPECT_EQ(reader.GetNumberOfElements(), 3);
   EXPECT_EQ(reader.GetNumberOfPoints(), 3);
   EXPECT_EQ(reader.GetDataArray()->GetNumberOfTuples(), 3);
-  ExpectSameBits(Values(reader.GetDataArray()), values);
+  ExpectSameBits(FloatArrayValues(reader.GetDataArray()), values);
 }
 
 TEST_F(MLFormatTest, SavingAnEmptyDataSetRoundTrips)
@@ -635,8 +580,6 @@ TEST_F(MLFormatTest, SavingFailuresWriteNothing)
   EXPECT_THROW(DataReader::SaveMLFile(Path("a dir"), "d"), DataReader::FileNotOpenedException);
 
   EXPECT_EQ(ReadRaw(old), "old content");
-  std::vector<std::string> files = Files();
-  std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{ "a dir", "old.gz" }));
+  EXPECT_EQ(Files(), (std::vector<std::string>{ "a dir", "old.gz" }));
 }
 }

@@ -1,6 +1,7 @@
 #include "data/Normalizer.h"
 
 #include "support/ConsoleCapture.h"
+#include "support/FloatArrayValues.h"
 
 #include <gtest/gtest.h>
 #include <vtkFloatArray.h>
@@ -52,18 +53,6 @@ struct Case
   std::vector<float> expected;
 };
 
-vtkNew<vtkFloatArray> MakeArray(int comps, const std::vector<float>& values)
-{
-  vtkNew<vtkFloatArray> a;
-  a->SetNumberOfComponents(comps);
-  a->SetNumberOfTuples(static_cast<vtkIdType>(values.size()) / comps);
-  for (std::size_t i = 0; i < values.size(); ++i)
-  {
-    a->SetValue(static_cast<vtkIdType>(i), values[i]);
-  }
-  return a;
-}
-
 void Apply(Routine r, vtkFloatArray* in, vtkFloatArray* out, int start, int end, float lo, float hi)
 {
   switch (r)
@@ -81,16 +70,6 @@ void Apply(Routine r, vtkFloatArray* in, vtkFloatArray* out, int start, int end,
       Normalizer::normAll(in, out, start, end, lo, hi);
       break;
   }
-}
-
-std::vector<float> Values(vtkFloatArray* a)
-{
-  std::vector<float> v(static_cast<std::size_t>(a->GetNumberOfValues()));
-  for (std::size_t i = 0; i < v.size(); ++i)
-  {
-    v[i] = a->GetValue(static_cast<vtkIdType>(i));
-  }
-  return v;
 }
 
 void ExpectSame(const std::vector<float>& got, const std::vector<float>& want)
@@ -151,14 +130,14 @@ TEST(Normalizer, TableOfCases)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(std::string(Name(c.routine)) + ": " + c.what);
-    auto in = MakeArray(c.comps, c.values);
+    auto in = MakeFloatArray(c.comps, c.values);
     vtkNew<vtkFloatArray> out;
     ConsoleCapture quiet;
     Apply(c.routine, in, out, c.start, c.end, c.lo, c.hi);
     EXPECT_EQ(out->GetNumberOfComponents(), c.comps);
     EXPECT_EQ(out->GetNumberOfTuples(), in->GetNumberOfTuples());
-    ExpectSame(Values(out), c.expected);
-    ExpectSame(Values(in), c.values);
+    ExpectSame(FloatArrayValues(out), c.expected);
+    ExpectSame(FloatArrayValues(in), c.values);
   }
 }
 
@@ -180,7 +159,7 @@ TEST(Normalizer, EmptySourceGivesEmptyDestinationWithItsComponents)
 TEST(Normalizer, ByTupleRoundsEveryStepToSinglePrecision)
 {
   // 0.3 * (1/3): in float steps 0.100000009, in one double expression 0.1.
-  auto in = MakeArray(3, { 0, 1, 3 });
+  auto in = MakeFloatArray(3, { 0, 1, 3 });
   vtkNew<vtkFloatArray> stepped;
   vtkNew<vtkFloatArray> whole;
   ConsoleCapture quiet;
@@ -192,7 +171,7 @@ TEST(Normalizer, ByTupleRoundsEveryStepToSinglePrecision)
 
 TEST(Normalizer, ConsoleLines)
 {
-  auto in = MakeArray(3, { 1, 3, 5 });
+  auto in = MakeFloatArray(3, { 1, 3, 5 });
   vtkNew<vtkFloatArray> out;
   {
     ConsoleCapture console;
@@ -238,9 +217,9 @@ TEST(Normalizer, WideRangesAreNormalisedPerColumn)
     expected[c] = inside ? 0.f : values[c];
     expected[comps + c] = inside ? 1.f : values[comps + c];
   }
-  auto in = MakeArray(comps, values);
+  auto in = MakeFloatArray(comps, values);
   vtkNew<vtkFloatArray> out;
   Normalizer::allElements(in, out, 3, 140, 0, 1);
-  ExpectSame(Values(out), expected);
+  ExpectSame(FloatArrayValues(out), expected);
 }
 }

@@ -1,5 +1,7 @@
 #include "data/gzstream.h"
 
+#include "support/ScratchDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,33 +12,19 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace
 {
 class GzStreamTest : public ::testing::Test
 {
 protected:
-  void SetUp() override
-  {
-    char pattern[] = "/tmp/shoalmark-gz-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-
-  static void WriteRaw(const std::string& path, const std::string& bytes)
+  std::string Path(const std::string& name) const { return scratch.Path(name); }
+  void WriteRaw(const std::string& path, const std::string& bytes) const
   {
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  static std::string ReadRaw(const std::string& path)
-  {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadRaw(const std::string& path) { return ScratchDir::Read(path); }
   static int Run(const std::string& command) { return std::system(command.c_str()); }
 
   // Every byte value, zeros included, in an order that does not repeat every 299 bytes.
@@ -56,7 +44,7 @@ protected:
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  std::string dir;
+  ScratchDir scratch{ "shoalmark-gz" };
 };
 
 TEST_F(GzStreamTest, ReadsWhatGzipCompressedByteForByte)
