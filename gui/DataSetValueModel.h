@@ -3,9 +3,9 @@
 
 #include <QAbstractTableModel>
 #include <vector>
+#include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
 
-class vtkFloatArray;
 
 // The values of one data set as a table: column "ID" holds the tuple index,
 // column j+1 component j in %g notation. Cells are formatted when the view

@@ -1,13 +1,16 @@
 #ifndef SHOALMARK_TESTS_SUPPORT_MODALANSWER_H
 #define SHOALMARK_TESTS_SUPPORT_MODALANSWER_H
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,7 +20,7 @@
 // each step answers one dialog, in order. What every answered dialog showed
 // is kept in seen(). A modal dialog that appears after the last step is
 // rejected (and counted in unexpected()), so a wrong test fails instead of
-// hanging.
+// hanging. When several live at once, only the newest one answers.
 //
 //   ModalAnswer answer({ModalAnswer::ChooseFile(path), ModalAnswer::EnterText("abc 1")});
 //   gui.AddDS();
@@ -47,8 +50,14 @@ public:
         Poll(*s);
     });
     state->timer.start();
+    Stack().push_back(state.get());
   }
-  ~ModalAnswer() { state->timer.stop(); }
+  ~ModalAnswer()
+  {
+    state->timer.stop();
+    auto& stack = Stack();
+    stack.erase(std::remove(stack.begin(), stack.end(), state.get()), stack.end());
+  }
   ModalAnswer(const ModalAnswer&) = delete;
   ModalAnswer& operator=(const ModalAnswer&) = delete;
 
@@ -68,6 +77,15 @@ public:
       }
       if (auto* d = qobject_cast<QDialog*>(w))
         d->accept();
+    };
+  }
+  // Clicks one of a message box's standard buttons.
+  static Step Press(QMessageBox::StandardButton which)
+  {
+    return [which](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w))
+        if (QAbstractButton* b = box->button(which))
+          b->click();
     };
   }
   static Step Reject()
@@ -95,7 +113,10 @@ public:
     return [path](QWidget* w) {
       if (auto* d = qobject_cast<QFileDialog*>(w)) {
         d->selectFile(path);
-        d->accept();
+        // selectFile leaves the name field alone while it has the focus
+        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          name->setText(path);
+        static_cast<QDialog*>(d)->accept(); // QFileDialog's own checks run
       }
     };
   }
@@ -118,6 +139,7 @@ private:
     QPointer<QWidget> last;
     QTimer timer;
   };
+  std::shared_ptr<State> state;
 
   static Seen Describe(QWidget* w)
   {
@@ -136,8 +158,17 @@ private:
     return s;
   }
 
+  // Only the newest answerer acts, so nested scopes do not compete.
+  static std::vector<State*>& Stack()
+  {
+    static std::vector<State*> stack;
+    return stack;
+  }
+
   static void Poll(State& s)
   {
+    if (Stack().empty() || Stack().back() != &s)
+      return;
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible())
       return;
@@ -147,12 +178,14 @@ private:
     s.last = w;
     if (s.next >= s.steps.size()) {
       ++s.unexpected;
-      Reject()(w);
+      QTimer::singleShot(0, w, [w] { Reject()(w); });
       return;
     }
     s.seen.push_back(Describe(w));
     Step step = s.steps[s.next++];
-    step(w);
+    // Answer outside this timer's callback: Qt does not fire a timer again
+    // while its callback runs, and an answer may open the next dialog.
+    QTimer::singleShot(0, w, [step, w] { step(w); });
   }
 };
 

@@ -1,0 +1,540 @@
+// The main window driven through its real widgets; modal dialogs are answered
+// from a timer (ModalAnswer).
+#include "data/DSContainer.h"
+#include "data/DataReader.h"
+#include "gui/DataSetValueModel.h"
+#include "gui/Gui.h"
+#include "gui/GuiDataTables.h"
+#include "support/ConsoleCapture.h"
+#include "support/ModalAnswer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <vtkFloatArray.h>
+#include <vtkNew.h>
+#include <zlib.h>
+
+namespace
+{
+void WriteFile(const QString& path, const QByteArray& content)
+{
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(content);
+}
+
+// A DATA file named `name` with 3 tuples of 2 components.
+QByteArray DataFile(const char* name)
+{
+  return QByteArray("ShoalMark 0.1\nDATA\n") + name + "\n2\n3\n1 2\n3 4\n5 6\n";
+}
+
+// A SOM file of 10 x 8 nodes with 4 components; values rise with the node.
+QByteArray SomFile(const char* name)
+{
+  QByteArray s = QByteArray("ShoalMark 0.1\nSOM\n") + name + "\n4\n10\n8\n";
+  for (int i = 0; i < 80; ++i)
+    s += QByteArray::number(i) + " " + QByteArray::number(i * 2) + " " + QByteArray::number(80 - i) + " 7\n";
+  return s;
+}
+
+vtkFloatArray* Stored(const char* name)
+{
+  return DSContainer::GetMe()->GetDS(std::string(name));
+}
+
+class GuiTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(dir.isValid());
+    // the window's dialogs start in the working directory and in ../data/
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("work")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
+    gui = new Gui(nullptr, nullptr);
+    gui->setObjectName(QStringLiteral("kelpmoor"));
+    gui->resize(900, 700);
+    gui->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gui));
+  }
+  void TearDown() override
+  {
+    delete gui; // also destroys the store
+    QDir::setCurrent(oldCwd);
+  }
+
+  QString File(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+  QTreeWidget* Table() const { return gui->GetTables()->GetTable(); }
+  int Rows() const { return Table()->topLevelItemCount(); }
+  QAction* Action(const char* text) const
+  {
+    for (QAction* a : gui->findChildren<QAction*>())
+      if (a->text() == QLatin1String(text))
+        return a;
+    return nullptr;
+  }
+  void AddFile(const QString& path, std::vector<ModalAnswer::Step> more = {})
+  {
+    more.insert(more.begin(), ModalAnswer::ChooseFile(path));
+    ModalAnswer answer(more);
+    gui->AddDS();
+    EXPECT_TRUE(answer.done());
+    EXPECT_EQ(answer.unexpected(), 0);
+  }
+  void Select(const char* name)
+  {
+    const QList<QTreeWidgetItem*> found = Table()->findItems(QString::fromLatin1(name), Qt::MatchExactly, 1);
+    ASSERT_EQ(found.size(), 1);
+    Table()->setCurrentItem(found.first());
+  }
+
+  QTemporaryDir dir;
+  QString oldCwd;
+  Gui* gui = nullptr;
+};
+
+TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
+{
+  QTabWidget* tabs = gui->findChild<QTabWidget*>(QStringLiteral("tabs"));
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->count(), 3);
+  EXPECT_EQ(tabs->tabText(0), "Data sets");
+  EXPECT_EQ(tabs->tabText(1), "Mapping");
+  EXPECT_EQ(tabs->tabText(2), "Visualization");
+  EXPECT_EQ(tabs->widget(0), gui->GetTables());
+
+  QFrame* vis = gui->findChild<QFrame*>(QStringLiteral("Vis"));
+  ASSERT_NE(vis, nullptr);
+  EXPECT_EQ(tabs->widget(2), vis);
+  EXPECT_EQ(vis->frameShape(), QFrame::Panel);
+  EXPECT_EQ(vis->frameShadow(), QFrame::Sunken);
+  EXPECT_EQ(vis->lineWidth(), 2);
+  auto* vtklayout = vis->findChild<QHBoxLayout*>(QStringLiteral("vtk layout"));
+  ASSERT_NE(vtklayout, nullptr);
+  EXPECT_EQ(vtklayout->count(), 1); // the render widget
+
+  auto* all = qobject_cast<QVBoxLayout*>(gui->layout());
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(all->objectName(), "all");
+  EXPECT_EQ(all->spacing(), 2);
+  EXPECT_EQ(all->contentsMargins(), QMargins(2, 2, 2, 2));
+  EXPECT_EQ(all->menuBar(), gui->GetMenuBar());
+  EXPECT_NE(gui->findChild<QHBoxLayout*>(QStringLiteral("central")), nullptr);
+  EXPECT_NE(gui->findChild<QVBoxLayout*>(QStringLiteral("right layout")), nullptr);
+
+  const QList<QAction*> menus = gui->GetMenuBar()->actions();
+  ASSERT_EQ(menus.size(), 2);
+  EXPECT_EQ(menus[0]->text(), "&File");
+  EXPECT_EQ(menus[1]->text(), "&DS");
+
+  struct Entry
+  {
+    const char* text;
+    const char* shortcut; // empty: a separator
+  };
+  const std::vector<Entry> fileEntries = {{"Add data set...", "Ctrl+O"}, {"Import ML data set...", "Ctrl+I"},
+    {"", ""}, {"Save selected data set...", "Ctrl+S"}, {"", ""}, {"Quit", "Ctrl+Q"}};
+  const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"}};
+  auto check = [](QMenu* m, const std::vector<Entry>& entries) {
+    const QList<QAction*> actions = m->actions();
+    ASSERT_EQ(actions.size(), static_cast<int>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(actions[int(i)]->isSeparator(), entries[i].text[0] == '\0');
+      EXPECT_EQ(actions[int(i)]->text(), entries[i].text);
+      EXPECT_EQ(actions[int(i)]->shortcut(), QKeySequence(QString::fromLatin1(entries[i].shortcut)));
+    }
+  };
+  check(menus[0]->menu(), fileEntries);
+  check(menus[1]->menu(), dsEntries);
+
+  gui->toViz();
+  EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+TEST_F(GuiTest, QuitEndsTheEventLoopWithStatusZero)
+{
+  QAction* quit = Action("Quit");
+  ASSERT_NE(quit, nullptr);
+  QTimer::singleShot(0, quit, &QAction::trigger);
+  // a watchdog, should the action not end the loop
+  bool timedOut = false;
+  QTimer::singleShot(10000, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(timedOut);
+}
+
+TEST_F(GuiTest, AddingAFileStoresItAndAnnouncesItTwice)
+{
+  WriteFile(File("a.sm"), DataFile("abc"));
+  std::vector<QString> order;
+  QObject::connect(gui, QOverload<QString>::of(&Gui::DataSetAdded), [&](QString n) { order.push_back(n); });
+  QObject::connect(gui, QOverload<>::of(&Gui::DataSetAdded), [&] { order.push_back(QStringLiteral("()")); });
+
+  QString dialogName, dialogDir;
+  QFileDialog::FileMode mode = QFileDialog::AnyFile;
+  QFileDialog::ViewMode view = QFileDialog::Detail;
+  bool native = true;
+  ModalAnswer answer({ModalAnswer::Inspect(
+    [&](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      dialogName = d->objectName();
+      dialogDir = d->directory().absolutePath();
+      mode = d->fileMode();
+      view = d->viewMode();
+      native = !d->testOption(QFileDialog::DontUseNativeDialog);
+      EXPECT_EQ(d->parentWidget(), gui);
+    },
+    ModalAnswer::ChooseFile(File("a.sm")))});
+  ConsoleCapture console;
+  gui->AddDS();
+  EXPECT_TRUE(answer.done());
+  EXPECT_EQ(dialogName, "sm file open dialog");
+  EXPECT_EQ(dialogDir, QDir::currentPath());
+  EXPECT_EQ(mode, QFileDialog::ExistingFile);
+  EXPECT_EQ(view, QFileDialog::List);
+  EXPECT_FALSE(native);
+
+  ASSERT_NE(Stored("abc"), nullptr);
+  EXPECT_EQ(DSContainer::GetMe()->GetDSType(std::string("abc")), DATA);
+  EXPECT_EQ(Rows(), 1);
+  EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("abc"), QStringLiteral("()")}));
+  EXPECT_NE(console.Out().find(" ////////\n"), std::string::npos);
+
+  // cancelling the file dialog changes nothing
+  ModalAnswer cancel({ModalAnswer::Reject()});
+  gui->AddDS();
+  EXPECT_TRUE(cancel.done());
+  EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 1);
+}
+
+TEST_F(GuiTest, NameCollisionAsksUntilTheNameIsNew)
+{
+  WriteFile(File("a.sm"), DataFile("abc"));
+  AddFile(File("a.sm"));
+
+  // the same file again: the suggestion is accepted as it is
+  {
+    ModalAnswer answer({ModalAnswer::ChooseFile(File("a.sm")), ModalAnswer::Accept()});
+    gui->AddDS();
+    ASSERT_EQ(answer.seen().size(), 2u);
+    const ModalAnswer::Seen& asked = answer.seen()[1];
+    EXPECT_EQ(asked.className, "QInputDialog");
+    EXPECT_EQ(asked.title, "Name Collision");
+    EXPECT_EQ(asked.text, "The data set you are loading has a name that already\nexists in your data set list or "
+                          "is empty.Choose another name please:");
+    EXPECT_EQ(asked.value, "abc 1");
+  }
+  ASSERT_NE(Stored("abc 1"), nullptr);
+  EXPECT_EQ(Rows(), 2);
+
+  // a stored name, the file's own name and an empty text are refused
+  {
+    ModalAnswer answer({ModalAnswer::ChooseFile(File("a.sm")), ModalAnswer::EnterText("abc"),
+      ModalAnswer::EnterText(""), ModalAnswer::EnterText("abc 1"), ModalAnswer::EnterText("fresh")});
+    gui->AddDS();
+    EXPECT_TRUE(answer.done());
+    ASSERT_EQ(answer.seen().size(), 5u);
+    for (size_t i = 1; i < 5; ++i)
+      EXPECT_EQ(answer.seen()[i].value, "abc 2"); // the count does not move while asking
+  }
+  ASSERT_NE(Stored("fresh"), nullptr);
+  EXPECT_EQ(Rows(), 3);
+
+  // cancelling the name dialog stores nothing and says nothing
+  {
+    ModalAnswer answer({ModalAnswer::ChooseFile(File("a.sm")), ModalAnswer::Reject()});
+    gui->AddDS();
+    EXPECT_TRUE(answer.done());
+    EXPECT_EQ(answer.unexpected(), 0);
+  }
+  EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 3);
+  EXPECT_EQ(Rows(), 3);
+}
+
+TEST_F(GuiTest, AnEmptyNameIsAskedForEvenInAnEmptyStore)
+{
+  WriteFile(File("empty.sm"), DataFile(""));
+  ModalAnswer answer({ModalAnswer::ChooseFile(File("empty.sm")), ModalAnswer::EnterText("named")});
+  gui->AddDS();
+  ASSERT_EQ(answer.seen().size(), 2u);
+  EXPECT_EQ(answer.seen()[1].value, " 0");
+  EXPECT_NE(Stored("named"), nullptr);
+}
+
+TEST_F(GuiTest, EveryFileErrorIsReportedAndStoresNothing)
+{
+  struct Case
+  {
+    const char* what;
+    QByteArray content;
+    bool removeBeforeReading;
+    bool fillStore;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+    {"unreadable", DataFile("x"), true, false, "File could not be opened for some reason."},
+    {"wrong header", "ShoalMark 0.2\nDATA\nx\n1\n1\n1\n", false, false,
+      "This file is not in \"ShoalMark 0.1\" format."},
+    {"unknown type", "ShoalMark 0.1\nsom\nx\n1\n1\n1\n1\n", false, false, nullptr},
+    {"too few values", "ShoalMark 0.1\nDATA\nx\n2\n3\n1 2 3 4 5\n", false, false,
+      "Values given for dimension and number of data points\nis not consistent with number of float values "
+      "that\ncould be read from file.\nAborting."},
+    {"store full", DataFile("x"), false, true,
+      "There are already 256 data sets in your data set list.\nCan not add more. Aborting."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DSContainer::Delete();
+    Table()->clear();
+    if (c.fillStore) {
+      for (int i = 0; i < DSContainer::maxDataSets; ++i) {
+        vtkNew<vtkFloatArray> a;
+        a->SetName(("filler " + std::to_string(i)).c_str());
+        DSContainer::GetMe()->AddDS(a, DATA);
+      }
+    }
+    const int before = DSContainer::GetMe()->GetNumberOfArrays();
+    const QString path = File("bad.sm");
+    WriteFile(path, c.content);
+    QSignalSpy added(gui, QOverload<>::of(&Gui::DataSetAdded));
+    ModalAnswer::Step choose = ModalAnswer::ChooseFile(path);
+    if (c.removeBeforeReading)
+      choose = [choose, path](QWidget* w) {
+        choose(w);
+        QFile::remove(path); // gone between the dialog and the reading
+      };
+    ModalAnswer answer({choose, ModalAnswer::Accept()});
+    gui->AddDS();
+    ASSERT_EQ(answer.seen().size(), 2u);
+    const ModalAnswer::Seen& box = answer.seen()[1];
+    EXPECT_EQ(box.className, "QMessageBox");
+    EXPECT_EQ(box.title, "File Error");
+    if (c.message) {
+      EXPECT_EQ(box.text, c.message);
+    } else {
+      for (const char* type : {"DATA", "CLUSTER", "SOM"})
+        EXPECT_TRUE(box.text.contains(QLatin1String(type))) << box.text.toStdString();
+    }
+    EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), before);
+    EXPECT_EQ(Stored("x"), nullptr);
+    EXPECT_EQ(added.count(), 0);
+    EXPECT_EQ(Rows(), 0);
+  }
+}
+
+TEST_F(GuiTest, SaveWithoutSelectionComplainsBeforeAnyFileDialog)
+{
+  ModalAnswer answer({ModalAnswer::Accept()});
+  gui->SaveDS();
+  ASSERT_EQ(answer.seen().size(), 1u);
+  EXPECT_EQ(answer.seen()[0].className, "QMessageBox");
+  EXPECT_EQ(answer.seen()[0].title, "Could not save");
+  EXPECT_EQ(answer.seen()[0].text, "No data set is selected. Select a data set and try again,\nplease.\n");
+}
+
+TEST_F(GuiTest, SaveWritesTheSelectedDataSetOverAnExistingFile)
+{
+  WriteFile(File("a.sm"), SomFile("som"));
+  AddFile(File("a.sm"));
+  Select("som");
+  const QString target = dir.filePath(QStringLiteral("data/out.sm"));
+  WriteFile(target, QByteArray(5000, 'x'));
+
+  QString caption, name, start;
+  ModalAnswer answer({ModalAnswer::Inspect(
+                        [&](QWidget* w) {
+                          caption = w->windowTitle();
+                          name = w->objectName();
+                          start = qobject_cast<QFileDialog*>(w)->directory().absolutePath();
+                        },
+                        ModalAnswer::ChooseFile(target)),
+    ModalAnswer::Press(QMessageBox::Yes)}); // Qt's dialog asks before replacing
+  gui->SaveDS();
+  EXPECT_TRUE(answer.done());
+  EXPECT_EQ(caption, "Choose a filename to save under");
+  EXPECT_EQ(name, "save file dialog");
+  EXPECT_EQ(start, QDir(dir.filePath(QStringLiteral("data"))).absolutePath());
+
+  DataReader reader;
+  reader.Init();
+  reader.OpenFile(target.toStdString());
+  EXPECT_EQ(reader.GetFormat(), SOM);
+  EXPECT_EQ(reader.GetDimensionX(), 10);
+  EXPECT_EQ(reader.GetDimensionY(), 8);
+  EXPECT_EQ(reader.GetDataArray()->GetNumberOfTuples(), 80);
+  EXPECT_FLOAT_EQ(reader.GetDataArray()->GetComponent(79, 2), 1.0f);
+}
+
+TEST_F(GuiTest, SaveIntoAPlaceThatCannotBeWrittenSaysSo)
+{
+  WriteFile(File("a.sm"), DataFile("abc"));
+  AddFile(File("a.sm"));
+  Select("abc");
+  // /proc takes no new files, not even from root
+  for (const QString& target : {dir.filePath(QStringLiteral("missing/dir/out.sm")), QStringLiteral("/proc/out.sm")}) {
+    SCOPED_TRACE(target.toStdString());
+    ModalAnswer answer({ModalAnswer::ChooseFile(target), ModalAnswer::Accept()});
+    gui->SaveDS();
+    ASSERT_EQ(answer.seen().size(), 2u);
+    EXPECT_EQ(answer.seen()[1].title, "Could not open file");
+    EXPECT_EQ(answer.seen()[1].text, "The filename you specified could not be written to.\n");
+  }
+}
+
+TEST_F(GuiTest, RemovingRenumbersAndEmptiesTheValueList)
+{
+  for (const char* n : {"a", "b", "c"}) {
+    WriteFile(File(n), DataFile(n));
+    AddFile(File(n));
+  }
+  Select("a");
+  EXPECT_GT(gui->GetTables()->GetDataModel()->rowCount(), 0);
+  gui->RemoveDS();
+  ASSERT_EQ(Rows(), 2);
+  EXPECT_EQ(Table()->topLevelItem(0)->text(0), "0");
+  EXPECT_EQ(Table()->topLevelItem(0)->text(1), "b");
+  EXPECT_EQ(Table()->topLevelItem(1)->text(0), "1");
+  EXPECT_EQ(gui->GetTables()->GetDataModel()->columnCount(), 0);
+  EXPECT_EQ(Stored("a"), nullptr);
+}
+
+TEST_F(GuiTest, NormalizingASomByColumnStoresASomOfTheSameSize)
+{
+  WriteFile(File("a.sm"), SomFile("som"));
+  AddFile(File("a.sm"));
+  Select("som");
+  auto chooseByColumn = [](QWidget* w) {
+    ASSERT_EQ(w->objectName(), "gnd");
+    auto* type = w->findChild<QComboBox*>(QStringLiteral("chose"));
+    ASSERT_NE(type, nullptr);
+    type->setCurrentIndex(2);
+    emit type->activated(2);
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == "OK")
+        b->click();
+  };
+  {
+    ModalAnswer answer({chooseByColumn});
+    gui->NormalizeDS();
+    EXPECT_TRUE(answer.done());
+  }
+  const std::string name = "som normalized by column";
+  DSContainer* store = DSContainer::GetMe();
+  ASSERT_NE(store->GetDS(name), nullptr);
+  EXPECT_EQ(store->GetDSType(name), SOM);
+  EXPECT_EQ(store->GetSOMwidth(name), 10);
+  EXPECT_EQ(store->GetSOMheight(name), 8);
+  EXPECT_EQ(store->GetDS(name)->GetNumberOfComponents(), 4);
+  EXPECT_FLOAT_EQ(store->GetDS(name)->GetComponent(79, 0), 1.0f);
+  EXPECT_FLOAT_EQ(store->GetDS(name)->GetComponent(0, 0), 0.0f);
+  EXPECT_EQ(Rows(), 2);
+
+  // the same normalisation again asks for another name
+  Select("som");
+  {
+    ModalAnswer answer({chooseByColumn, ModalAnswer::Accept()});
+    gui->NormalizeDS();
+    ASSERT_EQ(answer.seen().size(), 2u);
+    EXPECT_EQ(answer.seen()[1].title, "Name Collision");
+    EXPECT_EQ(answer.seen()[1].value, "som normalized by column 2");
+  }
+  EXPECT_NE(store->GetDS(std::string("som normalized by column 2")), nullptr);
+
+  // cancelling the dialog creates nothing
+  Select("som");
+  {
+    ModalAnswer answer({ModalAnswer::Reject()});
+    gui->NormalizeDS();
+  }
+  EXPECT_EQ(store->GetNumberOfArrays(), 3);
+}
+
+TEST_F(GuiTest, NormalizingWithoutDataSetsSaysSo)
+{
+  ModalAnswer answer({ModalAnswer::Accept()});
+  gui->NormalizeDS();
+  ASSERT_EQ(answer.seen().size(), 1u);
+  EXPECT_EQ(answer.seen()[0].title, "There are no data sets!");
+  EXPECT_EQ(answer.seen()[0].text, "Can't normalize data sets that don't exists...");
+}
+
+TEST_F(GuiTest, ImportRefusesThePresetPathThenTakesAName)
+{
+  // N = 2 items, I = 3, O = 1
+  const QString path = dir.filePath(QStringLiteral("data/set.ml.gz"));
+  {
+    gzFile f = gzopen(path.toLocal8Bit().constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    auto put = [&](const void* p, unsigned n) { gzwrite(f, p, n); };
+    auto putInt = [&](int32_t v) { put(&v, 4); };
+    const char header[] = "CDataset 0.1";
+    putInt(sizeof header);
+    put(header, sizeof header);
+    for (int32_t v : {2, 10, 3, 1, 0})
+      putInt(v);
+    for (int i = 0; i < 8; ++i) {
+      const float v = 0.125f * static_cast<float>(i);
+      put(&v, 4);
+    }
+    gzclose(f);
+  }
+  QString dialogName, start;
+  ModalAnswer answer({ModalAnswer::Inspect(
+                        [&](QWidget* w) {
+                          dialogName = w->objectName();
+                          start = qobject_cast<QFileDialog*>(w)->directory().absolutePath();
+                        },
+                        ModalAnswer::ChooseFile(path)),
+    ModalAnswer::Accept(), ModalAnswer::EnterText("ml")});
+  gui->ImportDS();
+  EXPECT_TRUE(answer.done());
+  EXPECT_EQ(dialogName, "ml file import dialog");
+  EXPECT_EQ(start, QDir(dir.filePath(QStringLiteral("data"))).absolutePath());
+  ASSERT_EQ(answer.seen().size(), 3u);
+  EXPECT_EQ(answer.seen()[1].title, "Name Collision");
+  EXPECT_EQ(answer.seen()[1].text, "Choose a name please:");
+  EXPECT_EQ(answer.seen()[1].value, path);
+  EXPECT_EQ(answer.seen()[2].value, path); // asked again
+
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* ml = store->GetDS(std::string("ml"));
+  ASSERT_NE(ml, nullptr);
+  EXPECT_EQ(store->GetDSType(std::string("ml")), CLUSTER);
+  EXPECT_EQ(ml->GetNumberOfComponents(), 4);
+  EXPECT_EQ(ml->GetNumberOfTuples(), 2);
+  EXPECT_EQ(Rows(), 1);
+
+  // a file of another kind
+  WriteFile(File("not-ml"), DataFile("abc"));
+  ModalAnswer wrong({ModalAnswer::ChooseFile(File("not-ml")), ModalAnswer::Accept()});
+  gui->ImportDS();
+  ASSERT_EQ(wrong.seen().size(), 2u);
+  EXPECT_EQ(wrong.seen()[1].title, "File Error");
+  EXPECT_EQ(store->GetNumberOfArrays(), 1);
+}
+}
