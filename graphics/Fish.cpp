@@ -8,6 +8,7 @@
 #include <vtkFloatArray.h>
 #include <vtkLookupTable.h>
 #include <vtkMath.h>
+#include <vtkMergePoints.h>
 #include <vtkPlane.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
@@ -18,6 +19,11 @@
 #include <vtkSmoothPolyDataFilter.h>
 #include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
+#include <vtkSMP.h>
+
+#ifdef VTK_SMP_TBB
+#include <tbb/task_arena.h>
+#endif
 
 #include <cmath>
 #include <iostream>
@@ -25,6 +31,21 @@
 namespace
 {
 const float kPi = 3.14159265358979f;
+
+// A fish's meshes are tiny: VTK's parallel loops inside the stages (bounds of
+// a few dozen points) only wake worker threads and wait for them. Running the
+// stages in a one-thread arena keeps them on the calling thread; the results
+// are the same, as those loops only take minima and maxima.
+template <typename F>
+void RunOnThisThread(F&& work)
+{
+#ifdef VTK_SMP_TBB
+  static thread_local tbb::task_arena arena(1, 1);
+  arena.execute(work);
+#else
+  work();
+#endif
+}
 
 const vtkIdType kTriangles[46][3] = { { 0, 1, 2 }, { 0, 2, 18 }, { 17, 2, 18 }, { 17, 2, 6 },
   { 2, 1, 6 }, { 4, 1, 6 }, { 4, 6, 22 }, { 22, 4, 7 }, { 22, 8, 7 }, { 22, 8, 6 }, { 8, 21, 6 },
@@ -60,7 +81,7 @@ void PlaneNormal(const double o[3], const double a[3], const double b[3], double
 
 // One eye: the cap of a small sphere that stands out of the head, with the
 // pupil (scalar 1) where |z| exceeds 0.24 and the eyeball (2) elsewhere.
-vtkSmartPointer<vtkPolyData> MakeEye(float h, float y1, float side)
+vtkSmartPointer<vtkPolyData> MakeEye(float h, const double centre[3], float side)
 {
   const double o[3] = { -1.5f * h, 0.0625, 0.0 };
   const double a[3] = { -1.05f * h, 1.0, 0.0 };
@@ -73,12 +94,20 @@ vtkSmartPointer<vtkPolyData> MakeEye(float h, float y1, float side)
 
   vtkNew<vtkSphereSource> sphere;
   sphere->SetRadius(0.17);
-  sphere->SetCenter(-1.1f * h, 0.325f * (1.25f * y1), 0.12 * side);
+  sphere->SetCenter(centre[0], centre[1], centre[2]);
   sphere->SetThetaResolution(9);
   sphere->SetPhiResolution(6);
   sphere->LatLongTessellationOn();
 
+  // The default locator hashes these few dozen points into 50^3 buckets and
+  // spends most of the clip clearing them; merging is by exact coordinates,
+  // so a small grid merges the same points in the same order.
+  vtkNew<vtkMergePoints> locator;
+  locator->AutomaticOff();
+  locator->SetDivisions(3, 3, 3);
+
   vtkNew<vtkClipPolyData> clip;
+  clip->SetLocator(locator);
   clip->SetInputConnection(sphere->GetOutputPort());
   clip->SetClipFunction(plane);
   clip->SetValue(0.0);
@@ -196,6 +225,11 @@ void Fish::Build()
 
 void Fish::BuildRepresentation()
 {
+  RunOnThisThread([this] { BuildSurfacePipeline(); });
+}
+
+void Fish::BuildSurfacePipeline()
+{
   BuildPoints();
   BuildTriangles();
   BuildActors();
@@ -267,8 +301,11 @@ void Fish::BuildActors()
   const float h = fLength / 2.0f;
   vtkNew<vtkAppendPolyData> append;
   append->AddInputData(pdata);
-  append->AddInputData(MakeEye(h, y1, -1.0f));
-  append->AddInputData(MakeEye(h, y1, +1.0f));
+  double centre[2][3];
+  GetEyeCenter(0, centre[0]);
+  GetEyeCenter(1, centre[1]);
+  append->AddInputData(MakeEye(h, centre[0], -1.0f));
+  append->AddInputData(MakeEye(h, centre[1], +1.0f));
 
   vtkNew<vtkSmoothPolyDataFilter> smooth;
   smooth->SetInputConnection(append->GetOutputPort());
@@ -300,7 +337,7 @@ void Fish::UpdateSurface()
 {
   if (normals)
   {
-    normals->Update();
+    RunOnThisThread([this] { normals->Update(); });
   }
 }
 
@@ -476,6 +513,15 @@ float Fish::GetControlPointY(int k) const
 {
   const float ys[6] = { y1, y2, y3, y4, y5, y6 };
   return k >= 1 && k <= 6 ? ys[k - 1] : 0.0f;
+}
+
+void Fish::GetEyeCenter(int eye, double centre[3]) const
+{
+  const float h = fLength / 2.0f;
+  // The eyes sit at 0.325 of the forehead's height.
+  centre[0] = -1.1f * h;
+  centre[1] = 0.325f * (1.25f * y1);
+  centre[2] = eye == 0 ? -0.12 : 0.12;
 }
 
 int Fish::GetNumberOfParameters()

@@ -74,6 +74,8 @@ public:
   // The outline control points of the last Build(), k = 1..6 (x, y).
   float GetControlPointX(int k) const;
   float GetControlPointY(int k) const;
+  // Centre of eye 0 (the -z side) or eye 1 (+z) for the current size and shape.
+  void GetEyeCenter(int eye, double centre[3]) const;
 
   static int GetNumberOfParameters();
   static const char* GetParameterDescription();
@@ -96,6 +98,7 @@ public:
   static vtkCellArray* GetSharedTopology();
 
 private:
+  void BuildSurfacePipeline();
   void BuildPoints();
   void BuildTriangles();
   void BuildActors();

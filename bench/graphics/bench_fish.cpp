@@ -1,0 +1,166 @@
+// Building fish surfaces and placing fish clouds, single-threaded.
+//
+// BM_FishSurface: construct a fish, Build(), UpdateSurface(): the renderer's
+// cost per fish. BM_FishSurfacePlain: the baseline, the same surface from the
+// straightforward pipeline (stock locators, VTK's parallel loops as they come),
+// timed without construction and body points. Both give identical geometry
+// (tests/graphics/test_Fish.cpp compares them point for point).
+//
+// BM_CloudCreate: create a cloud of n fish (created, placed around the
+// origin, mapped); BM_CloudPlace: place an existing cloud again. "growths"
+// counts how often a placement had to enlarge its sphere (1000 collisions in a
+// row for one fish). BM_CloudDrawsOnly: the baseline, the random draws of one
+// placement of n fish without collisions, redraws and collision tests.
+
+#include "graphics/Fish.h"
+#include "graphics/FishCloud.h"
+#include "tests/support/FishReferenceSurface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vtkFloatArray.h>
+#include <vtkPolyData.h>
+#include <vtkSMPTools.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace
+{
+int kUnmapped[17] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+
+// The destructors' console lines stay out of the figures.
+struct Quiet
+{
+  std::ostringstream sink;
+  std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
+  ~Quiet() { std::cout.rdbuf(old); }
+};
+
+void Vary(Fish& fish, int seed)
+{
+  for (int j = 0; j < 17; ++j)
+  {
+    fish.SetParam(static_cast<float>((seed * 7 + j * 13) % 17) / 16.0f, j);
+  }
+}
+} // namespace
+
+static void BM_FishSurface(benchmark::State& state)
+{
+  Quiet quiet;
+  Fish::SetLevelOfDetail(static_cast<int>(state.range(0)));
+  int seed = 0;
+  for (auto _ : state)
+  {
+    Fish fish;
+    Vary(fish, seed++ % 8);
+    fish.Build();
+    fish.UpdateSurface();
+    benchmark::DoNotOptimize(fish.GetSurface()->GetNumberOfPoints());
+  }
+  state.SetLabel(vtkSMPTools::GetBackend());
+  Fish::SetLevelOfDetail(0);
+}
+BENCHMARK(BM_FishSurface)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+static void BM_FishSurfacePlain(benchmark::State& state)
+{
+  Quiet quiet;
+  Fish::SetLevelOfDetail(static_cast<int>(state.range(0)));
+  int seed = 0;
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    auto fish = std::make_unique<Fish>();
+    Vary(*fish, seed++ % 8);
+    fish->Build();
+    state.ResumeTiming();
+    auto surface = FishReference::Surface(*fish);
+    benchmark::DoNotOptimize(surface->GetNumberOfPoints());
+    state.PauseTiming();
+    fish.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(vtkSMPTools::GetBackend());
+  Fish::SetLevelOfDetail(0);
+}
+BENCHMARK(BM_FishSurfacePlain)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+vtkSmartPointer<vtkFloatArray> CloudData(int n)
+{
+  auto data = vtkSmartPointer<vtkFloatArray>::New();
+  data->SetNumberOfComponents(1);
+  data->SetNumberOfTuples(n);
+  data->FillValue(0.5f);
+  return data;
+}
+} // namespace
+
+static void BM_CloudCreate(benchmark::State& state)
+{
+  Quiet quiet;
+  auto data = CloudData(static_cast<int>(state.range(0)));
+  long growths = 0, placements = 0;
+  for (auto _ : state)
+  {
+    FishCloud cloud(data, kUnmapped, false, 0, 0, 0);
+    growths += cloud.GetRadiusGrowths();
+    ++placements;
+    benchmark::DoNotOptimize(cloud.GetSingle(0)->GetOffsetX());
+  }
+  state.counters["growths"] = static_cast<double>(growths);
+  state.counters["placements"] = static_cast<double>(placements);
+}
+BENCHMARK(BM_CloudCreate)->Arg(1)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+// Placing an existing cloud again: at a node far from where it stands (the
+// renderer's move after creation, argument 0), or where it stands (1), where
+// the previous offsets block much of the sphere.
+static void BM_CloudPlace(benchmark::State& state)
+{
+  Quiet quiet;
+  auto data = CloudData(static_cast<int>(state.range(0)));
+  FishCloud cloud(data, kUnmapped, false, 0, 0, 0);
+  const bool inPlace = state.range(1) != 0;
+  long growths = 0, placements = 0;
+  float x = 0.0f;
+  for (auto _ : state)
+  {
+    if (!inPlace)
+    {
+      x += 4.0f * cloud.GetMaxRadius();
+    }
+    cloud.SetOffset(x, 0.0f, 0.0f, true);
+    growths += cloud.GetRadiusGrowths();
+    ++placements;
+  }
+  state.counters["growths"] = static_cast<double>(growths);
+  state.counters["placements"] = static_cast<double>(placements);
+}
+BENCHMARK(BM_CloudPlace)
+  ->ArgsProduct({ { 1, 8, 64, 512 }, { 0, 1 } })
+  ->Unit(benchmark::kMicrosecond);
+
+static void BM_CloudDrawsOnly(benchmark::State& state)
+{
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state)
+  {
+    float sum = 0.0f;
+    for (int k = 0; k < n; ++k)
+    {
+      const float phi = static_cast<float>(rand()) * 6.2831853f / 2147483647.0f;
+      const float theta = static_cast<float>(rand()) * 6.2831853f / 2147483647.0f;
+      const float r = powf(static_cast<float>(rand()) * 0x1p-31f, 1.0f / 3.0f);
+      sum += r * cosf(phi) + r * sinf(phi) * sinf(theta) + r * sinf(phi) * cosf(theta);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_CloudDrawsOnly)->Arg(1)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
