@@ -33,6 +33,9 @@ namespace
 {
 // Bytes read from the file at a time; a single token longer than this grows it.
 constexpr std::size_t readChunk = 1 << 20;
+// Largest dimension accepted for a data set without points: nothing in the
+// file backs the memory an array needs per component.
+constexpr int maxEmptyDimension = 1 << 20;
 // Values reserved up front when the size of the input is not known.
 constexpr long long unknownSizeReserve = 1 << 16;
 
@@ -769,12 +772,12 @@ void DataReader::OpenFile(std::string filename)
     throw WrongFormatException();
   }
   const long long total = static_cast<long long>(dim) * numberOfPoints;
-  if (dim < 1 || numberOfPoints < 0 || total > std::numeric_limits<int>::max())
+  if (dim < 1 || numberOfPoints < 0 || total > std::numeric_limits<int>::max() ||
+    (total == 0 && dim > maxEmptyDimension))
   {
     throw WrongFormatException();
   }
 
-  darray->SetNumberOfComponents(dim);
   ValueBlock block;
   // Values already in the array stay in front of the new ones.
   const vtkIdType existing = darray->GetNumberOfValues();
@@ -797,6 +800,12 @@ void DataReader::OpenFile(std::string filename)
   {
     block.Append(v);
     ++read;
+  }
+  // The array needs memory per component, so the count is set once the file
+  // has delivered at least one tuple's worth of values (or the set is empty).
+  if (read == total || read >= dim)
+  {
+    darray->SetNumberOfComponents(dim);
   }
   block.HandTo(darray);
   if (read < total)
