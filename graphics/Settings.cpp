@@ -107,10 +107,10 @@ void Settings::setClusterDS(std::string name)
 
 void Settings::setGlyphType(int type)
 {
-  gtype = static_cast<glyphType>(type);
-  const int newdim = GlyphWrapper::GetNumberOfParameters(gtype);
-  if (newdim < 0)
+  gtype = type;
+  if (type != FISH)
     return;
+  const int newdim = GlyphWrapper::GetNumberOfParameters(FISH);
   mapping = resize_array(mapping, mapdim, newdim, -1);
   mapdim = newdim;
 }
@@ -305,7 +305,7 @@ void Settings::PrintSelf()
 {
   std::cout << '\n' << std::string(56, '=') << '\n';
   std::cout << "data sets:         " << somName << " and " << datasetName << '\n';
-  std::cout << "glyph type:       " << static_cast<int>(gtype) << '\n';
+  std::cout << "glyph type:       " << gtype << '\n';
   std::cout << "mapping:          ";
   for (int i = 0; i < mapdim; ++i)
     std::cout << mapping[i] << "  ";

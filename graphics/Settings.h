@@ -28,7 +28,7 @@ public:
   void setClusterDS(std::string name);
   std::string getClusterDS() { return clusterName; }
   // Resizes the mapping to the new type's parameter count; new entries are
-  // -1. A type without a parameter count keeps the mapping as it is.
+  // -1. A value that is no glyph type keeps the mapping as it is.
   void setGlyphType(int type);
   int getGlyphType() { return gtype; }
   int getMapDim() { return mapdim; }
@@ -92,7 +92,8 @@ private:
   std::string datasetName;
   std::string mappingDatasetName;
   std::string clusterName;
-  glyphType gtype;
+  // Kept as a number: a value outside the enumeration must not be stored in it.
+  int gtype;
   int* mapping;
   int mapdim;
   int component;
