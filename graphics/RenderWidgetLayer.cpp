@@ -21,7 +21,8 @@ namespace
 {
 
 // Hands events to the window's interactor even when nobody initialised it:
-// an interactor that is not enabled drops every event.
+// an interactor that is not enabled drops every event. Initialising a
+// QVTKInteractor only enables it.
 class HostWidget : public QVTKOpenGLNativeWidget
 {
 public:
@@ -30,7 +31,8 @@ public:
 protected:
   bool event(QEvent* event) override
   {
-    vtkRenderWindowInteractor* iren = RenderWindow ? RenderWindow->GetInteractor() : nullptr;
+    QVTKInteractor* iren =
+      RenderWindow ? QVTKInteractor::SafeDownCast(RenderWindow->GetInteractor()) : nullptr;
     if (iren && !iren->GetInitialized())
       iren->Initialize();
     return QVTKOpenGLNativeWidget::event(event);
