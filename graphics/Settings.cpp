@@ -178,28 +178,33 @@ int* Settings::init_array(int dim, int val)
   return array;
 }
 
-int* Settings::resize_array(int* array, int olddim, int newdim)
+namespace
+{
+
+// Entry i of the new array is array[i] below olddim and fill(i) beyond.
+template <typename Fill>
+int* Resized(int* array, int olddim, int newdim, Fill fill)
 {
   if (olddim == newdim)
     return array;
   newdim = std::max(newdim, 0);
   int* resized = new int[newdim];
   for (int i = 0; i < newdim; ++i)
-    resized[i] = i < olddim ? array[i] : i;
+    resized[i] = i < olddim ? array[i] : fill(i);
   delete[] array;
   return resized;
 }
 
+} // namespace
+
+int* Settings::resize_array(int* array, int olddim, int newdim)
+{
+  return Resized(array, olddim, newdim, [](int i) { return i; });
+}
+
 int* Settings::resize_array(int* array, int olddim, int newdim, int val)
 {
-  if (olddim == newdim)
-    return array;
-  newdim = std::max(newdim, 0);
-  int* resized = new int[newdim];
-  for (int i = 0; i < newdim; ++i)
-    resized[i] = i < olddim ? array[i] : val;
-  delete[] array;
-  return resized;
+  return Resized(array, olddim, newdim, [val](int) { return val; });
 }
 
 void Settings::toFile(std::string fileName)
