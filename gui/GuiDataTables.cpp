@@ -168,19 +168,27 @@ void GuiDataTables::PrintVariances()
   const int dim = array->GetNumberOfComponents();
   const float* values = array->GetPointer(0);
 
-  std::vector<float> variance(static_cast<size_t>(dim));
-  for (int c = 0; c < dim; ++c) {
-    float sum = 0.0f;
-    for (vtkIdType t = 0; t < n; ++t)
-      sum += values[t * dim + c];
-    const float mean = sum / static_cast<float>(n);
-    float squares = 0.0f;
-    for (vtkIdType t = 0; t < n; ++t) {
-      const float d = values[t * dim + c] - mean;
-      squares += d * d;
-    }
-    variance[static_cast<size_t>(c)] = squares / static_cast<float>(n - 1);
+  // Both passes walk the tuples in order and keep one float sum per
+  // component, so each component adds up exactly as a pass of its own would.
+  const size_t d = static_cast<size_t>(dim);
+  std::vector<float> mean(d, 0.0f);
+  for (vtkIdType t = 0; t < n; ++t) {
+    const float* tuple = values + t * dim;
+    for (size_t c = 0; c < d; ++c)
+      mean[c] += tuple[c];
   }
+  for (size_t c = 0; c < d; ++c)
+    mean[c] = mean[c] / static_cast<float>(n);
+  std::vector<float> variance(d, 0.0f);
+  for (vtkIdType t = 0; t < n; ++t) {
+    const float* tuple = values + t * dim;
+    for (size_t c = 0; c < d; ++c) {
+      const float diff = tuple[c] - mean[c];
+      variance[c] += diff * diff;
+    }
+  }
+  for (size_t c = 0; c < d; ++c)
+    variance[c] = variance[c] / static_cast<float>(n - 1);
 
   // Fewer than two tuples give not-a-number; ordering those first keeps the
   // sort well-defined, and they match each other when looked up.
