@@ -68,14 +68,17 @@ struct X11
     f = reinterpret_cast<F>(dlsym(lib, name));
   }
 
-  // A mapped top-level window that belongs to the process.
-  Window FindWindowOf(Display* d, qint64 pid)
+  // A mapped window of the process that carries its pid: a child of the root,
+  // or one level further down where a window manager puts frames around them.
+  Window FindWindowOf(Display* d, qint64 pid) { return Search(d, DefaultRootWindow(d), pid, 2); }
+
+  Window Search(Display* d, Window under, qint64 pid, int depth)
   {
     const Atom pidAtom = InternAtom(d, "_NET_WM_PID", False);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
-    if (!QueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count))
+    if (!QueryTree(d, under, &root, &parent, &children, &count))
       return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
       Atom type = 0;
@@ -91,6 +94,8 @@ struct X11
           found = children[i];
         Free(data);
       }
+      if (!found && depth > 1)
+        found = Search(d, children[i], pid, depth - 1);
     }
     if (children)
       Free(children);
