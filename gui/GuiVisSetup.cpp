@@ -1,38 +1,739 @@
 #include "gui/GuiVisSetup.h"
 
+#include "data/DSContainer.h"
+#include "data/DataReader.h"
+#include "graphics/Fish.h"
+#include "graphics/GlyphWrapper.h"
+#include "graphics/Renderer.h"
+#include "graphics/Settings.h"
+#include "gui/AutoMapping.h"
+#include "gui/GuiMapping.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <vtkFloatArray.h>
+
+#include <functional>
+#include <initializer_list>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+const char* const kNoDataset = "no dataset";
+
+std::string text(const QComboBox* combo)
+{
+  return combo->currentText().toStdString();
+}
+
+bool hasText(const QComboBox* combo)
+{
+  return !combo->currentText().isEmpty();
+}
+
+int components(const std::string& name)
+{
+  vtkFloatArray* a = DSContainer::GetMe()->GetDS(name);
+  return a ? a->GetNumberOfComponents() : 0;
+}
+
+vtkIdType tuples(const std::string& name)
+{
+  vtkFloatArray* a = DSContainer::GetMe()->GetDS(name);
+  return a ? a->GetNumberOfTuples() : 0;
+}
+
+QSlider* makeSlider(QWidget* parent, const char* name, int min, int max, int value)
+{
+  auto* s = new QSlider(Qt::Horizontal, parent);
+  s->setObjectName(QString::fromUtf8(name));
+  s->setRange(min, max);
+  s->setPageStep(1);
+  s->setValue(value);
+  return s;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const char* caption)
+{
+  auto* l = new QLabel(QString::fromUtf8(caption), parent);
+  l->setObjectName(QString::fromUtf8(name));
+  return l;
+}
+
+// Fish a render will build, as the renderer lays them out per visualisation type.
+vtkIdType fishToBuild(Settings* rec)
+{
+  switch (rec->getVisType())
+  {
+    case 0:
+      return tuples(rec->getSomDS());
+    case 1:
+      return tuples(rec->getDataset()) + tuples(rec->getSomDS());
+    case 2:
+      return tuples(rec->getDataset());
+    default:
+      return 0;
+  }
+}
+
+// The renderer reports build progress where it offers a callback for it;
+// otherwise the busy cursor alone shows that work is going on.
+template <typename R>
+auto installProgress(R* r, std::function<void(int, int)> f, int)
+  -> decltype(r->SetProgressCallback(f), true)
+{
+  r->SetProgressCallback(std::move(f));
+  return true;
+}
+template <typename R>
+bool installProgress(R*, std::function<void(int, int)>, long)
+{
+  return false;
+}
+
+const int kBusyFishCount = 1000;
+} // namespace
 
 GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
 {
   if (name)
     setObjectName(QString::fromUtf8(name));
+
+  main = new QVBoxLayout(this);
+  main->setObjectName(QStringLiteral("main vis setup layout"));
+  main->setContentsMargins(1, 1, 1, 1);
+  main->setSpacing(2);
+
+  // Header: labels at the left, their combo boxes level with them at the right.
+  header = new QHBoxLayout;
+  header->setObjectName(QStringLiteral("header vis setup layout"));
+  titles = new QVBoxLayout;
+  titles->setObjectName(QStringLiteral("titles vis setup layout"));
+  titles->setSpacing(2);
+  combos = new QVBoxLayout;
+  combos->setObjectName(QStringLiteral("combos vis setup layout"));
+  combos->setSpacing(2);
+  header->addLayout(titles);
+  header->addLayout(combos, 1);
+  main->addLayout(header);
+
+  glyphlabel = makeLabel(this, "glyphlabel", "Glyph Type:");
+  vistypelabel = makeLabel(this, "vistypelabel", "Visualization Type:");
+  dslabel = makeLabel(this, "dslabel", "Data set:");
+  somlabel = makeLabel(this, "somlabel", "SOM prototype data set:");
+  extraDataLabel = makeLabel(this, "Extra Data", "Extra Data used for Mapping:");
+  clusterLabel = makeLabel(this, "clusterLabel", "Cluster Data used for Ground Coloring:");
+
+  auto makeCombo = [this](const char* name) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(QString::fromUtf8(name));
+    c->setEditable(false);
+    return c;
+  };
+  glyphtype = makeCombo("glyph type combo box");
+  glyphtype->addItem(QStringLiteral("Fish"));
+  vistype = makeCombo("vis type combo box");
+  vistype->addItem(QStringLiteral("single glyphs on SOM nodes"));
+  vistype->addItem(QStringLiteral("data above SOM"));
+  vistype->addItem(QStringLiteral("data above SOM with extra Data for mapping"));
+  vistype->setCurrentIndex(0);
+  dscombo = makeCombo("dscombo");
+  somcombo = makeCombo("somcombo");
+  extraDscombo = makeCombo("extraDscombo");
+  clusterCombo = makeCombo("clusterCombo");
+
+  QLabel* labels[] = { glyphlabel, vistypelabel, dslabel, somlabel, extraDataLabel, clusterLabel };
+  QComboBox* boxes[] = { glyphtype, vistype, dscombo, somcombo, extraDscombo, clusterCombo };
+  for (int i = 0; i < 6; ++i)
+  {
+    // Same height as the combo box, so that each label stands level with its box.
+    labels[i]->setFixedHeight(boxes[i]->sizeHint().height());
+    titles->addWidget(labels[i]);
+    combos->addWidget(boxes[i]);
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{ dslabel, somlabel, extraDataLabel,
+         clusterLabel, dscombo, somcombo, extraDscombo, clusterCombo })
+    w->hide();
+
+  // 1. The description picture and the mapping editor.
+  infogroup = new QGroupBox(this);
+  auto* infoLayout = new QHBoxLayout(infogroup);
+  pixlabel = new QLabel(infogroup);
+  pixlabel->setObjectName(QStringLiteral("pixlabel"));
+  pixlabel->setMinimumSize(450, 340);
+  pixlabel->setAlignment(Qt::AlignCenter);
+  const QString picture = QDir::currentPath() + QStringLiteral("/") +
+    QString::fromStdString(GlyphWrapper::GetDescFile(glyphtype->currentIndex()));
+  std::cout << picture.toStdString() << std::endl;
+  infoimg = new QPixmap(picture);
+  if (!infoimg->isNull())
+    pixlabel->setPixmap(*infoimg);
+  infoLayout->addWidget(pixlabel);
+  mappingwidget = new GuiMapping(GlyphWrapper::GetNumberOfParameters(FISH), 0, true, infogroup,
+    "mapwidget");
+  infoLayout->addWidget(mappingwidget);
+  main->addWidget(infogroup);
+
+  // 2. The terrain mode.
+  auto* gridTypeBox = new QGroupBox(this);
+  gridTypeBox->setObjectName(QStringLiteral("gridtypeGroup"));
+  auto* gridTypeLayout = new QGridLayout(gridTypeBox);
+  auto* gridTypeGroup = new QButtonGroup(gridTypeBox);
+  gridTypeGroup->setObjectName(QStringLiteral("gridtypeGroup"));
+  gridTypeGroup->setExclusive(true);
+  auto* gridTypeUmat = new QRadioButton(QStringLiteral("Umat"), gridTypeBox);
+  gridTypeUmat->setObjectName(QStringLiteral("Umat"));
+  auto* gridTypeComponentPlane = new QRadioButton(QStringLiteral("ComponentPlane"), gridTypeBox);
+  gridTypeComponentPlane->setObjectName(QStringLiteral("ComponentPlane"));
+  auto* gridTypeCluster = new QRadioButton(QStringLiteral("Cluster"), gridTypeBox);
+  gridTypeCluster->setObjectName(QStringLiteral("ClusterPlane"));
+  gridTypeGroup->addButton(gridTypeUmat, 0);
+  gridTypeGroup->addButton(gridTypeComponentPlane, 1);
+  gridTypeGroup->addButton(gridTypeCluster, 2);
+  gridTypeLayout->addWidget(gridTypeUmat, 0, 0);
+  gridTypeLayout->addWidget(gridTypeComponentPlane, 0, 1);
+  gridTypeLayout->addWidget(gridTypeCluster, 0, 2);
+  main->addWidget(gridTypeBox);
+
+  // 3. The scene parameters. Rows and columns count from 1; row 0 and column 0 stay empty.
+  addgroup = new QGroupBox(this);
+  auto* addgroupLayout = new QVBoxLayout(addgroup);
+  addframe = new QFrame(addgroup);
+  addframe->setObjectName(QStringLiteral("addframe"));
+  addframe->setFrameStyle(QFrame::NoFrame);
+  addgroupLayout->addWidget(addframe);
+  addlay = new QGridLayout(addframe);
+  addlay->setObjectName(QStringLiteral("addlay"));
+  addlay->setContentsMargins(0, 0, 0, 0);
+  const QString blanks(20, QLatin1Char(' '));
+  heightlab = makeLabel(addframe, "heightlab", "Height of nodes above SOM: ");
+  distlab = makeLabel(addframe, "distlab", "Distance between nodes (leftmost for automatic): ");
+  umatlab = makeLabel(addframe, "umatlab", "Distance from highest to lowest grid point: ");
+  QLabel* detaillab = makeLabel(addframe, "detaillab", "Level of Detail:");
+  QLabel* fakelab1 = new QLabel(blanks, addframe);
+  fakelab1->setObjectName(QStringLiteral("fakelab1"));
+  QLabel* fakelab2 = new QLabel(blanks, addframe);
+  fakelab2->setObjectName(QStringLiteral("fakelab2"));
+  QLabel* fakelab3 = new QLabel(blanks, addframe);
+  fakelab3->setObjectName(QStringLiteral("fakelab2"));
+  heightline = makeSlider(addframe, "heightline", 5, 100, 5);
+  distline = makeSlider(addframe, "distline", -1, 100, -1);
+  umatline = makeSlider(addframe, "umatline", 5, 100, 5);
+  detail = makeSlider(addframe, "slidmin", 0, 4, Fish::GetLevelOfDetail());
+  addlay->addWidget(heightlab, 1, 1);
+  addlay->addWidget(fakelab1, 1, 2);
+  addlay->addWidget(heightline, 1, 3);
+  addlay->addWidget(distlab, 2, 1);
+  addlay->addWidget(fakelab2, 2, 2);
+  addlay->addWidget(distline, 2, 3);
+  addlay->addWidget(umatlab, 3, 1);
+  addlay->addWidget(fakelab3, 3, 2);
+  addlay->addWidget(umatline, 3, 3);
+  addlay->addWidget(detaillab, 4, 1);
+  addlay->addWidget(detail, 4, 3);
+  addlay->setColumnStretch(3, 1);
+  addgroup->hide();
+  main->addWidget(addgroup);
+
+  // 4. The buttons.
+  buttons = new QHBoxLayout;
+  buttons->setObjectName(QStringLiteral("vis buttons"));
+  buttons->setSpacing(4);
+  auto makeButton = [this](const char* caption, const char* name) {
+    auto* b = new QPushButton(QString::fromUtf8(caption), this);
+    b->setObjectName(QString::fromUtf8(name));
+    return b;
+  };
+  save = makeButton("Save settings", "save button");
+  load = makeButton("Load settings", "load button");
+  autoMapping = makeButton("Automatic Mapping", "automatic button");
+  render = makeButton("Render glyphs", "render button");
+  render->setEnabled(false);
+  buttons->addWidget(save);
+  buttons->addWidget(load);
+  buttons->addStretch(1);
+  buttons->addWidget(autoMapping);
+  buttons->addStretch(1);
+  buttons->addWidget(render);
+  main->addLayout(buttons);
+  main->addStretch(1);
+
+  const auto activated = QOverload<int>::of(&QComboBox::activated);
+  connect(glyphtype, activated, this, &GuiVisSetup::gtypeChanged);
+  connect(vistype, activated, this, &GuiVisSetup::UpdateWidgets);
+  for (QComboBox* c : { somcombo, dscombo, extraDscombo, clusterCombo })
+    connect(c, activated, this, &GuiVisSetup::UpdateMapping);
+  connect(mappingwidget, &GuiMapping::MappingChangedSig, this, &GuiVisSetup::MappingChanged);
+  connect(gridTypeGroup, &QButtonGroup::idClicked, this, &GuiVisSetup::gridTypeChanged);
+  connect(gridTypeComponentPlane, &QRadioButton::clicked, this, &GuiVisSetup::chooseComponent);
+  connect(distline, &QSlider::valueChanged, this, &GuiVisSetup::distChanged);
+  connect(heightline, &QSlider::valueChanged, this, &GuiVisSetup::heightChanged);
+  connect(umatline, &QSlider::valueChanged, this, &GuiVisSetup::gridheightChanged);
+  connect(detail, &QSlider::valueChanged, this, &GuiVisSetup::detailChanged);
+  connect(save, &QPushButton::clicked, this, &GuiVisSetup::SaveSettings);
+  connect(load, &QPushButton::clicked, this, &GuiVisSetup::LoadSettings);
+  connect(render, &QPushButton::clicked, this, &GuiVisSetup::Render);
+  connect(autoMapping, &QPushButton::clicked, this, &GuiVisSetup::AutoMapping);
+
   UpdateWidgets();
 }
 
 GuiVisSetup::~GuiVisSetup()
 {
+  for (Settings* s : set)
+    delete s;
   delete infoimg;
 }
 
-void GuiVisSetup::UpdateWidgets() {}
-void GuiVisSetup::UpdateMapping() {}
-void GuiVisSetup::UpdateDataSets() {}
-void GuiVisSetup::EnableRenderButton(bool) {}
-void GuiVisSetup::SetMapping(int, int) {}
-void GuiVisSetup::gtypeChanged(int) {}
-void GuiVisSetup::SaveSettings() {}
-void GuiVisSetup::LoadSettings() {}
-void GuiVisSetup::Render() {}
-void GuiVisSetup::MappingChanged(int) {}
-void GuiVisSetup::AutoMapping() {}
-void GuiVisSetup::distChanged(int) {}
-void GuiVisSetup::heightChanged(int) {}
-void GuiVisSetup::gridheightChanged(int) {}
-void GuiVisSetup::detailChanged(int) {}
-void GuiVisSetup::gridTypeChanged(int) {}
-void GuiVisSetup::chooseComponent() {}
-int GuiVisSetup::getSettingsIndex() { return -1; }
-Settings* GuiVisSetup::current() { return nullptr; }
+int GuiVisSetup::getSettingsIndex()
+{
+  const int type = vistype->currentIndex();
+  if (type < 0 || type > 2)
+    return -1;
+  if (!hasText(somcombo))
+    return -1;
+  if (type >= 1 && !hasText(dscombo))
+    return -1;
+  if (type == 2 && !hasText(extraDscombo))
+    return -1;
+  const std::string som = text(somcombo);
+  const std::string ds = text(dscombo);
+  const std::string extra = text(extraDscombo);
+  const std::string cluster = text(clusterCombo);
+  for (size_t i = 0; i < set.size(); ++i)
+  {
+    Settings* s = set[i];
+    if (s->getVisType() != type || s->getSomDS() != som)
+      continue;
+    if (type >= 1 && s->getDataset() != ds)
+      continue;
+    if (type == 2 && s->getMappingDataset() != extra)
+      continue;
+    const std::string recordCluster = s->getClusterDS();
+    if (recordCluster == cluster || (recordCluster == kNoDataset && !hasText(clusterCombo)))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
 
-ComponentDialog::ComponentDialog(QWidget* parent, Settings* s) : QDialog(parent), set(s) {}
-void ComponentDialog::acceptInput() {}
+Settings* GuiVisSetup::current()
+{
+  const int idx = getSettingsIndex();
+  return idx < 0 ? nullptr : set[static_cast<size_t>(idx)];
+}
+
+void GuiVisSetup::UpdateWidgets()
+{
+  somcombo->clear();
+  clusterCombo->clear();
+  dscombo->clear();
+  extraDscombo->clear();
+  UpdateDataSets();
+  for (QWidget* w : std::initializer_list<QWidget*>{ dslabel, dscombo, somlabel, somcombo,
+         extraDataLabel, extraDscombo, clusterLabel, clusterCombo, addgroup })
+    w->hide();
+
+  const bool som = somcombo->count() > 0;
+  const bool ds = dscombo->count() > 0;
+  const bool extra = extraDscombo->count() > 0;
+  switch (vistype->currentIndex())
+  {
+    case 2:
+      extraDataLabel->show();
+      extraDscombo->show();
+      // fall through
+    case 1:
+      dslabel->show();
+      dscombo->show();
+      // fall through
+    case 0:
+      somlabel->show();
+      somcombo->show();
+      clusterLabel->show();
+      clusterCombo->show();
+      addgroup->show();
+      break;
+    default:
+      break;
+  }
+  switch (vistype->currentIndex())
+  {
+    case 0:
+      EnableRenderButton(som);
+      break;
+    case 1:
+      EnableRenderButton(ds && som);
+      break;
+    case 2:
+      EnableRenderButton(ds && som && extra);
+      break;
+    default:
+      std::cout << "this can't have happened!" << std::endl;
+      break;
+  }
+  UpdateMapping();
+}
+
+void GuiVisSetup::UpdateDataSets()
+{
+  DSContainer* store = DSContainer::GetMe();
+  const int n = store->GetNumberOfArrays();
+  for (int i = 0; i < n; ++i)
+  {
+    store->PrintDS(i);
+    const QString name = QString::fromStdString(store->GetDSName(i));
+    const int type = store->GetDSType(i);
+    switch (type)
+    {
+      case SOM:
+        somcombo->addItem(name);
+        somcombo->setCurrentIndex(somcombo->count() - 1);
+        break;
+      case CLUSTER:
+        clusterCombo->addItem(name);
+        clusterCombo->setCurrentIndex(clusterCombo->count() - 1);
+        break;
+      case DATA:
+        dscombo->addItem(name);
+        dscombo->setCurrentIndex(dscombo->count() - 1);
+        extraDscombo->addItem(name);
+        extraDscombo->setCurrentIndex(extraDscombo->count() - 1);
+        break;
+      case ERR:
+        std::cout << "err!" << std::endl;
+        break;
+      case NONE:
+        break;
+      default:
+        std::cout << "type: " << type << std::endl;
+        break;
+    }
+  }
+}
+
+void GuiVisSetup::UpdateMapping()
+{
+  std::cout << "--------UpdateMapping-------" << std::endl;
+  const int type = vistype->currentIndex();
+  int dim = 0;
+  const bool ready = hasText(somcombo) && (type < 1 || hasText(dscombo)) &&
+    (type < 2 || hasText(extraDscombo));
+  if (ready && type >= 0 && type <= 2)
+  {
+    Settings* rec = current();
+    if (!rec)
+    {
+      rec = new Settings();
+      set.push_back(rec);
+      rec->setSomDS(text(somcombo));
+      if (type >= 1)
+        rec->setDataset(text(dscombo));
+      if (hasText(clusterCombo))
+        rec->setClusterDS(text(clusterCombo));
+      if (type == 2)
+        rec->setMappingDataset(text(extraDscombo));
+      rec->setVisType(type);
+    }
+    rec->PrintSelf();
+    if (type == 0)
+      dim = components(text(somcombo));
+    else if (type == 1)
+      dim = components(text(dscombo));
+    else
+    {
+      std::cout << text(extraDscombo) << std::endl;
+      dim = components(text(extraDscombo));
+    }
+    mappingwidget->SetMapping(rec->getMapping());
+    // A slider that moves writes its own integer value back into the record.
+    distline->setValue(static_cast<int>(rec->getNodeDistance()));
+    heightline->setValue(static_cast<int>(rec->getHeightOverSOM()));
+  }
+  std::cout << "in the middle of update..." << std::endl;
+  mappingwidget->update(dim);
+  std::cout << "UpdateMapping done (GuiVisSetup)" << std::endl;
+}
+
+void GuiVisSetup::EnableRenderButton(bool enabled)
+{
+  render->setEnabled(enabled);
+}
+
+void GuiVisSetup::SetMapping(int val, int idx)
+{
+  if (Settings* rec = current())
+    rec->setMapping(val, idx);
+}
+
+void GuiVisSetup::gtypeChanged(int) {}
+
+void GuiVisSetup::MappingChanged(int)
+{
+  std::cout << "MappingChanged!" << std::endl;
+  if (Settings* rec = current())
+    for (int i = 0; i < mappingwidget->GetParamnum(); ++i)
+      rec->setMapping(mappingwidget->GetCompForFeature(i), i);
+  std::cout << "MappingChanged!" << std::endl;
+}
+
+void GuiVisSetup::distChanged(int v)
+{
+  if (Settings* rec = current())
+    rec->setNodeDistance(static_cast<float>(v));
+  std::cout << "new dist: " << v << std::endl;
+}
+
+void GuiVisSetup::heightChanged(int v)
+{
+  if (Settings* rec = current())
+    rec->setHeightOverSOM(static_cast<float>(v));
+  std::cout << "new height: " << v << std::endl;
+}
+
+void GuiVisSetup::gridheightChanged(int v)
+{
+  if (Settings* rec = current())
+    rec->setGridLeveling(static_cast<float>(v));
+  std::cout << "new grid leveling: " << v << std::endl;
+}
+
+void GuiVisSetup::detailChanged(int v)
+{
+  if (Settings* rec = current())
+    rec->setDetail(v);
+  std::cout << "new detail level: " << v << std::endl;
+}
+
+void GuiVisSetup::gridTypeChanged(int id)
+{
+  if (Settings* rec = current())
+    rec->setGridType(id);
+  std::cout << "new gridType: " << id << std::endl;
+}
+
+void GuiVisSetup::chooseComponent()
+{
+  Settings* rec = current();
+  if (!rec)
+    return;
+  auto* dialog = new ComponentDialog(this, rec);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
+void GuiVisSetup::Render()
+{
+  Renderer* r = Renderer::GetMe();
+  const int paramnum = mappingwidget->GetParamnum();
+  const int idx = getSettingsIndex();
+  if (idx < 0)
+    return;
+  Settings* rec = set[static_cast<size_t>(idx)];
+  std::cout << "!!!!!!!!render!!!! " << idx << std::endl;
+  // Also picks up the cell dialog's choices, which do not notify the panel.
+  for (int i = 0; i < paramnum; ++i)
+    rec->setMapping(mappingwidget->GetCompForFeature(i), i);
+  rec->setHSI(false);
+  if (!r)
+    return;
+
+  std::cout << "ready to start Renderer" << std::endl;
+  const vtkIdType fish = fishToBuild(rec);
+  std::unique_ptr<QProgressDialog> progress;
+  bool busy = false;
+  if (fish > kBusyFishCount)
+  {
+    busy = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int total = fish > 2147483647 ? 2147483647 : static_cast<int>(fish);
+    progress.reset(new QProgressDialog(
+      QStringLiteral("0 of %1 fish built").arg(total), QString(), 0, total, this));
+    progress->setWindowTitle(QStringLiteral("Rendering"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setValue(0);
+    QProgressDialog* p = progress.get();
+    installProgress(r,
+      [p](int done, int all) {
+        p->setMaximum(all);
+        p->setValue(done);
+        p->setLabelText(QStringLiteral("%1 of %2 fish built").arg(done).arg(all));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      },
+      0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  auto finish = [&]() {
+    if (busy)
+    {
+      installProgress(r, std::function<void(int, int)>(), 0);
+      progress.reset();
+      QApplication::restoreOverrideCursor();
+      busy = false;
+    }
+  };
+  try
+  {
+    r->Render(rec);
+  }
+  catch (const Renderer::ValuesOutOfRangeException&)
+  {
+    finish();
+    QMessageBox::information(this, QStringLiteral("Value(s) out of Range"),
+      QStringLiteral("One or more values of the data set(s) you specified are\nout of range "
+                     "[0.0,1.0]."),
+      QMessageBox::Ok);
+    return;
+  }
+  catch (const Renderer::IncompatibleDataException& e)
+  {
+    finish();
+    QMessageBox::information(this, QStringLiteral("Data sets do not fit"),
+      QString::fromStdString(e.reason()), QMessageBox::Ok);
+    return;
+  }
+  finish();
+  std::cout << "after Renderer" << std::endl;
+  emit switchToViz();
+}
+
+namespace
+{
+// The settings file dialog: Qt's own widgets, so that it looks and behaves alike everywhere.
+QString askSettingsFile(QWidget* parent, bool forSaving)
+{
+  QFileDialog dialog(parent);
+  dialog.setObjectName(QStringLiteral("Settings open dialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setDirectory(QStringLiteral("../settings/"));
+  dialog.setViewMode(QFileDialog::List);
+  dialog.setModal(true);
+  if (forSaving)
+  {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+  }
+  else
+  {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted)
+    return QString();
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
+}
+} // namespace
+
+void GuiVisSetup::SaveSettings()
+{
+  const QString file = askSettingsFile(this, true);
+  if (file.isEmpty())
+    return;
+  if (Settings* rec = current())
+    rec->toFile(file.toStdString());
+}
+
+void GuiVisSetup::LoadSettings()
+{
+  const QString file = askSettingsFile(this, false);
+  if (!file.isEmpty())
+    if (Settings* rec = current())
+      rec->fromFile(file.toStdString());
+  UpdateWidgets();
+}
+
+void GuiVisSetup::AutoMapping()
+{
+  const int idx = getSettingsIndex();
+  if (idx < 0)
+    return;
+  Settings* rec = set[static_cast<size_t>(idx)];
+  std::string name;
+  switch (vistype->currentIndex())
+  {
+    case 0:
+      if (!hasText(somcombo))
+        return;
+      name = rec->getSomDS();
+      break;
+    case 1:
+      if (!hasText(somcombo) || !hasText(dscombo))
+        return;
+      name = rec->getDataset();
+      break;
+    case 2:
+      if (!hasText(somcombo) || !hasText(dscombo) || !hasText(extraDscombo))
+        return;
+      name = rec->getMappingDataset();
+      break;
+    default:
+      return;
+  }
+  if (name == kNoDataset)
+    return;
+  vtkFloatArray* data = DSContainer::GetMe()->GetDS(name);
+  if (!data)
+    return;
+  for (const AutoMapping::Assignment& a : AutoMapping::Propose(data))
+  {
+    std::cout << " row: " << a.component << " variance: " << a.variance
+              << " parameter: " << a.parameter << std::endl;
+    rec->setMapping(a.component, a.parameter);
+  }
+  mappingwidget->update(data->GetNumberOfComponents());
+}
+
+// ---------------------------------------------------------------- ComponentDialog
+
+ComponentDialog::ComponentDialog(QWidget* parent, Settings* s) : QDialog(parent), set(s)
+{
+  setObjectName(QStringLiteral("Dialog"));
+  setModal(true);
+  auto* lay = new QVBoxLayout(this);
+  lay->setObjectName(QStringLiteral("main layout"));
+  lay->setContentsMargins(2, 2, 2, 2);
+  lay->setSpacing(1);
+  list = new QListWidget(this);
+  list->setMinimumSize(100, 200);
+  const int n = set ? components(set->getSomDS()) : 0;
+  for (int i = 0; i < n; ++i)
+    list->addItem(QString::number(i));
+  lay->addWidget(list);
+  auto* row = new QHBoxLayout;
+  auto* ok = new QPushButton(QStringLiteral("ok"), this);
+  auto* cancel = new QPushButton(QStringLiteral("abbrechen"), this);
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  lay->addLayout(row);
+  connect(ok, &QPushButton::clicked, this, &ComponentDialog::acceptInput);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void ComponentDialog::acceptInput()
+{
+  QListWidgetItem* item = list->currentItem();
+  bool ok = false;
+  const int component = item ? item->text().toInt(&ok) : 0;
+  if (set)
+    set->setComponent(ok ? component : 0);
+  accept();
+}

@@ -30,6 +30,16 @@ public:
   GuiVisSetup(QWidget* parent = nullptr, const char* name = nullptr);
   ~GuiVisSetup() override;
 
+  // The records visited so far, in the order they were created.
+  int GetNumberOfSettings() const { return static_cast<int>(set.size()); }
+  Settings* GetSettings(int idx) const
+  {
+    return idx >= 0 && idx < GetNumberOfSettings() ? set[static_cast<size_t>(idx)] : nullptr;
+  }
+  // Index of the record of the current selection, or -1.
+  int GetCurrentSettingsIndex() { return getSettingsIndex(); }
+  GuiMapping* GetMappingWidget() const { return mappingwidget; }
+
 public slots:
   void UpdateWidgets();
   void UpdateMapping();

@@ -1,0 +1,414 @@
+#include "gui/GuiMapping.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <iostream>
+
+namespace
+{
+// Cell texts are decimal numbers; anything else reads as component 0.
+int textToInt(const QString& text)
+{
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok, 10);
+  return ok ? v : 0;
+}
+
+const QColor kGray(160, 160, 164);
+
+void fillChoices(QListWidget* list, int dim)
+{
+  for (int i = 0; i < dim; ++i)
+    list->addItem(QString::number(i));
+  list->addItem(QStringLiteral("-1"));
+}
+} // namespace
+
+// ---------------------------------------------------------------- DragList
+
+DragList::DragList(QWidget* parent, const char* name, uint f) : QListWidget(parent)
+{
+  Q_UNUSED(f);
+  if (name)
+    setObjectName(QString::fromUtf8(name));
+  setFixedSize(100, 345);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void DragList::mousePressEvent(QMouseEvent* e)
+{
+  QListWidget::mousePressEvent(e);
+  dragging = 1;
+}
+
+void DragList::mouseMoveEvent(QMouseEvent* e)
+{
+  // A move without a held button (mouse tracking) after a release starts nothing.
+  if (dragging && e->buttons() != Qt::NoButton)
+  {
+    dragging = 0;
+    QListWidgetItem* item = currentItem();
+    if (!item)
+      return;
+    auto* mime = new QMimeData;
+    mime->setText(item->text());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+    return;
+  }
+  dragging = 0;
+  QListWidget::mouseMoveEvent(e);
+}
+
+// ---------------------------------------------------------------- Tableview
+
+Tableview::Tableview(int zeilZahl, int spaltZahl, int d, QWidget* p, const char* nam)
+  : QAbstractScrollArea(p)
+  , zeilen(zeilZahl > 0 ? zeilZahl : 0)
+  , spalten(spaltZahl > 0 ? spaltZahl : 0)
+  , inhalt(static_cast<size_t>(zeilen) * static_cast<size_t>(spalten))
+  , zellenFarbe(inhalt.size())
+  , dim(d)
+{
+  if (nam)
+    setObjectName(QString::fromUtf8(nam));
+  // No frame, so that two 150-pixel columns fill the 300 pixels exactly.
+  setFrameStyle(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFixedSize(300, 345);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+}
+
+bool Tableview::isCell(int zeile, int spalte) const
+{
+  return zeile >= 0 && zeile < zeilen && spalte >= 0 && spalte < spalten;
+}
+
+QString Tableview::zellenInhalt(int zeile, int spalte) const
+{
+  return isCell(zeile, spalte) ? inhalt[indexOf(zeile, spalte)] : QString();
+}
+
+void Tableview::setzeZellenInhalt(int zeile, int spalte, const QString& text)
+{
+  if (isCell(zeile, spalte))
+    inhalt[indexOf(zeile, spalte)] = text;
+}
+
+void Tableview::setzeZellenFarbe(int zeile, int spalte, const QColor& farbe)
+{
+  if (isCell(zeile, spalte))
+    zellenFarbe[indexOf(zeile, spalte)] = farbe;
+}
+
+QColor Tableview::zellenFarbeVon(int zeile, int spalte) const
+{
+  return isCell(zeile, spalte) ? zellenFarbe[indexOf(zeile, spalte)] : QColor();
+}
+
+void Tableview::resetAktSpalteZeile()
+{
+  const int oldZeile = aktZeile;
+  const int oldSpalte = aktSpalte;
+  aktZeile = -1;
+  aktSpalte = -1;
+  if (isCell(oldZeile, oldSpalte))
+    repaintCell(oldZeile, oldSpalte);
+}
+
+QRect Tableview::cellRect(int zeile, int spalte) const
+{
+  return QRect(spalte * cellWidth() - horizontalScrollBar()->value(),
+    zeile * cellHeight() - verticalScrollBar()->value(), cellWidth(), cellHeight());
+}
+
+void Tableview::repaintCell(int zeile, int spalte)
+{
+  if (isCell(zeile, spalte))
+    viewport()->update(cellRect(zeile, spalte));
+}
+
+void Tableview::cellAt(const QPoint& pos, int& zeile, int& spalte) const
+{
+  const int x = pos.x() + horizontalScrollBar()->value();
+  const int y = pos.y() + verticalScrollBar()->value();
+  // Negative coordinates lie outside every cell (integer division rounds toward zero).
+  spalte = x < 0 ? -1 : x / cellWidth();
+  zeile = y < 0 ? -1 : y / cellHeight();
+}
+
+void Tableview::paintEvent(QPaintEvent* e)
+{
+  QPainter p(viewport());
+  for (int z = 0; z < zeilen; ++z)
+    for (int s = 0; s < spalten; ++s)
+    {
+      const QRect r = cellRect(z, s);
+      if (!r.intersects(e->rect()))
+        continue;
+      p.save();
+      p.translate(r.topLeft());
+      p.setClipRect(0, 0, r.width(), r.height());
+      paintCell(&p, z, s);
+      p.restore();
+    }
+}
+
+void Tableview::paintCell(QPainter* p, int zeile, int spalte)
+{
+  const int w = cellWidth();
+  const int h = cellHeight();
+  const QColor farbe = zellenFarbe[indexOf(zeile, spalte)];
+  if (farbe.isValid())
+    p->fillRect(0, 0, w, h, QBrush(farbe, Qt::SolidPattern));
+  p->setPen(QPen(Qt::black, 0, Qt::SolidLine));
+  p->drawLine(w - 1, 0, w - 1, h - 1);
+  p->drawLine(0, h - 1, w - 1, h - 1);
+  const QString& text = inhalt[indexOf(zeile, spalte)];
+  if (zeile == aktZeile && spalte == aktSpalte)
+  {
+    p->setBrush(QBrush(Qt::darkBlue, Qt::SolidPattern));
+    p->setPen(QPen(Qt::white, 0, Qt::DotLine));
+    p->drawRect(0, 0, w - 1, h - 1);
+    p->setPen(Qt::white);
+  }
+  else
+    p->setPen(Qt::black);
+  p->drawText(QRect(0, 0, w, h), Qt::AlignHCenter | Qt::AlignVCenter, text);
+}
+
+void Tableview::contentsDragEnterEvent(QDragEnterEvent* e)
+{
+  if (e->mimeData()->hasFormat(QStringLiteral("text/plain")))
+    e->acceptProposedAction();
+  else
+    e->ignore();
+}
+
+void Tableview::contentsDropEvent(QDropEvent* e)
+{
+  if (!e->mimeData()->hasText())
+  {
+    e->ignore();
+    return;
+  }
+  const QString text = e->mimeData()->text();
+  int zeile = -1;
+  int spalte = -1;
+  cellAt(e->pos(), zeile, spalte);
+  if (spalte != 1 || zeile < 0 || zeile >= zeilen)
+  {
+    e->ignore();
+    return;
+  }
+  const int oldZeile = aktZeile;
+  const int oldSpalte = aktSpalte;
+  aktZeile = zeile;
+  aktSpalte = 1;
+  if ((oldZeile != aktZeile || oldSpalte != aktSpalte) && isCell(oldZeile, oldSpalte))
+    repaintCell(oldZeile, oldSpalte);
+  setzeZellenInhalt(zeile, 1, text);
+  repaintCell(zeile, 1);
+  setzeZellenFarbe(zeile, 1, text == QLatin1String("-1") ? kGray : QColor(Qt::white));
+  repaintCell(zeile, 1);
+  e->acceptProposedAction();
+  emit dropAccepted(textToInt(text));
+}
+
+void Tableview::contentsMouseDoubleClickEvent(QMouseEvent* e)
+{
+  int zeile = -1;
+  int spalte = -1;
+  cellAt(e->pos(), zeile, spalte);
+  // Below the last row there is no cell to edit.
+  if (spalte != 1 || zeile < 0 || zeile >= zeilen)
+    return;
+  auto* dialog = new TableDialog(this, dim, zeile);
+  dialog->setTable(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
+}
+
+void Tableview::dragEnterEvent(QDragEnterEvent* e)
+{
+  contentsDragEnterEvent(e);
+}
+
+void Tableview::dragMoveEvent(QDragMoveEvent* e)
+{
+  if (e->mimeData()->hasFormat(QStringLiteral("text/plain")))
+    e->acceptProposedAction();
+  else
+    e->ignore();
+}
+
+void Tableview::dropEvent(QDropEvent* e)
+{
+  contentsDropEvent(e);
+}
+
+void Tableview::mouseDoubleClickEvent(QMouseEvent* e)
+{
+  contentsMouseDoubleClickEvent(e);
+}
+
+// ---------------------------------------------------------------- TableDialog
+
+TableDialog::TableDialog(QWidget* parent, int dim, int r) : QDialog(parent), row(r)
+{
+  setObjectName(QStringLiteral("Dialog"));
+  setModal(true);
+  auto* lay = new QVBoxLayout(this);
+  lay->setObjectName(QStringLiteral("main layout"));
+  lay->setContentsMargins(2, 2, 2, 2);
+  lay->setSpacing(1);
+  list = new QListWidget(this);
+  list->setMinimumSize(100, 20 * (dim > 0 ? dim : 0));
+  fillChoices(list, dim);
+  lay->addWidget(list);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(QStringLiteral("abbrechen"), this);
+  auto* ok = new QPushButton(QStringLiteral("ok"), this);
+  buttons->addWidget(cancel);
+  buttons->addWidget(ok);
+  lay->addLayout(buttons);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ok, &QPushButton::clicked, this, &TableDialog::acceptInput);
+}
+
+void TableDialog::acceptInput()
+{
+  if (table)
+  {
+    QListWidgetItem* item = list->currentItem();
+    table->setzeZellenInhalt(row, 1, item ? item->text() : QString());
+    // White also for "-1": only a drop marks an unmapped cell gray.
+    table->setzeZellenFarbe(row, 1, Qt::white);
+    table->repaintCell(row, 1);
+  }
+  accept();
+}
+
+// ---------------------------------------------------------------- GuiMapping
+
+GuiMapping::GuiMapping(int paramnumber, int dimension, bool def, QWidget* parent, const char* name)
+  : QWidget(parent), paramnum(paramnumber), dim(dimension), defaults(def)
+{
+  if (name)
+    setObjectName(QString::fromUtf8(name));
+  auto* lay = new QHBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->setSpacing(0);
+
+  auto* listBox = new QWidget(this);
+  auto* listLayout = new QVBoxLayout(listBox);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  listLayout->setSpacing(0);
+  auto* listenLabel = new QLabel(QStringLiteral("Data Features"), listBox);
+  listenLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  listenLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+  listLayout->addWidget(listenLabel);
+  list = new DragList(listBox, nullptr, 0);
+  listLayout->addWidget(list);
+  listLayout->addStretch(1);
+  lay->addWidget(listBox);
+
+  tableBox = new QWidget(this);
+  tableLayout = new QVBoxLayout(tableBox);
+  tableLayout->setContentsMargins(0, 0, 0, 0);
+  tableLayout->setSpacing(0);
+  auto* tableLabel = new QLabel(QStringLiteral("Current Selected Features"), tableBox);
+  tableLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  tableLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+  tableLayout->addWidget(tableLabel);
+  table = new Tableview(paramnumber, 2, 0, tableBox, nullptr);
+  tableLayout->addWidget(table);
+  tableLayout->addStretch(1);
+  lay->addWidget(tableBox);
+
+  setMinimumSize(400, 380);
+  setMaximumSize(400, 380);
+  connect(table, &Tableview::dropAccepted, this, &GuiMapping::MappingChanged);
+  setToolTip(QStringLiteral("Drag features from the left list to the second column of the right table"));
+  std::cout << "GuiMapping constructor done" << std::endl;
+}
+
+int GuiMapping::GetCompForFeature(int feature) const
+{
+  if (!table || feature < 0 || feature >= table->numRows())
+    return -1;
+  return textToInt(table->zellenInhalt(feature, 1));
+}
+
+void GuiMapping::showSecondColumn(int row)
+{
+  if (mapping && mapping[row] != -1)
+  {
+    table->setzeZellenInhalt(row, 1, QString::number(mapping[row]));
+    table->setzeZellenFarbe(row, 1, Qt::white);
+  }
+  else
+  {
+    table->setzeZellenInhalt(row, 1, QStringLiteral("-1"));
+    table->setzeZellenFarbe(row, 1, kGray);
+  }
+  table->repaintCell(row, 1);
+}
+
+void GuiMapping::SetMapping(int* m)
+{
+  std::cout << "inside SetMapping( ... ) in GuiMapping, paramnum = " << paramnum << std::endl;
+  mapping = m;
+  for (int i = 0; i < paramnum && i < table->numRows(); ++i)
+    showSecondColumn(i);
+}
+
+void GuiMapping::update(int paramnumber, int d)
+{
+  std::cout << "entering GuiMapping update method" << std::endl;
+  list->clear();
+  if (paramnumber != paramnum)
+  {
+    auto* t = new Tableview(paramnumber, 2, d, tableBox, nullptr);
+    tableLayout->replaceWidget(table, t);
+    connect(t, &Tableview::dropAccepted, this, &GuiMapping::MappingChanged);
+    delete table;
+    table = t;
+    table->show();
+  }
+  for (int j = 0; j < paramnumber; ++j)
+  {
+    table->setzeZellenInhalt(j, 0, QString::number(j));
+    table->setzeZellenFarbe(j, 0, Qt::white);
+    table->repaintCell(j, 0);
+    showSecondColumn(j);
+  }
+  table->setDim(d);
+  paramnum = paramnumber;
+  dim = d;
+  fillChoices(list, d);
+  table->resetAktSpalteZeile();
+  std::cout << "GuiMapping update done" << std::endl;
+}
+
+void GuiMapping::update(int d)
+{
+  update(paramnum, d);
+}
+
+void GuiMapping::MappingChanged(int which)
+{
+  emit MappingChangedSig(which);
+}

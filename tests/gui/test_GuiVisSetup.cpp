@@ -1,0 +1,512 @@
+// The visualisation setup panel: widgets, record matching, the change slots,
+// the component chooser, settings files and rendering.
+#include "gui/GuiVisSetup.h"
+
+#include "data/DSContainer.h"
+#include "graphics/Fish.h"
+#include "graphics/Renderer.h"
+#include "graphics/Settings.h"
+#include "gui/GuiMapping.h"
+#include "support/ConsoleCapture.h"
+#include "support/ModalAnswer.h"
+#include "support/ModalWait.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+#include <vtkFloatArray.h>
+#include <vtkNew.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+// Stores a data set of `tuples` x `comps` values from `value(tuple, comp)`.
+void addDS(const std::string& name, int comps, int tuples, format type, int w = -1, int h = -1,
+  const std::function<float(int, int)>& value = [](int t, int c) {
+    return 0.1f + 0.8f * static_cast<float>((t * 7 + c * 3) % 10) / 10.0f;
+  })
+{
+  vtkNew<vtkFloatArray> a;
+  a->SetName(name.c_str());
+  a->SetNumberOfComponents(comps);
+  a->SetNumberOfTuples(tuples);
+  for (int t = 0; t < tuples; ++t)
+    for (int c = 0; c < comps; ++c)
+      a->SetComponent(t, c, value(t, c));
+  DSContainer::GetMe()->AddDS(a, w, h, type);
+}
+
+template <typename T>
+T* child(QWidget* w, const char* name)
+{
+  T* c = w->findChild<T*>(QString::fromUtf8(name));
+  EXPECT_NE(c, nullptr) << name;
+  return c;
+}
+
+// Chooses an entry of a combo box the way a user does, so that it emits activated().
+void choose(QComboBox* combo, int index)
+{
+  while (combo->currentIndex() < index)
+    QTest::keyClick(combo, Qt::Key_Down);
+  while (combo->currentIndex() > index)
+    QTest::keyClick(combo, Qt::Key_Up);
+}
+
+void dropOnRow(GuiMapping* editor, int row, const QString& text)
+{
+  Tableview* t = editor->parameterTable();
+  const QPoint pos = t->cellRect(row, 1).center();
+  QMimeData mime;
+  mime.setText(text);
+  QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(t->viewport(), &enter);
+  QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(t->viewport(), &drop);
+}
+
+class GuiVisSetupTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { DSContainer::Delete(); }
+  void TearDown() override
+  {
+    panel.reset();
+    DSContainer::Delete();
+  }
+  GuiVisSetup* makePanel()
+  {
+    panel.reset(new GuiVisSetup(nullptr, "setup"));
+    return panel.get();
+  }
+  QComboBox* combo(const char* name) { return child<QComboBox>(panel.get(), name); }
+  QSlider* slider(const char* name) { return child<QSlider>(panel.get(), name); }
+  QPushButton* button(const char* name) { return child<QPushButton>(panel.get(), name); }
+  bool shown(const char* name)
+  {
+    QWidget* w = child<QWidget>(panel.get(), name);
+    return w && w->isVisibleTo(panel.get());
+  }
+  Settings* record() { return panel->GetSettings(panel->GetCurrentSettingsIndex()); }
+
+  std::unique_ptr<GuiVisSetup> panel;
+};
+} // namespace
+
+TEST_F(GuiVisSetupTest, EmptyStoreShowsTypeZeroRowsAndStoresNothing)
+{
+  makePanel();
+  EXPECT_EQ(combo("glyph type combo box")->count(), 1);
+  EXPECT_EQ(combo("glyph type combo box")->itemText(0), QString("Fish"));
+  QComboBox* types = combo("vis type combo box");
+  ASSERT_EQ(types->count(), 3);
+  EXPECT_EQ(types->itemText(2), QString("data above SOM with extra Data for mapping"));
+  EXPECT_EQ(types->currentIndex(), 0);
+  for (const char* name : { "glyph type combo box", "vis type combo box", "dscombo", "somcombo",
+         "extraDscombo", "clusterCombo" })
+    EXPECT_FALSE(combo(name)->isEditable()) << name;
+  for (const char* name : { "dscombo", "somcombo", "extraDscombo", "clusterCombo" })
+    EXPECT_EQ(combo(name)->count(), 0) << name;
+
+  EXPECT_TRUE(shown("somlabel"));
+  EXPECT_TRUE(shown("somcombo"));
+  EXPECT_TRUE(shown("clusterLabel"));
+  EXPECT_TRUE(shown("clusterCombo"));
+  EXPECT_FALSE(shown("dslabel"));
+  EXPECT_FALSE(shown("dscombo"));
+  EXPECT_FALSE(shown("Extra Data"));
+  EXPECT_FALSE(shown("extraDscombo"));
+  EXPECT_TRUE(child<QFrame>(panel.get(), "addframe")->parentWidget()->isVisibleTo(panel.get()));
+  EXPECT_EQ(child<QLabel>(panel.get(), "clusterLabel")->text(),
+    QString("Cluster Data used for Ground Coloring:"));
+
+  EXPECT_FALSE(button("render button")->isEnabled());
+  EXPECT_EQ(button("render button")->text(), QString("Render glyphs"));
+  EXPECT_EQ(button("automatic button")->text(), QString("Automatic Mapping"));
+  EXPECT_EQ(child<QLabel>(panel.get(), "pixlabel")->minimumSize(), QSize(450, 340));
+
+  struct Row
+  {
+    const char* name;
+    int min, max, value;
+  };
+  for (const Row& r : { Row{ "heightline", 5, 100, 5 }, Row{ "distline", -1, 100, -1 },
+         Row{ "umatline", 5, 100, 5 }, Row{ "slidmin", 0, 4, Fish::GetLevelOfDetail() } })
+  {
+    QSlider* s = slider(r.name);
+    EXPECT_EQ(s->minimum(), r.min) << r.name;
+    EXPECT_EQ(s->maximum(), r.max) << r.name;
+    EXPECT_EQ(s->value(), r.value) << r.name;
+    EXPECT_EQ(s->pageStep(), 1) << r.name;
+    EXPECT_EQ(s->orientation(), Qt::Horizontal) << r.name;
+  }
+  EXPECT_EQ(child<QLabel>(panel.get(), "fakelab1")->text(), QString(20, ' '));
+  EXPECT_EQ(child<QLabel>(panel.get(), "distlab")->text(),
+    QString("Distance between nodes (leftmost for automatic): "));
+
+  QList<QRadioButton*> grid = panel->findChildren<QRadioButton*>();
+  ASSERT_EQ(grid.size(), 3);
+  for (QRadioButton* b : grid)
+    EXPECT_FALSE(b->isChecked());
+
+  // Without a record a moved slider is only reported.
+  ConsoleCapture console;
+  slider("heightline")->setValue(20);
+  EXPECT_NE(console.Out().find("new height: 20\n"), std::string::npos);
+  EXPECT_EQ(panel->GetNumberOfSettings(), 0);
+}
+
+TEST_F(GuiVisSetupTest, AddingSomCreatesTypeZeroRecordAndSelectsLastOfEachKind)
+{
+  makePanel();
+  addDS("som A", 4, 6, SOM, 3, 2);
+  addDS("clusters 1", 1, 6, CLUSTER);
+  addDS("som B", 4, 6, SOM, 3, 2);
+  addDS("clusters 2", 1, 6, CLUSTER);
+  addDS("broken", 1, 1, ERR);
+  ConsoleCapture console;
+  panel->UpdateWidgets();
+  EXPECT_NE(console.Out().find("err!\n"), std::string::npos);
+  EXPECT_NE(console.Out().find("--------UpdateMapping-------\n"), std::string::npos);
+
+  QComboBox* som = combo("somcombo");
+  ASSERT_EQ(som->count(), 2);
+  EXPECT_EQ(som->currentText(), QString("som B"));
+  EXPECT_EQ(combo("clusterCombo")->currentText(), QString("clusters 2"));
+  EXPECT_TRUE(button("render button")->isEnabled());
+
+  ASSERT_EQ(panel->GetNumberOfSettings(), 1);
+  Settings* s = panel->GetSettings(0);
+  EXPECT_EQ(s->getVisType(), 0);
+  EXPECT_EQ(s->getSomDS(), "som B");
+  EXPECT_EQ(s->getClusterDS(), "clusters 2");
+  EXPECT_EQ(s->getDataset(), "no dataset");
+  EXPECT_EQ(slider("distline")->value(), -1);
+  EXPECT_EQ(slider("heightline")->value(), 5);
+  // A new record keeps its own grid leveling although the relief slider shows 5.
+  EXPECT_FLOAT_EQ(s->getGridLeveling(), 15.0f);
+  EXPECT_EQ(panel->GetMappingWidget()->featureList()->count(), 5);
+
+  // A choice made in the combo box does not survive a refresh.
+  choose(som, 0);
+  EXPECT_EQ(som->currentText(), QString("som A"));
+  panel->UpdateWidgets();
+  EXPECT_EQ(som->currentText(), QString("som B"));
+}
+
+TEST_F(GuiVisSetupTest, SwitchingSomsAndBackRestoresTheFirstRecord)
+{
+  makePanel();
+  addDS("som A", 4, 6, SOM, 3, 2);
+  addDS("som B", 5, 6, SOM, 3, 2);
+  panel->UpdateWidgets();
+  QComboBox* som = combo("somcombo");
+  ASSERT_EQ(som->currentText(), QString("som B"));
+  choose(som, 0);
+  ASSERT_EQ(panel->GetNumberOfSettings(), 2);
+  Settings* a = record();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->getSomDS(), "som A");
+  GuiMapping* editor = panel->GetMappingWidget();
+  EXPECT_EQ(editor->featureList()->count(), 5); // 4 components and "-1"
+
+  ConsoleCapture console;
+  dropOnRow(editor, 5, "2");
+  EXPECT_NE(console.Out().find("MappingChanged!\nMappingChanged!\n"), std::string::npos);
+  EXPECT_EQ(a->getMapping(5), 2);
+  slider("heightline")->setValue(30);
+  slider("distline")->setValue(10);
+  EXPECT_FLOAT_EQ(a->getHeightOverSOM(), 30.0f);
+  EXPECT_FLOAT_EQ(a->getNodeDistance(), 10.0f);
+
+  choose(som, 1);
+  Settings* b = record();
+  EXPECT_EQ(b->getSomDS(), "som B");
+  EXPECT_EQ(slider("heightline")->value(), 5);
+  EXPECT_EQ(slider("distline")->value(), -1);
+  EXPECT_EQ(editor->parameterTable()->zellenInhalt(5, 1), QString("-1"));
+  EXPECT_EQ(b->getMapping(5), -1);
+  EXPECT_EQ(editor->featureList()->count(), 6);
+
+  choose(som, 0);
+  EXPECT_EQ(panel->GetNumberOfSettings(), 2);
+  EXPECT_EQ(record(), a);
+  EXPECT_EQ(slider("heightline")->value(), 30);
+  EXPECT_EQ(slider("distline")->value(), 10);
+  EXPECT_EQ(editor->parameterTable()->zellenInhalt(5, 1), QString("2"));
+
+  // The slot writes into the current record only.
+  panel->SetMapping(3, 7);
+  EXPECT_EQ(a->getMapping(7), 3);
+  EXPECT_EQ(b->getMapping(7), -1);
+}
+
+TEST_F(GuiVisSetupTest, ClusterConditionCreatesANewRecord)
+{
+  makePanel();
+  addDS("som", 3, 4, SOM, 2, 2);
+  panel->UpdateWidgets();
+  ASSERT_EQ(panel->GetNumberOfSettings(), 1);
+  EXPECT_EQ(panel->GetSettings(0)->getClusterDS(), "no dataset");
+  slider("heightline")->setValue(40);
+
+  addDS("clusters", 1, 4, CLUSTER);
+  panel->UpdateWidgets();
+  ASSERT_EQ(panel->GetNumberOfSettings(), 2);
+  EXPECT_EQ(panel->GetCurrentSettingsIndex(), 1);
+  EXPECT_EQ(panel->GetSettings(1)->getClusterDS(), "clusters");
+  EXPECT_EQ(slider("heightline")->value(), 5);
+
+  // Without the cluster data set the first record matches again.
+  DSContainer::GetMe()->RemoveDS(std::string("clusters"));
+  panel->UpdateWidgets();
+  EXPECT_EQ(panel->GetNumberOfSettings(), 2);
+  EXPECT_EQ(panel->GetCurrentSettingsIndex(), 0);
+  EXPECT_EQ(slider("heightline")->value(), 40);
+}
+
+TEST_F(GuiVisSetupTest, RenderButtonAndRowsFollowTheVisualisationType)
+{
+  struct Case
+  {
+    bool som, data;
+    int type;
+    bool enabled;
+  };
+  const Case cases[] = {
+    { false, false, 0, false },
+    { true, false, 0, true },
+    { true, false, 1, false },
+    { false, true, 1, false },
+    { true, true, 1, true },
+    { true, false, 2, false },
+    { true, true, 2, true },
+  };
+  for (const Case& c : cases)
+  {
+    DSContainer::Delete();
+    if (c.som)
+      addDS("som", 3, 4, SOM, 2, 2);
+    if (c.data)
+      addDS("data", 3, 10, DATA);
+    makePanel();
+    choose(combo("vis type combo box"), c.type);
+    const std::string where = "type " + std::to_string(c.type) + " som " +
+      std::to_string(c.som) + " data " + std::to_string(c.data);
+    EXPECT_EQ(button("render button")->isEnabled(), c.enabled) << where;
+    EXPECT_EQ(shown("dscombo"), c.type >= 1) << where;
+    EXPECT_EQ(shown("extraDscombo"), c.type == 2) << where;
+    EXPECT_TRUE(shown("somcombo")) << where;
+    EXPECT_TRUE(shown("clusterCombo")) << where;
+    if (c.enabled)
+    {
+      ASSERT_NE(record(), nullptr) << where;
+      EXPECT_EQ(record()->getVisType(), c.type);
+      if (c.type == 2)
+      {
+        EXPECT_EQ(record()->getMappingDataset(), "data");
+      }
+    }
+  }
+}
+
+TEST_F(GuiVisSetupTest, ChangeSlotsWriteTheCurrentRecord)
+{
+  makePanel();
+  addDS("som", 5, 4, SOM, 2, 2);
+  panel->UpdateWidgets();
+  Settings* s = record();
+  ASSERT_NE(s, nullptr);
+  ConsoleCapture console;
+  slider("umatline")->setValue(40);
+  slider("slidmin")->setValue(2);
+  QTest::mouseClick(child<QRadioButton>(panel.get(), "ClusterPlane"), Qt::LeftButton);
+  EXPECT_FLOAT_EQ(s->getGridLeveling(), 40.0f);
+  EXPECT_EQ(s->getDetail(), 2);
+  EXPECT_EQ(Fish::GetLevelOfDetail(), 2);
+  EXPECT_EQ(s->getGridType(), 2);
+  const std::string out = console.Out();
+  EXPECT_NE(out.find("new grid leveling: 40\n"), std::string::npos);
+  EXPECT_NE(out.find("new detail level: 2\n"), std::string::npos);
+  EXPECT_NE(out.find("new gridType: 2\n"), std::string::npos);
+  slider("slidmin")->setValue(0);
+
+  // "ComponentPlane" sets grid type 1 and opens the chooser; "3" and "ok" set component 3.
+  QStringList entries;
+  {
+    ModalAnswer answer({ [&entries](QWidget* w) {
+      auto* list = w->findChild<QListWidget*>();
+      ASSERT_NE(list, nullptr);
+      for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+      list->setCurrentRow(3);
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == "ok")
+          b->click();
+    } });
+    QTest::mouseClick(child<QRadioButton>(panel.get(), "ComponentPlane"), Qt::LeftButton);
+    ASSERT_TRUE(answered(answer));
+    ASSERT_EQ(answer.seen().size(), 1u);
+    EXPECT_EQ(answer.seen()[0].objectName, QString("Dialog"));
+  }
+  EXPECT_EQ(entries, QStringList({ "0", "1", "2", "3", "4" }));
+  EXPECT_EQ(s->getGridType(), 1);
+  EXPECT_EQ(s->getComponent(), 3);
+  {
+    ModalAnswer answer({ [](QWidget* w) {
+      w->findChild<QListWidget*>()->setCurrentRow(1);
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == "abbrechen")
+          b->click();
+    } });
+    QTest::mouseClick(child<QRadioButton>(panel.get(), "ComponentPlane"), Qt::LeftButton);
+    ASSERT_TRUE(answered(answer));
+  }
+  EXPECT_EQ(s->getComponent(), 3);
+}
+
+TEST_F(GuiVisSetupTest, SettingsAreSavedAndLoadedThroughThePanel)
+{
+  makePanel();
+  addDS("som", 4, 4, SOM, 2, 2);
+  panel->UpdateWidgets();
+  Settings* s = record();
+  ASSERT_NE(s, nullptr);
+  panel->SetMapping(2, 5);
+  slider("heightline")->setValue(30);
+
+  QTemporaryDir dir;
+  const QString file = dir.filePath("view.settings");
+  {
+    ModalAnswer answer({ ModalAnswer::ChooseFile(file) });
+    QTest::mouseClick(button("save button"), Qt::LeftButton);
+    ASSERT_TRUE(answer.done());
+    EXPECT_EQ(answer.seen()[0].objectName, QString("Settings open dialog"));
+  }
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+  const QStringList lines = QTextStream(&f).readAll().split('\n');
+  ASSERT_EQ(lines.size(), 27); // 26 lines, each ended by a line feed
+  EXPECT_EQ(lines[0], QString("som"));
+  EXPECT_EQ(lines[2 + 5], QString("2"));
+  EXPECT_EQ(lines[20], QString("30"));
+
+  panel->SetMapping(-1, 5);
+  slider("heightline")->setValue(50);
+  {
+    ModalAnswer answer({ ModalAnswer::ChooseFile(file) });
+    QTest::mouseClick(button("load button"), Qt::LeftButton);
+    ASSERT_TRUE(answer.done());
+  }
+  EXPECT_EQ(record(), s);
+  EXPECT_EQ(s->getMapping(5), 2);
+  EXPECT_FLOAT_EQ(s->getHeightOverSOM(), 30.0f);
+  EXPECT_EQ(slider("heightline")->value(), 30);
+  EXPECT_EQ(panel->GetMappingWidget()->parameterTable()->zellenInhalt(5, 1), QString("2"));
+
+  // Cancelling still refreshes the panel.
+  ConsoleCapture console;
+  {
+    ModalAnswer answer({ ModalAnswer::Reject() });
+    QTest::mouseClick(button("load button"), Qt::LeftButton);
+    ASSERT_TRUE(answer.done());
+  }
+  EXPECT_NE(console.Out().find("--------UpdateMapping-------"), std::string::npos);
+  EXPECT_EQ(s->getMapping(5), 2);
+}
+
+namespace
+{
+// One renderer for the whole program, on a frame of its own.
+Renderer* theRenderer()
+{
+  static QFrame* frame = nullptr;
+  if (!frame)
+  {
+    frame = new QFrame;
+    frame->resize(320, 320);
+    Renderer* r = Renderer::Create(frame);
+    auto* lay = new QHBoxLayout(frame);
+    lay->addWidget(r->GetWidget());
+    frame->show();
+  }
+  return Renderer::GetMe();
+}
+} // namespace
+
+TEST_F(GuiVisSetupTest, RenderCopiesTheEditorColumnAndSwitches)
+{
+  Renderer* r = theRenderer();
+  ASSERT_NE(r, nullptr);
+  makePanel();
+  addDS("som", 4, 6, SOM, 3, 2);
+  panel->UpdateWidgets();
+  Settings* s = record();
+  // A change through the cell dialog does not notify the panel; rendering picks it up.
+  Tableview* t = panel->GetMappingWidget()->parameterTable();
+  t->setzeZellenInhalt(12, 1, "1");
+  QSignalSpy switched(panel.get(), &GuiVisSetup::switchToViz);
+  ConsoleCapture console;
+  QTest::mouseClick(button("render button"), Qt::LeftButton);
+  EXPECT_EQ(s->getMapping(12), 1);
+  EXPECT_FALSE(s->getHSI());
+  EXPECT_EQ(switched.count(), 1);
+  const std::string out = console.Out();
+  EXPECT_NE(out.find("!!!!!!!!render!!!! 0\nready to start Renderer\n"), std::string::npos);
+  EXPECT_NE(out.find("after Renderer\n"), std::string::npos);
+  EXPECT_EQ(r->GetNumberOfGlyphs(), 6);
+}
+
+TEST_F(GuiVisSetupTest, RefusedRendersShowABoxAndDoNotSwitch)
+{
+  theRenderer();
+  makePanel();
+  // Values beyond [0, 1] in a mapped component.
+  addDS("som", 2, 4, SOM, 2, 2, [](int t, int c) { return t == 3 && c == 1 ? 2.5f : 0.5f; });
+  panel->UpdateWidgets();
+  panel->SetMapping(1, 0);
+  panel->GetMappingWidget()->update(2);
+  QSignalSpy switched(panel.get(), &GuiVisSetup::switchToViz);
+  {
+    ModalAnswer answer({ ModalAnswer::Accept() });
+    QTest::mouseClick(button("render button"), Qt::LeftButton);
+    ASSERT_TRUE(answer.done());
+    EXPECT_EQ(answer.seen()[0].title, QString("Value(s) out of Range"));
+    EXPECT_EQ(answer.seen()[0].text,
+      QString("One or more values of the data set(s) you specified are\nout of range [0.0,1.0]."));
+  }
+  EXPECT_EQ(switched.count(), 0);
+  EXPECT_EQ(record()->getMapping(0), 1);
+  EXPECT_FALSE(record()->getHSI());
+
+  // A SOM whose tuples do not make up its map.
+  DSContainer::Delete();
+  addDS("odd som", 2, 5, SOM, 2, 2);
+  panel->UpdateWidgets();
+  {
+    ModalAnswer answer({ ModalAnswer::Accept() });
+    QTest::mouseClick(button("render button"), Qt::LeftButton);
+    ASSERT_TRUE(answer.done());
+    EXPECT_EQ(answer.seen()[0].title, QString("Data sets do not fit"));
+    EXPECT_TRUE(answer.seen()[0].text.contains("odd som")) << answer.seen()[0].text.toStdString();
+  }
+  EXPECT_EQ(switched.count(), 0);
+}
