@@ -74,6 +74,24 @@ TEST_F(RenderWidgetLayerTest, EntryGoesWithTheWidget)
   EXPECT_EQ(RenderWidgetLayer::WidgetFor(nullptr), nullptr);
 }
 
+TEST_F(RenderWidgetLayerTest, WidgetGivenAnotherWindowNoLongerHostsTheFirst)
+{
+  vtkRenderWindow* first = vtkRenderWindow::New();
+  auto* widget = qobject_cast<QVTKOpenGLNativeWidget*>(RenderWidgetLayer::WidgetFor(first));
+  ASSERT_TRUE(widget);
+  std::unique_ptr<QWidget> owner(widget);
+  first->Delete(); // the widget still holds it
+
+  vtkNew<vtkGenericOpenGLRenderWindow> other;
+  widget->setRenderWindow(other.Get()); // the first window goes away here
+  EXPECT_EQ(RenderWidgetLayer::WidgetFor(other), nullptr);
+
+  auto later = vtkSmartPointer<vtkRenderWindow>::Take(vtkRenderWindow::New());
+  std::unique_ptr<QWidget> laterWidget(RenderWidgetLayer::WidgetFor(later));
+  ASSERT_TRUE(laterWidget);
+  EXPECT_NE(laterWidget.get(), widget);
+}
+
 TEST_F(RenderWidgetLayerTest, ShownWidgetDrawsTheSceneThatReadsBack)
 {
   QWidget frame;
