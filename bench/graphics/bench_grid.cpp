@@ -114,6 +114,22 @@ void BM_TerrainBuild(benchmark::State& state)
 }
 BENCHMARK(BM_TerrainBuild)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// Build() alone: heights, points, strips and the pipeline set up, not yet run.
+void BM_TerrainSetupOnly(benchmark::State& state)
+{
+  const int side = static_cast<int>(state.range(0));
+  auto som = MakeSom(side);
+  OpenGrid grid;
+  Configure(grid, som, side);
+  QuietConsole quiet;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(grid.Build());
+    quiet.sink.str(std::string());
+  }
+}
+BENCHMARK(BM_TerrainSetupOnly)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 void BM_UmatStep(benchmark::State& state)
 {
   const int side = static_cast<int>(state.range(0));
