@@ -325,6 +325,11 @@ TEST_F(SettingsTest, RefusedFilesLeaveTheRecordAsItWas)
   EXPECT_EQ(State(s), before);
   EXPECT_EQ(console.Err(),
     "Settings::fromFile: \"" + Path("missing") + "\" cannot be opened: No such file or directory\n");
+
+  console.Clear();
+  s.fromFile(dir.path().toStdString());
+  EXPECT_EQ(State(s), before);
+  EXPECT_EQ(console.Err(), "Settings::fromFile: \"" + dir.path().toStdString() + "\" cannot be read\n");
 }
 
 TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndSaysSo)
