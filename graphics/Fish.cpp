@@ -16,28 +16,27 @@
 #include <vtkPolyDataMapper.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkProperty.h>
+#include <vtkSMP.h>
 #include <vtkSmoothPolyDataFilter.h>
 #include <vtkSphereSource.h>
 #include <vtkTriangleFilter.h>
-#include <vtkSMP.h>
 
 #ifdef VTK_SMP_TBB
 #include <tbb/task_arena.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
-namespace
-{
+namespace {
 const float kPi = 3.14159265358979f;
 
 // A fish's meshes are tiny: VTK's parallel loops inside the stages (bounds of
 // a few dozen points) only wake worker threads and wait for them. Running the
 // stages in a one-thread arena keeps them on the calling thread; the results
 // are the same, as those loops only take minima and maxima.
-template <typename F>
-void RunOnThisThread(F&& work)
+template <typename F> void RunOnThisThread(F&& work)
 {
 #ifdef VTK_SMP_TBB
   static thread_local tbb::task_arena arena(1, 1);
@@ -47,14 +46,15 @@ void RunOnThisThread(F&& work)
 #endif
 }
 
-const vtkIdType kTriangles[46][3] = { { 0, 1, 2 }, { 0, 2, 18 }, { 17, 2, 18 }, { 17, 2, 6 },
-  { 2, 1, 6 }, { 4, 1, 6 }, { 4, 6, 22 }, { 22, 4, 7 }, { 22, 8, 7 }, { 22, 8, 6 }, { 8, 21, 6 },
-  { 8, 21, 9 }, { 10, 21, 9 }, { 10, 11, 21 }, { 12, 11, 21 }, { 12, 13, 21 }, { 12, 13, 20 },
-  { 12, 11, 20 }, { 10, 11, 20 }, { 10, 9, 20 }, { 8, 20, 9 }, { 5, 8, 20 }, { 5, 19, 8 },
-  { 8, 19, 7 }, { 4, 19, 7 }, { 4, 19, 5 }, { 5, 1, 4 }, { 5, 3, 1 }, { 0, 3, 1 }, { 0, 3, 18 },
-  { 17, 3, 18 }, { 17, 3, 5 }, { 17, 16, 5 }, { 17, 16, 6 }, { 23, 16, 6 }, { 23, 16, 15 },
-  { 23, 14, 15 }, { 23, 14, 6 }, { 6, 21, 14 }, { 13, 21, 14 }, { 13, 20, 14 }, { 5, 20, 14 },
-  { 24, 14, 5 }, { 24, 14, 15 }, { 24, 16, 15 }, { 24, 16, 5 } };
+const vtkIdType kTriangles[46][3] = {
+    {0, 1, 2},    {0, 2, 18},   {17, 2, 18},  {17, 2, 6},   {2, 1, 6},    {4, 1, 6},
+    {4, 6, 22},   {22, 4, 7},   {22, 8, 7},   {22, 8, 6},   {8, 21, 6},   {8, 21, 9},
+    {10, 21, 9},  {10, 11, 21}, {12, 11, 21}, {12, 13, 21}, {12, 13, 20}, {12, 11, 20},
+    {10, 11, 20}, {10, 9, 20},  {8, 20, 9},   {5, 8, 20},   {5, 19, 8},   {8, 19, 7},
+    {4, 19, 7},   {4, 19, 5},   {5, 1, 4},    {5, 3, 1},    {0, 3, 1},    {0, 3, 18},
+    {17, 3, 18},  {17, 3, 5},   {17, 16, 5},  {17, 16, 6},  {23, 16, 6},  {23, 16, 15},
+    {23, 14, 15}, {23, 14, 6},  {6, 21, 14},  {13, 21, 14}, {13, 20, 14}, {5, 20, 14},
+    {24, 14, 5},  {24, 14, 15}, {24, 16, 15}, {24, 16, 5}};
 
 // Point on a circle around (cx, cy); length in [0, 1] moves it between 0.75
 // and 1.0 from the centre, the angle is in degrees.
@@ -70,8 +70,7 @@ void ControlPoint(float cx, float cy, float length, float angle, float& x, float
 void PlaneNormal(const double o[3], const double a[3], const double b[3], double n[3])
 {
   double v1[3], v2[3];
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     v1[i] = a[i] - o[i];
     v2[i] = b[i] - o[i];
   }
@@ -83,9 +82,9 @@ void PlaneNormal(const double o[3], const double a[3], const double b[3], double
 // pupil (scalar 1) where |z| exceeds 0.24 and the eyeball (2) elsewhere.
 vtkSmartPointer<vtkPolyData> MakeEye(float h, const double centre[3], float side)
 {
-  const double o[3] = { -1.5f * h, 0.0625, 0.0 };
-  const double a[3] = { -1.05f * h, 1.0, 0.0 };
-  const double b[3] = { -1.05f * h, 0.0, 0.25 * side };
+  const double o[3] = {-1.5f * h, 0.0625, 0.0};
+  const double a[3] = {-1.05f * h, 1.0, 0.0};
+  const double b[3] = {-1.05f * h, 0.0, 0.25 * side};
   double n[3];
   PlaneNormal(o, a, b, n);
   vtkNew<vtkPlane> plane;
@@ -121,8 +120,7 @@ vtkSmartPointer<vtkPolyData> MakeEye(float h, const double centre[3], float side
   vtkNew<vtkFloatArray> colour;
   colour->SetName("fish colour");
   colour->SetNumberOfTuples(n_pts);
-  for (vtkIdType i = 0; i < n_pts; ++i)
-  {
+  for (vtkIdType i = 0; i < n_pts; ++i) {
     double p[3];
     eye->GetPoint(i, p);
     const bool pupil = side < 0 ? p[2] < -0.24 : p[2] > 0.24;
@@ -144,8 +142,9 @@ const char* const Fish::desc = "p[1],p[4]: front upper point (length,angle)\n"
                                "p[1]7: size";
 const char* const Fish::descfile = "fishT.png";
 // The settings' defaults, so that a fish made before any SetDefaults is sound.
-float Fish::paramdefaults[Fish::paramnumber] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
-  0.5f, 0.5f, 0.5f, 0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f };
+float Fish::paramdefaults[Fish::paramnumber] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                                                0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                                                0.9f, 0.7f, 0.2f, 0.0f, 0.0f};
 float Fish::maxsize = 4.0f;
 float Fish::minsize = 4.0f;
 bool Fish::hsi = false;
@@ -153,11 +152,9 @@ int Fish::detail = 0;
 int Fish::num = 0;
 FishCellArray Fish::strips;
 
-FishCellArray::FishCellArray()
-  : strips(vtkCellArray::New())
+FishCellArray::FishCellArray() : strips(vtkCellArray::New())
 {
-  for (const auto& t : kTriangles)
-  {
+  for (const auto& t : kTriangles) {
     strips->InsertNextCell(3, t);
   }
 }
@@ -173,26 +170,10 @@ vtkCellArray* FishCellArray::getCellArray()
 }
 
 Fish::Fish()
-  : id(++num)
-  , x_off(0.0f)
-  , y_off(0.0f)
-  , z_off(0.0f)
-  , x1(0.0f)
-  , y1(0.0f)
-  , x2(0.0f)
-  , y2(0.0f)
-  , x3(0.0f)
-  , y3(0.0f)
-  , x4(0.0f)
-  , y4(0.0f)
-  , x5(0.0f)
-  , y5(0.0f)
-  , x6(0.0f)
-  , y6(0.0f)
-  , fLength(maxsize)
-  , pdata(vtkSmartPointer<vtkPolyData>::New())
-  , fishact(vtkSmartPointer<vtkActor>::New())
-  , pmap(vtkSmartPointer<vtkPolyDataMapper>::New())
+    : id(++num), x_off(0.0f), y_off(0.0f), z_off(0.0f), x1(0.0f), y1(0.0f), x2(0.0f), y2(0.0f),
+      x3(0.0f), y3(0.0f), x4(0.0f), y4(0.0f), x5(0.0f), y5(0.0f), x6(0.0f), y6(0.0f),
+      fLength(maxsize), pdata(vtkSmartPointer<vtkPolyData>::New()),
+      fishact(vtkSmartPointer<vtkActor>::New()), pmap(vtkSmartPointer<vtkPolyDataMapper>::New())
 {
   std::copy(paramdefaults, paramdefaults + paramnumber, params.begin());
   fishact->SetPosition(x_off, y_off, z_off);
@@ -244,37 +225,36 @@ void Fish::BuildPoints()
   const float topFinX = h * (x1 + 0.65f * (x2 - x1));
   const float bottomFinX = h * (x5 - 0.35f * (x5 - x6));
   const float v[25][3] = {
-    { -1.5f * h, 0.0625f, 0.0f },
-    { -1.05f * h, 1.25f * y1, 0.0f },
-    { -1.05f * h, 0.0f, -0.25f },
-    { -1.05f * h, 0.0f, 0.25f },
-    { h * x1, 2.5f * y1, 0.0f },
-    { 0.0f, 0.0f, 0.35f },
-    { 0.0f, 0.0f, -0.35f },
-    { topFinX, 2.5f * ((y1 + y2) / 2.0f + 0.75f * p[15]), 0.0f },
-    { h * x2, 2.5f * y2, 0.0f },
-    { h * (U + L) / 2.0f, 0.5f, 0.0f },
-    { h * x3, 2.5f * y3, 0.0f },
-    { h * ((x3 + x4) / 2.0f - 0.2f), 0.0f, 0.0f },
-    { h * x4, 2.5f * y4, 0.0f },
-    { h * (U + L) / 2.0f, -0.5f, 0.0f },
-    { h * x5, 2.5f * y5, 0.0f },
-    { bottomFinX, 2.5f * ((y5 + y6) / 2.0f - 0.75f * p[16]), 0.0f },
-    { h * x6, 2.5f * y6, 0.0f },
-    { -1.05f * h, 1.25f * y6, 0.0f },
-    { -1.5f * h, -0.0625f, 0.0f },
-    { topFinX, 1.25f * (y1 + y2 + 0.075f), 0.04f },
-    { h * (x5 + 0.65f * (x4 - x5)), 0.0f, 0.15f },
-    { h * (x2 + 0.65f * (x3 - x2)), 0.0f, -0.15f },
-    { topFinX, 1.25f * (y1 + y2 + 0.075f), -0.04f },
-    { bottomFinX, 1.25f * (y5 + y6), -0.02f },
-    { bottomFinX, 1.25f * (y5 + y6), 0.02f },
+      {-1.5f * h, 0.0625f, 0.0f},
+      {-1.05f * h, 1.25f * y1, 0.0f},
+      {-1.05f * h, 0.0f, -0.25f},
+      {-1.05f * h, 0.0f, 0.25f},
+      {h * x1, 2.5f * y1, 0.0f},
+      {0.0f, 0.0f, 0.35f},
+      {0.0f, 0.0f, -0.35f},
+      {topFinX, 2.5f * ((y1 + y2) / 2.0f + 0.75f * p[15]), 0.0f},
+      {h * x2, 2.5f * y2, 0.0f},
+      {h * (U + L) / 2.0f, 0.5f, 0.0f},
+      {h * x3, 2.5f * y3, 0.0f},
+      {h * ((x3 + x4) / 2.0f - 0.2f), 0.0f, 0.0f},
+      {h * x4, 2.5f * y4, 0.0f},
+      {h * (U + L) / 2.0f, -0.5f, 0.0f},
+      {h * x5, 2.5f * y5, 0.0f},
+      {bottomFinX, 2.5f * ((y5 + y6) / 2.0f - 0.75f * p[16]), 0.0f},
+      {h * x6, 2.5f * y6, 0.0f},
+      {-1.05f * h, 1.25f * y6, 0.0f},
+      {-1.5f * h, -0.0625f, 0.0f},
+      {topFinX, 1.25f * (y1 + y2 + 0.075f), 0.04f},
+      {h * (x5 + 0.65f * (x4 - x5)), 0.0f, 0.15f},
+      {h * (x2 + 0.65f * (x3 - x2)), 0.0f, -0.15f},
+      {topFinX, 1.25f * (y1 + y2 + 0.075f), -0.04f},
+      {bottomFinX, 1.25f * (y5 + y6), -0.02f},
+      {bottomFinX, 1.25f * (y5 + y6), 0.02f},
   };
   vtkNew<vtkPoints> points;
   points->SetDataTypeToFloat();
   points->SetNumberOfPoints(25);
-  for (vtkIdType i = 0; i < 25; ++i)
-  {
+  for (vtkIdType i = 0; i < 25; ++i) {
     points->SetPoint(i, v[i][0], v[i][1], v[i][2]);
   }
   pdata->SetPoints(points);
@@ -289,12 +269,9 @@ void Fish::BuildTriangles()
 void Fish::BuildActors()
 {
   const float* p = params.data();
-  if (hsi)
-  {
+  if (hsi) {
     SetColorHSI(p[12], p[13], p[14]);
-  }
-  else
-  {
+  } else {
     SetColorRGB(p[12], p[13], p[14]);
   }
 
@@ -335,8 +312,7 @@ void Fish::BuildActors()
 
 void Fish::UpdateSurface()
 {
-  if (normals)
-  {
+  if (normals) {
     RunOnThisThread([this] { normals->Update(); });
   }
 }
@@ -348,10 +324,9 @@ vtkPolyData* Fish::GetSurface()
 
 void Fish::SetParam(float value, int idx)
 {
-  if (idx < 0 || idx >= paramnumber)
-  {
-    std::cout << "Fish::SetParam(float value, int idx): index " << idx
-              << " is outside 0.." << paramnumber - 1 << ", nothing stored" << std::endl;
+  if (idx < 0 || idx >= paramnumber) {
+    std::cout << "Fish::SetParam(float value, int idx): index " << idx << " is outside 0.."
+              << paramnumber - 1 << ", nothing stored" << std::endl;
     return;
   }
   params[idx] = value;
@@ -401,33 +376,25 @@ void Fish::SetColorRGB(float r, float g, float b)
 void Fish::SetColorHSI(float H, float S, float I)
 {
   float r, g, b;
-  if (I == 0.0f)
-  {
+  if (I == 0.0f) {
     r = g = b = 0.0f;
-  }
-  else if (S == 0.0f)
-  {
+  } else if (S == 0.0f) {
     r = g = b = I;
-  }
-  else
-  {
+  } else {
     const float theta = 2.0f * kPi * H;
     const float m = I * (1.0f - S) / 3.0f;
-    auto c = [&](float phi) { return (I / 3.0f) * (1.0f + S * cosf(phi) / cosf(kPi / 3.0f - phi)); };
-    if (theta <= 2.0f * kPi / 3.0f)
-    {
+    auto c = [&](float phi) {
+      return (I / 3.0f) * (1.0f + S * cosf(phi) / cosf(kPi / 3.0f - phi));
+    };
+    if (theta <= 2.0f * kPi / 3.0f) {
       b = m;
       r = c(theta);
       g = I - (r + b);
-    }
-    else if (theta <= 4.0f * kPi / 3.0f)
-    {
+    } else if (theta <= 4.0f * kPi / 3.0f) {
       r = m;
       g = c(theta - 2.0f * kPi / 3.0f);
       b = I - (r + g);
-    }
-    else
-    {
+    } else {
       g = m;
       b = c(theta - 4.0f * kPi / 3.0f);
       r = I - (g + b);
@@ -440,8 +407,7 @@ void Fish::SetColorHSI(float H, float S, float I)
 void Fish::SetSize(float size, bool rebuild)
 {
   fLength = size;
-  if (rebuild)
-  {
+  if (rebuild) {
     Build();
   }
 }
@@ -457,8 +423,7 @@ void Fish::SetOffset(float x, float y, float z, bool rebuild)
   y_off = y;
   z_off = z;
   fishact->SetPosition(x, y, z);
-  if (rebuild)
-  {
+  if (rebuild) {
     BuildRepresentation();
   }
 }
@@ -505,13 +470,13 @@ void Fish::SetID(int newId)
 
 float Fish::GetControlPointX(int k) const
 {
-  const float xs[6] = { x1, x2, x3, x4, x5, x6 };
+  const float xs[6] = {x1, x2, x3, x4, x5, x6};
   return k >= 1 && k <= 6 ? xs[k - 1] : 0.0f;
 }
 
 float Fish::GetControlPointY(int k) const
 {
-  const float ys[6] = { y1, y2, y3, y4, y5, y6 };
+  const float ys[6] = {y1, y2, y3, y4, y5, y6};
   return k >= 1 && k <= 6 ? ys[k - 1] : 0.0f;
 }
 
@@ -541,18 +506,17 @@ const char* Fish::GetDescFile()
 
 void Fish::SetDefaults(float* values)
 {
-  if (values)
-  {
+  if (values) {
     std::copy(values, values + paramnumber, paramdefaults);
   }
 }
 
 void Fish::SetDefaults(float p0, float p1, float p2, float p3, float p4, float p5, float p6,
-  float p7, float p8, float p9, float p10, float p11, float p12, float p13, float p14, float p15,
-  float p16)
+                       float p7, float p8, float p9, float p10, float p11, float p12, float p13,
+                       float p14, float p15, float p16)
 {
-  float values[paramnumber] = { p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14,
-    p15, p16 };
+  float values[paramnumber] = {p0, p1,  p2,  p3,  p4,  p5,  p6,  p7, p8,
+                               p9, p10, p11, p12, p13, p14, p15, p16};
   SetDefaults(values);
 }
 

@@ -82,8 +82,8 @@ public:
   static const char* GetDescFile();
   static void SetDefaults(float* params);
   static void SetDefaults(float p0, float p1, float p2, float p3, float p4, float p5, float p6,
-    float p7, float p8, float p9, float p10, float p11, float p12, float p13, float p14, float p15,
-    float p16);
+                          float p7, float p8, float p9, float p10, float p11, float p12, float p13,
+                          float p14, float p15, float p16);
   static float* GetDefaults();
   static void EnableHSI(bool on);
   static bool GetHSI();

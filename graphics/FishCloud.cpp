@@ -12,38 +12,28 @@
 #include <ctime>
 #include <iostream>
 
-namespace
-{
+namespace {
 const float kTwoPi = 2.0f * 3.14159265358979f;
 // Collisions one fish may meet before the sphere grows, so placement ends.
 const int kDrawsBeforeGrowth = 1000;
 const float kGrowth = 1.1f;
 } // namespace
 
-FishCloud::FishCloud(
-  vtkFloatArray* darray_, int* mapping, bool som_, float x_off_, float y_off_, float z_off_)
-  : fishacts(vtkActorCollection::New())
-  , darray(darray_)
-  , ost(RANDOM)
-  , cloudsize(darray_ ? static_cast<int>(darray_->GetNumberOfTuples()) : 0)
-  , som(som_)
-  , default_height(Renderer::GetDefaultHeight())
-  , x_off(x_off_)
-  , z_off(z_off_)
-  , y_off(y_off_)
-  , radmax(0.0f)
-  , radiusGrowths(0)
+FishCloud::FishCloud(vtkFloatArray* darray_, int* mapping, bool som_, float x_off_, float y_off_,
+                     float z_off_)
+    : fishacts(vtkActorCollection::New()), darray(darray_), ost(RANDOM),
+      cloudsize(darray_ ? static_cast<int>(darray_->GetNumberOfTuples()) : 0), som(som_),
+      default_height(Renderer::GetDefaultHeight()), x_off(x_off_), z_off(z_off_), y_off(y_off_),
+      radmax(0.0f), radiusGrowths(0)
 {
   fishes.reserve(cloudsize);
-  for (int i = 0; i < cloudsize; ++i)
-  {
+  for (int i = 0; i < cloudsize; ++i) {
     fishes.push_back(std::make_unique<Fish>());
   }
   GenerateOffsets();
   SetMapping(mapping);
   // The actors stand at the centre until the next placement moves them.
-  for (auto& fish : fishes)
-  {
+  for (auto& fish : fishes) {
     fishacts->AddItem(fish->GetActor());
     fish->GetActor()->SetPosition(x_off, y_off, z_off);
   }
@@ -74,8 +64,7 @@ int FishCloud::GetNumberOfGlyphs()
 
 void FishCloud::SetMapping(int* mapping)
 {
-  if (!mapping || !darray)
-  {
+  if (!mapping || !darray) {
     return;
   }
   const int components = darray->GetNumberOfComponents();
@@ -83,13 +72,10 @@ void FishCloud::SetMapping(int* mapping)
   const int tuples = static_cast<int>(darray->GetNumberOfTuples());
   const int n = cloudsize < tuples ? cloudsize : tuples;
   const int nparams = Fish::GetNumberOfParameters();
-  for (int i = 0; i < n; ++i)
-  {
-    for (int j = 0; j < nparams; ++j)
-    {
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < nparams; ++j) {
       const int c = mapping[j];
-      if (c < 0 || c >= components)
-      {
+      if (c < 0 || c >= components) {
         continue;
       }
       fishes[i]->SetParam(darray->GetComponent(i, c), j);
@@ -104,22 +90,17 @@ void FishCloud::SetDataArray(vtkFloatArray* array)
 
 void FishCloud::Build()
 {
-  for (auto& fish : fishes)
-  {
+  for (auto& fish : fishes) {
     fish->Build();
   }
 }
 
 void FishCloud::Rebuild(bool all)
 {
-  for (auto& fish : fishes)
-  {
-    if (all)
-    {
+  for (auto& fish : fishes) {
+    if (all) {
       fish->Build();
-    }
-    else
-    {
+    } else {
       fish->BuildRepresentation();
     }
   }
@@ -127,8 +108,7 @@ void FishCloud::Rebuild(bool all)
 
 void FishCloud::UpdateSurfaces()
 {
-  for (auto& fish : fishes)
-  {
+  for (auto& fish : fishes) {
     fish->UpdateSurface();
   }
 }
@@ -138,8 +118,7 @@ void FishCloud::SetOffset(float x, float y, float z, bool done)
   x_off = x;
   y_off = y;
   z_off = z;
-  if (done)
-  {
+  if (done) {
     GenerateOffsets();
   }
 }
@@ -167,23 +146,18 @@ float FishCloud::GetOffsetZ()
 void FishCloud::SetSOM(bool som_, bool done)
 {
   som = som_;
-  if (done)
-  {
+  if (done) {
     GenerateOffsets();
   }
 }
 
 void FishCloud::SetSize(float size, int idx)
 {
-  if (idx == -1)
-  {
-    for (auto& fish : fishes)
-    {
+  if (idx == -1) {
+    for (auto& fish : fishes) {
       fish->SetSize(size, false);
     }
-  }
-  else if (Fish* fish = GetSingle(idx))
-  {
+  } else if (Fish* fish = GetSingle(idx)) {
     fish->SetSize(size, false);
   }
 }
@@ -211,48 +185,41 @@ int FishCloud::GetRadiusGrowths() const
 
 void FishCloud::GenerateOffsets()
 {
-  if (cloudsize == 0)
-  {
+  if (cloudsize == 0) {
     return;
   }
   radiusGrowths = 0;
   radmax = Fish::GetMaxSize() * powf(static_cast<float>(cloudsize), 1.0f / 3.0f);
   srand(static_cast<unsigned>(time(nullptr)) + static_cast<unsigned>(fishes[0]->GetID()));
 
-  if (cloudsize == 1)
-  {
+  if (cloudsize == 1) {
     fishes[0]->SetOffset(x_off, y_off, z_off, false);
     return;
   }
-  if (ost == DISTANCE)
-  {
+  if (ost == DISTANCE) {
     std::cout << "Distance calculated fish clouds aren't implemented yet." << std::endl;
     return;
   }
 
   const float lift = som ? default_height : 0.0f;
-  for (auto& fish : fishes)
-  {
+  for (auto& fish : fishes) {
     int collisions = 0;
-    for (;;)
-    {
+    for (;;) {
       const int a = rand();
       const int b = rand();
       const int c = rand();
       const float phi = static_cast<float>(a) * kTwoPi / 2147483647.0f;
       const float theta = static_cast<float>(b) * kTwoPi / 2147483647.0f;
       const float r =
-        powf(radmax * radmax * radmax * (static_cast<float>(c) * 0x1p-31f), 1.0f / 3.0f);
+          powf(radmax * radmax * radmax * (static_cast<float>(c) * 0x1p-31f), 1.0f / 3.0f);
       const float x = r * cosf(phi) + x_off;
       const float y = r * sinf(phi) * sinf(theta) + y_off + lift;
       const float z = r * sinf(phi) * cosf(theta) + z_off;
-      if (!DetectCollision(x, y, z))
-      {
+      if (!DetectCollision(x, y, z)) {
         fish->SetOffset(x, y, z, false);
         break;
       }
-      if (++collisions == kDrawsBeforeGrowth)
-      {
+      if (++collisions == kDrawsBeforeGrowth) {
         radmax *= kGrowth;
         ++radiusGrowths;
         collisions = 0;
@@ -263,14 +230,12 @@ void FishCloud::GenerateOffsets()
 
 int FishCloud::DetectCollision(float x, float y, float z)
 {
-  for (auto& fish : fishes)
-  {
+  for (auto& fish : fishes) {
     const float s = fish->GetSize();
     const float ox = fish->GetOffsetX();
     const float oy = fish->GetOffsetY();
     const float oz = fish->GetOffsetZ();
-    if (x - s <= ox && ox <= x + s && y - s <= oy && oy <= y + s && z - s <= oz && oz <= z + s)
-    {
+    if (x - s <= ox && ox <= x + s && y - s <= oy && oy <= y + s && z - s <= oz && oz <= z + s) {
       return 1;
     }
   }

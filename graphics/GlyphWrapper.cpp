@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace
-{
+namespace {
 const float kNoOffset = 1000000.0f;
 
 void Say(const char* line)
@@ -17,8 +16,7 @@ void Say(const char* line)
 
 bool RefuseInCloudMode(bool single_mode, const char* signature)
 {
-  if (single_mode)
-  {
+  if (single_mode) {
     return false;
   }
   Say(signature);
@@ -29,16 +27,12 @@ bool RefuseInCloudMode(bool single_mode, const char* signature)
 } // namespace
 
 GlyphWrapper::GlyphWrapper(glyphType type_, vtkFloatArray* darray, int* mapping, bool som,
-  float x_off, float y_off, float z_off, bool single)
-  : type(type_)
-  , single_mode(single)
+                           float x_off, float y_off, float z_off, bool single)
+    : type(type_), single_mode(single)
 {
-  if (type == FISH)
-  {
+  if (type == FISH) {
     fishes = std::make_unique<FishCloud>(darray, mapping, som, x_off, y_off, z_off);
-  }
-  else
-  {
+  } else {
     Say("GlyphWrapper::GlyphWrapper(enum glyphType type, bool single): No type was given for "
         "this Glyph.");
   }
@@ -52,8 +46,7 @@ GlyphWrapper::~GlyphWrapper()
 
 void GlyphWrapper::Build()
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("GlyphWrapper::Build(): No type was given for this glyph.");
     return;
   }
@@ -62,8 +55,7 @@ void GlyphWrapper::Build()
 
 void GlyphWrapper::Rebuild(bool all)
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("GlyphWrapper::Rebuild(bool all): No type was given for this glyph.");
     return;
   }
@@ -72,8 +64,7 @@ void GlyphWrapper::Rebuild(bool all)
 
 void GlyphWrapper::UpdateSurfaces()
 {
-  if (type == FISH && fishes)
-  {
+  if (type == FISH && fishes) {
     fishes->UpdateSurfaces();
   }
 }
@@ -85,13 +76,11 @@ FishCloud* GlyphWrapper::GetCloud()
 
 void GlyphWrapper::SetMapping(int* mapping)
 {
-  if (type != FISH)
-  {
+  if (type != FISH) {
     Say(" GlyphWrapper::Mapping( int* mapping ): No type was given for this glyph.");
     return;
   }
-  if (!fishes)
-  {
+  if (!fishes) {
     Say("can't set mapping without having initilized your glyph instance");
     std::exit(1);
   }
@@ -99,18 +88,16 @@ void GlyphWrapper::SetMapping(int* mapping)
   fishes->Rebuild(true);
 }
 
-void GlyphWrapper::SetParams(
-  vtkFloatArray* darray, int* mapping, bool som, float x_off, float y_off, float z_off)
+void GlyphWrapper::SetParams(vtkFloatArray* darray, int* mapping, bool som, float x_off,
+                             float y_off, float z_off)
 {
-  if (type != FISH)
-  {
+  if (type != FISH) {
     Say(" GlyphWrapper::SetParams( vtkFloatArray* darray, int* mapping, bool som, float x_off, "
         "float y_off, float z_off ): ");
     Say("No type was given for this glyph.");
     return;
   }
-  if (!fishes)
-  {
+  if (!fishes) {
     fishes = std::make_unique<FishCloud>(darray, mapping, som, x_off, y_off, z_off);
     return;
   }
@@ -123,8 +110,7 @@ void GlyphWrapper::SetParams(
 
 void GlyphWrapper::SetOffset(float x, float y, float z)
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("GlyphWrapper::SetOffset(float x, float y, float z): No type was given for this glyph.");
     std::cout << "type: " << static_cast<int>(type) << std::endl;
     return;
@@ -139,8 +125,7 @@ void GlyphWrapper::SetOffset(float* xyz)
 
 float GlyphWrapper::GetOffsetX()
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("float GlyphWrapper::GetOffsetX(): No type was given for this glyph.");
     return kNoOffset;
   }
@@ -149,8 +134,7 @@ float GlyphWrapper::GetOffsetX()
 
 float GlyphWrapper::GetOffsetY()
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("float GlyphWrapper::GetOffsetY(): No type was given for this glyph.");
     return kNoOffset;
   }
@@ -159,8 +143,7 @@ float GlyphWrapper::GetOffsetY()
 
 float GlyphWrapper::GetOffsetZ()
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("float GlyphWrapper::GetOffsetZ(): No type was given for this glyph.");
     return kNoOffset;
   }
@@ -169,8 +152,7 @@ float GlyphWrapper::GetOffsetZ()
 
 vtkActorCollection* GlyphWrapper::GetActors()
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("vtkActor** GlyphWrapper::GetActorArray(): No type was given for this glyph.");
     return nullptr;
   }
@@ -179,8 +161,7 @@ vtkActorCollection* GlyphWrapper::GetActors()
 
 int GlyphWrapper::GetCloudCount()
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("int GlyphWrapper::GetCloudCount(): No type was given for this glyph.");
     return -1;
   }
@@ -189,8 +170,7 @@ int GlyphWrapper::GetCloudCount()
 
 void GlyphWrapper::SetSize(float size, int idx)
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("Help! Something unforseen happened!");
     return;
   }
@@ -199,8 +179,7 @@ void GlyphWrapper::SetSize(float size, int idx)
 
 float GlyphWrapper::GetSize(int idx)
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("Help! Something unforseen happened!");
     return -1.0f;
   }
@@ -209,8 +188,7 @@ float GlyphWrapper::GetSize(int idx)
 
 void GlyphWrapper::SetMaxRadius(float r)
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("GlyphWrapper::SetMaxRadius(float r): No type was given for this glyph.");
     return;
   }
@@ -219,8 +197,7 @@ void GlyphWrapper::SetMaxRadius(float r)
 
 float GlyphWrapper::GetMaxRadius()
 {
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     return -1.0f;
   }
   return fishes->GetMaxRadius();
@@ -228,12 +205,10 @@ float GlyphWrapper::GetMaxRadius()
 
 float* GlyphWrapper::GetSingleParams()
 {
-  if (RefuseInCloudMode(single_mode, "float* GlyphWrapper::GetSingleParams():"))
-  {
+  if (RefuseInCloudMode(single_mode, "float* GlyphWrapper::GetSingleParams():")) {
     return nullptr;
   }
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("float* GlyphWrapper::GetSingleParams(): No type was given for this glyph.");
     return nullptr;
   }
@@ -243,17 +218,14 @@ float* GlyphWrapper::GetSingleParams()
 
 void GlyphWrapper::SetSingleParam(float value, int idx)
 {
-  if (RefuseInCloudMode(single_mode, "void GlyphWrapper::SetSingleParam( int* mapping ):"))
-  {
+  if (RefuseInCloudMode(single_mode, "void GlyphWrapper::SetSingleParam( int* mapping ):")) {
     return;
   }
-  if (type != FISH || !fishes)
-  {
+  if (type != FISH || !fishes) {
     Say("GlyphWrapper::SetSingleParam(float value, int idx): No type was given for this Glyph.");
     return;
   }
-  if (Fish* fish = fishes->GetSingle(0))
-  {
+  if (Fish* fish = fishes->GetSingle(0)) {
     fish->SetParam(value, idx);
   }
 }
@@ -265,8 +237,7 @@ int GlyphWrapper::GetNumberOfParameters()
 
 float* GlyphWrapper::GetDefaults()
 {
-  if (type != FISH)
-  {
+  if (type != FISH) {
     Say("GlyphWrapper::GetDefaults(): No type was given for this glyph");
     return nullptr;
   }
@@ -285,22 +256,19 @@ bool GlyphWrapper::GetHSI()
 
 void GlyphWrapper::SetGlyphType(glyphType t, bool single)
 {
-  if (t == type)
-  {
+  if (t == type) {
     return;
   }
   type = t;
   single_mode = single;
-  if (t != FISH)
-  {
+  if (t != FISH) {
     Say("blah");
   }
 }
 
 int GlyphWrapper::GetNumberOfParameters(glyphType t)
 {
-  if (t != FISH)
-  {
+  if (t != FISH) {
     Say("GlyphWrapper::GetNumberOfParameters(enum glyphType type): No type was given for this "
         "glyph.");
     return -1;
@@ -310,8 +278,7 @@ int GlyphWrapper::GetNumberOfParameters(glyphType t)
 
 std::string GlyphWrapper::GetParameterDescription(glyphType t)
 {
-  if (t != FISH)
-  {
+  if (t != FISH) {
     Say("GlyphWrapper::GetParameterDescription(enum glyphType type): No type was given for this "
         "glyph.");
     return std::string();
@@ -321,8 +288,7 @@ std::string GlyphWrapper::GetParameterDescription(glyphType t)
 
 std::string GlyphWrapper::GetDescFile(int t)
 {
-  if (t != FISH)
-  {
+  if (t != FISH) {
     Say("GlyphWrapper::GetDescFile(): No type was given for this glyph.");
     return std::string();
   }
@@ -331,8 +297,7 @@ std::string GlyphWrapper::GetDescFile(int t)
 
 void GlyphWrapper::SetDefaults(float* params, glyphType t)
 {
-  if (t != FISH)
-  {
+  if (t != FISH) {
     Say("GlyphWrapper::SetDefaults(): No type was given for this glyph");
     return;
   }
@@ -341,8 +306,7 @@ void GlyphWrapper::SetDefaults(float* params, glyphType t)
 
 void GlyphWrapper::EnableHSI(bool on, glyphType t)
 {
-  if (t != FISH)
-  {
+  if (t != FISH) {
     Say("GlyphWrapper::EnableHSI(): No type was given for this glyph");
     return;
   }
@@ -351,8 +315,7 @@ void GlyphWrapper::EnableHSI(bool on, glyphType t)
 
 bool GlyphWrapper::GetHSI(glyphType t)
 {
-  if (t != FISH)
-  {
+  if (t != FISH) {
     Say("GlyphWrapper::GetHSI(): No type was given for this glyph");
     return true;
   }

@@ -21,7 +21,7 @@ class GlyphWrapper
 {
 public:
   GlyphWrapper(glyphType type, vtkFloatArray* darray, int* mapping, bool som, float x_off,
-    float y_off, float z_off, bool single);
+               float y_off, float z_off, bool single);
   ~GlyphWrapper();
   GlyphWrapper(const GlyphWrapper&) = delete;
   GlyphWrapper& operator=(const GlyphWrapper&) = delete;
@@ -36,8 +36,8 @@ public:
   FishCloud* GetCloud();
 
   void SetMapping(int* mapping);
-  void SetParams(
-    vtkFloatArray* darray, int* mapping, bool som, float x_off, float y_off, float z_off);
+  void SetParams(vtkFloatArray* darray, int* mapping, bool som, float x_off, float y_off,
+                 float z_off);
   void SetOffset(float x, float y, float z);
   void SetOffset(float* xyz);
   float GetOffsetX();

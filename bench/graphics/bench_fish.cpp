@@ -28,9 +28,8 @@
 #include <memory>
 #include <sstream>
 
-namespace
-{
-int kUnmapped[17] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+namespace {
+int kUnmapped[17] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // The destructors' console lines stay out of the figures.
 struct Quiet
@@ -42,8 +41,7 @@ struct Quiet
 
 void Vary(Fish& fish, int seed)
 {
-  for (int j = 0; j < 17; ++j)
-  {
+  for (int j = 0; j < 17; ++j) {
     fish.SetParam(static_cast<float>((seed * 7 + j * 13) % 17) / 16.0f, j);
   }
 }
@@ -54,8 +52,7 @@ static void BM_FishSurface(benchmark::State& state)
   Quiet quiet;
   Fish::SetLevelOfDetail(static_cast<int>(state.range(0)));
   int seed = 0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     Fish fish;
     Vary(fish, seed++ % 8);
     fish.Build();
@@ -72,8 +69,7 @@ static void BM_FishSurfacePlain(benchmark::State& state)
   Quiet quiet;
   Fish::SetLevelOfDetail(static_cast<int>(state.range(0)));
   int seed = 0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     state.PauseTiming();
     auto fish = std::make_unique<Fish>();
     Vary(*fish, seed++ % 8);
@@ -90,8 +86,7 @@ static void BM_FishSurfacePlain(benchmark::State& state)
 }
 BENCHMARK(BM_FishSurfacePlain)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-namespace
-{
+namespace {
 vtkSmartPointer<vtkFloatArray> CloudData(int n)
 {
   auto data = vtkSmartPointer<vtkFloatArray>::New();
@@ -107,8 +102,7 @@ static void BM_CloudCreate(benchmark::State& state)
   Quiet quiet;
   auto data = CloudData(static_cast<int>(state.range(0)));
   long growths = 0, placements = 0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     FishCloud cloud(data, kUnmapped, false, 0, 0, 0);
     growths += cloud.GetRadiusGrowths();
     ++placements;
@@ -130,10 +124,8 @@ static void BM_CloudPlace(benchmark::State& state)
   const bool inPlace = state.range(1) != 0;
   long growths = 0, placements = 0;
   float x = 0.0f;
-  for (auto _ : state)
-  {
-    if (!inPlace)
-    {
+  for (auto _ : state) {
+    if (!inPlace) {
       x += 4.0f * cloud.GetMaxRadius();
     }
     cloud.SetOffset(x, 0.0f, 0.0f, true);
@@ -143,18 +135,14 @@ static void BM_CloudPlace(benchmark::State& state)
   state.counters["growths"] = static_cast<double>(growths);
   state.counters["placements"] = static_cast<double>(placements);
 }
-BENCHMARK(BM_CloudPlace)
-  ->ArgsProduct({ { 1, 8, 64, 512 }, { 0, 1 } })
-  ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloudPlace)->ArgsProduct({{1, 8, 64, 512}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 static void BM_CloudDrawsOnly(benchmark::State& state)
 {
   const int n = static_cast<int>(state.range(0));
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     float sum = 0.0f;
-    for (int k = 0; k < n; ++k)
-    {
+    for (int k = 0; k < n; ++k) {
       const float phi = static_cast<float>(rand()) * 6.2831853f / 2147483647.0f;
       const float theta = static_cast<float>(rand()) * 6.2831853f / 2147483647.0f;
       const float r = powf(static_cast<float>(rand()) * 0x1p-31f, 1.0f / 3.0f);

@@ -25,10 +25,9 @@
 #include <utility>
 #include <vector>
 
-namespace
-{
-float kSettingsDefaults[17] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
-  0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f };
+namespace {
+float kSettingsDefaults[17] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                               0.5f, 0.5f, 0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f};
 
 // Class-wide state back at its start values around every test; the fish's
 // destructor lines are kept off the test output.
@@ -59,8 +58,7 @@ void ExpectPoint(vtkPolyData* data, vtkIdType i, double x, double y, double z)
 // Varied shapes and colours for the surface comparisons.
 void Shape(Fish& fish, int seed)
 {
-  for (int j = 0; j < 17; ++j)
-  {
+  for (int j = 0; j < 17; ++j) {
     fish.SetParam(static_cast<float>((seed * 7 + j * 13) % 17) / 16.0f, j);
   }
 }
@@ -70,10 +68,9 @@ TEST_F(FishTest, ControlPointsAndVerticesOfTheDefaultShape)
 {
   Fish fish;
   fish.Build();
-  const float want[6][2] = { { -0.6187f, 0.6187f }, { 0.6187f, 0.6187f }, { 2.0687f, 0.8687f },
-    { 2.0687f, -0.8687f }, { 0.6187f, -0.6187f }, { -0.6187f, -0.6187f } };
-  for (int k = 1; k <= 6; ++k)
-  {
+  const float want[6][2] = {{-0.6187f, 0.6187f}, {0.6187f, 0.6187f},  {2.0687f, 0.8687f},
+                            {2.0687f, -0.8687f}, {0.6187f, -0.6187f}, {-0.6187f, -0.6187f}};
+  for (int k = 1; k <= 6; ++k) {
     EXPECT_NEAR(fish.GetControlPointX(k), want[k - 1][0], 1e-4) << "point " << k;
     EXPECT_NEAR(fish.GetControlPointY(k), want[k - 1][1], 1e-4) << "point " << k;
   }
@@ -106,20 +103,17 @@ TEST_F(FishTest, SharedTopologyIsAClosedSurface)
   vtkCellArray* strips = Fish::GetSharedTopology();
   ASSERT_EQ(strips->GetNumberOfCells(), 46);
   std::map<std::pair<vtkIdType, vtkIdType>, int> edges;
-  for (vtkIdType c = 0; c < 46; ++c)
-  {
+  for (vtkIdType c = 0; c < 46; ++c) {
     vtkIdType n;
     const vtkIdType* pts;
     strips->GetCellAtId(c, n, pts);
     ASSERT_EQ(n, 3);
-    for (int k = 0; k < 3; ++k)
-    {
+    for (int k = 0; k < 3; ++k) {
       const vtkIdType a = pts[k], b = pts[(k + 1) % 3];
-      ++edges[{ std::min(a, b), std::max(a, b) }];
+      ++edges[{std::min(a, b), std::max(a, b)}];
     }
   }
-  for (const auto& e : edges)
-  {
+  for (const auto& e : edges) {
     EXPECT_EQ(e.second, 2) << "edge " << e.first.first << "-" << e.first.second;
   }
 
@@ -150,9 +144,8 @@ TEST_F(FishTest, SurfaceCountsByLevelOfDetail)
   {
     int detail;
     vtkIdType points, triangles;
-  } cases[] = { { 0, 147, 124 }, { 1, 381, 496 }, { 2, 1167, 1984 } };
-  for (const auto& c : cases)
-  {
+  } cases[] = {{0, 147, 124}, {1, 381, 496}, {2, 1167, 1984}};
+  for (const auto& c : cases) {
     Fish::SetLevelOfDetail(c.detail);
     Fish fish;
     fish.Build();
@@ -168,8 +161,7 @@ TEST_F(FishTest, SurfaceCountsByLevelOfDetail)
   // The eye caps follow the shape (the eyes sit at a share of the forehead's
   // height), the body does not.
   vtkIdType triangles[2];
-  for (int detail = 0; detail < 2; ++detail)
-  {
+  for (int detail = 0; detail < 2; ++detail) {
     Fish::SetLevelOfDetail(detail);
     Fish fish;
     Shape(fish, 3);
@@ -183,12 +175,9 @@ TEST_F(FishTest, SurfaceCountsByLevelOfDetail)
 
 TEST_F(FishTest, SurfaceMatchesThePlainPipeline)
 {
-  for (int detail = 0; detail <= 2; ++detail)
-  {
-    for (bool hsi : { false, true })
-    {
-      for (int seed = 0; seed < 4; ++seed)
-      {
+  for (int detail = 0; detail <= 2; ++detail) {
+    for (bool hsi : {false, true}) {
+      for (int seed = 0; seed < 4; ++seed) {
         Fish::SetLevelOfDetail(detail);
         Fish::EnableHSI(hsi);
         Fish fish;
@@ -198,7 +187,7 @@ TEST_F(FishTest, SurfaceMatchesThePlainPipeline)
         fish.UpdateSurface();
         auto reference = FishReference::Surface(fish);
         EXPECT_EQ(FishReference::Difference(fish.GetSurface(), reference), "")
-          << "detail " << detail << " hsi " << hsi << " seed " << seed;
+            << "detail " << detail << " hsi " << hsi << " seed " << seed;
       }
     }
   }
@@ -209,38 +198,32 @@ TEST_F(FishTest, BuildingDistinctFishConcurrentlyMatchesBuildingThemInTurn)
   Fish::SetLevelOfDetail(1);
   const int n = 24;
   std::vector<std::unique_ptr<Fish>> serial, parallel;
-  for (int i = 0; i < n; ++i)
-  {
+  for (int i = 0; i < n; ++i) {
     serial.push_back(std::make_unique<Fish>());
     parallel.push_back(std::make_unique<Fish>());
     Shape(*serial.back(), i);
     Shape(*parallel.back(), i);
   }
-  for (auto& fish : serial)
-  {
+  for (auto& fish : serial) {
     fish->Build();
     fish->UpdateSurface();
   }
   std::vector<std::thread> threads;
   const int workers = 6;
-  for (int w = 0; w < workers; ++w)
-  {
+  for (int w = 0; w < workers; ++w) {
     threads.emplace_back([&parallel, w] {
-      for (int i = w; i < n; i += workers)
-      {
+      for (int i = w; i < n; i += workers) {
         parallel[i]->Build();
         parallel[i]->UpdateSurface();
       }
     });
   }
-  for (auto& t : threads)
-  {
+  for (auto& t : threads) {
     t.join();
   }
-  for (int i = 0; i < n; ++i)
-  {
+  for (int i = 0; i < n; ++i) {
     EXPECT_EQ(FishReference::Difference(parallel[i]->GetSurface(), serial[i]->GetSurface()), "")
-      << "fish " << i;
+        << "fish " << i;
   }
   // Reading the shared topology leaves no traversal state behind in it.
   EXPECT_EQ(Fish::GetSharedTopology()->GetTraversalCellId(), 0);
@@ -276,15 +259,13 @@ TEST_F(FishTest, RgbModeColoursThroughAThreeEntryTable)
   vtkDataArray* body = fish.GetData()->GetPointData()->GetScalars();
   ASSERT_NE(body, nullptr);
   ASSERT_EQ(body->GetNumberOfTuples(), 25);
-  for (vtkIdType i = 0; i < 25; ++i)
-  {
+  for (vtkIdType i = 0; i < 25; ++i) {
     EXPECT_EQ(body->GetTuple1(i), 0.0);
   }
   vtkDataArray* all = fish.GetSurface()->GetPointData()->GetScalars();
   ASSERT_NE(all, nullptr);
   std::map<double, int> values;
-  for (vtkIdType i = 0; i < all->GetNumberOfTuples(); ++i)
-  {
+  for (vtkIdType i = 0; i < all->GetNumberOfTuples(); ++i) {
     ++values[all->GetTuple1(i)];
   }
   EXPECT_EQ(values.size(), 3u) << "body, pupils and eyeballs";
@@ -302,14 +283,12 @@ TEST_F(FishTest, RgbModeColoursThroughAThreeEntryTable)
   auto* lut = vtkLookupTable::SafeDownCast(mapper->GetLookupTable());
   ASSERT_NE(lut, nullptr);
   ASSERT_EQ(lut->GetNumberOfTableValues(), 3);
-  const double want[3][4] = { { 0.3, 0.6, 0.9, 1 }, { 0, 0, 0, 1 }, { 1, 1, 1, 1 } };
-  for (int e = 0; e < 3; ++e)
-  {
+  const double want[3][4] = {{0.3, 0.6, 0.9, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+  for (int e = 0; e < 3; ++e) {
     double rgba[4];
     lut->GetTableValue(e, rgba);
     // The table keeps 8 bits per component.
-    for (int k = 0; k < 4; ++k)
-    {
+    for (int k = 0; k < 4; ++k) {
       EXPECT_NEAR(rgba[k], want[e][k], 0.5 / 255) << "entry " << e;
     }
     // Scalar e maps to entry e over the range [0, 3].
@@ -346,15 +325,14 @@ TEST_F(FishTest, HsiConversion)
     float H, S, I;
     double r, g, b;
   } cases[] = {
-    { 0.0f, 1.0f, 1.0f, 1, 0, 0 },
-    { 0.5f, 1.0f, 1.0f, 0, 0.5, 0.5 },
-    { 5.0f / 6.0f, 1.0f, 1.0f, 0.5, 0, 0.5 },
-    { 0.3f, 0.0f, 0.4f, 0.4, 0.4, 0.4 },
-    { 0.7f, 0.6f, 0.0f, 0, 0, 0 },
+      {0.0f, 1.0f, 1.0f, 1, 0, 0},
+      {0.5f, 1.0f, 1.0f, 0, 0.5, 0.5},
+      {5.0f / 6.0f, 1.0f, 1.0f, 0.5, 0, 0.5},
+      {0.3f, 0.0f, 0.4f, 0.4, 0.4, 0.4},
+      {0.7f, 0.6f, 0.0f, 0, 0, 0},
   };
   Fish fish;
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     fish.SetColorHSI(c.H, c.S, c.I);
     double rgb[3];
     fish.GetActor()->GetProperty()->GetColor(rgb);
@@ -363,8 +341,7 @@ TEST_F(FishTest, HsiConversion)
     EXPECT_NEAR(rgb[2], c.b, 1e-5) << "H " << c.H << " S " << c.S << " I " << c.I;
   }
   // With some saturation the components add up to the intensity.
-  for (float H : { 0.1f, 0.45f, 0.8f })
-  {
+  for (float H : {0.1f, 0.45f, 0.8f}) {
     fish.SetColorHSI(H, 0.4f, 0.6f);
     double rgb[3];
     fish.GetActor()->GetProperty()->GetColor(rgb);
@@ -375,8 +352,7 @@ TEST_F(FishTest, HsiConversion)
 TEST_F(FishTest, ParametersStartAtTheDefaultsAndRefuseIndicesOutsideTheArray)
 {
   float custom[17];
-  for (int j = 0; j < 17; ++j)
-  {
+  for (int j = 0; j < 17; ++j) {
     custom[j] = 0.01f * j;
   }
   Fish::SetDefaults(custom);
@@ -391,8 +367,8 @@ TEST_F(FishTest, ParametersStartAtTheDefaultsAndRefuseIndicesOutsideTheArray)
   fish.SetParam(0.7f, 17);
   fish.SetParam(0.7f, -1);
   EXPECT_EQ(console.Out(),
-    "Fish::SetParam(float value, int idx): index 17 is outside 0..16, nothing stored\n"
-    "Fish::SetParam(float value, int idx): index -1 is outside 0..16, nothing stored\n");
+            "Fish::SetParam(float value, int idx): index 17 is outside 0..16, nothing stored\n"
+            "Fish::SetParam(float value, int idx): index -1 is outside 0..16, nothing stored\n");
   EXPECT_EQ(std::vector<float>(fish.GetParams(), fish.GetParams() + 17), before);
 
   fish.SetParam(1.5f, 12); // used as given, without clamping
@@ -433,7 +409,7 @@ TEST_F(FishTest, OffsetMovesTheActor)
   EXPECT_EQ(pos[0], 1.0);
   EXPECT_EQ(pos[1], 2.0);
   EXPECT_EQ(pos[2], 3.0);
-  float xyz[3] = { -1.0f, 0.0f, 5.0f };
+  float xyz[3] = {-1.0f, 0.0f, 5.0f};
   fish.SetOffset(xyz, false);
   EXPECT_EQ(fish.GetActor()->GetPosition()[2], 5.0);
 }
@@ -447,8 +423,7 @@ TEST_F(FishTest, ClassWideValues)
   const std::string desc = Fish::GetParameterDescription();
   std::vector<std::string> lines;
   std::stringstream in(desc);
-  for (std::string line; std::getline(in, line);)
-  {
+  for (std::string line; std::getline(in, line);) {
     lines.push_back(line);
   }
   ASSERT_EQ(lines.size(), 9u);
@@ -457,11 +432,12 @@ TEST_F(FishTest, ClassWideValues)
   EXPECT_EQ(lines[3], "p7,p[8]: front lower point ");
   EXPECT_EQ(lines[4], "p[9],p[1]0: rear lower point");
   EXPECT_EQ(lines[8], "p[1]7: size");
-  EXPECT_EQ(desc,
-    "p[1],p[4]: front upper point (length,angle)\np[7],p4: rear upper point\n"
-    "p5,p6: upper tail fin point\np7,p[8]: front lower point \np[9],p[1]0: rear lower point\n"
-    "p[10],p[11]: lower tail fin point\np[1]3-p[1]5: r,g,b values\n"
-    "p[14]: texture, if p[14] > 0.5\np[1]7: size");
+  EXPECT_EQ(
+      desc,
+      "p[1],p[4]: front upper point (length,angle)\np[7],p4: rear upper point\n"
+      "p5,p6: upper tail fin point\np7,p[8]: front lower point \np[9],p[1]0: rear lower point\n"
+      "p[10],p[11]: lower tail fin point\np[1]3-p[1]5: r,g,b values\n"
+      "p[14]: texture, if p[14] > 0.5\np[1]7: size");
   Fish::SetMinSize(3);
   EXPECT_EQ(Fish::GetMinSize(), 3.0f);
   Fish::SetMinSize(4);

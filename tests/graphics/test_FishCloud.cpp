@@ -1,5 +1,5 @@
-#include "graphics/FishCloud.h"
 #include "graphics/Fish.h"
+#include "graphics/FishCloud.h"
 #include "graphics/Renderer.h"
 #include "tests/support/ConsoleCapture.h"
 
@@ -15,12 +15,11 @@
 #include <memory>
 #include <vector>
 
-namespace
-{
-float kSettingsDefaults[17] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
-  0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f };
+namespace {
+float kSettingsDefaults[17] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                               0.5f, 0.5f, 0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f};
 
-int kUnmapped[17] = { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+int kUnmapped[17] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 // A data array of n tuples with `components` components; tuple i, component
 // c holds (i * components + c) / 1000.
@@ -29,10 +28,8 @@ vtkSmartPointer<vtkFloatArray> Data(int n, int components = 4)
   auto data = vtkSmartPointer<vtkFloatArray>::New();
   data->SetNumberOfComponents(components);
   data->SetNumberOfTuples(n);
-  for (int i = 0; i < n; ++i)
-  {
-    for (int c = 0; c < components; ++c)
-    {
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < components; ++c) {
       data->SetComponent(i, c, (i * components + c) / 1000.0f);
     }
   }
@@ -52,31 +49,28 @@ protected:
 
 // The placement invariants: every fish inside the sphere around the centre
 // (lifted by `lift` in y), no fish inside another's cube of half-width of its length.
-void ExpectPlaced(
-  FishCloud& cloud, float cx, float cy, float cz, float lift, bool actorsMoved = true)
+void ExpectPlaced(FishCloud& cloud, float cx, float cy, float cz, float lift,
+                  bool actorsMoved = true)
 {
   const int n = cloud.GetNumberOfGlyphs();
   const float radius = cloud.GetMaxRadius();
-  for (int i = 0; i < n; ++i)
-  {
+  for (int i = 0; i < n; ++i) {
     Fish* f = cloud.GetSingle(i);
     const float dx = f->GetOffsetX() - cx;
     const float dy = f->GetOffsetY() - cy - lift;
     const float dz = f->GetOffsetZ() - cz;
     EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), radius * 1.0001f) << "fish " << i;
-    if (actorsMoved)
-    {
+    if (actorsMoved) {
       double* pos = f->GetActor()->GetPosition();
       EXPECT_EQ(pos[0], f->GetOffsetX()) << "the placement moves the actor";
       EXPECT_EQ(pos[1], f->GetOffsetY()) << "the placement moves the actor";
     }
-    for (int k = 0; k < i; ++k)
-    {
+    for (int k = 0; k < i; ++k) {
       Fish* g = cloud.GetSingle(k);
       const float s = g->GetSize();
       const bool inside = std::fabs(f->GetOffsetX() - g->GetOffsetX()) <= s &&
-        std::fabs(f->GetOffsetY() - g->GetOffsetY()) <= s &&
-        std::fabs(f->GetOffsetZ() - g->GetOffsetZ()) <= s;
+                          std::fabs(f->GetOffsetY() - g->GetOffsetY()) <= s &&
+                          std::fabs(f->GetOffsetZ() - g->GetOffsetZ()) <= s;
       EXPECT_FALSE(inside) << "fish " << i << " and " << k;
     }
   }
@@ -86,24 +80,21 @@ void ExpectPlaced(
 TEST_F(FishCloudTest, PlacementKeepsFishApartInsideTheSphere)
 {
   const float base = 4.0f;
-  for (int n : { 2, 3, 8, 27, 64 })
-  {
+  for (int n : {2, 3, 8, 27, 64}) {
     // Each cloud seeds with the time plus its first fish's id, so successive
     // clouds and placements draw different sequences.
-    for (int round = 0; round < 6; ++round)
-    {
+    for (int round = 0; round < 6; ++round) {
       auto data = Data(n);
       FishCloud cloud(data, kUnmapped, false, 0, 0, 0);
       EXPECT_FLOAT_EQ(cloud.GetMaxRadius() / std::pow(1.1f, cloud.GetRadiusGrowths()),
-        base * std::cbrt(static_cast<float>(n)))
-        << n << " fish";
+                      base * std::cbrt(static_cast<float>(n)))
+          << n << " fish";
       // The fish not yet placed stood at (0, 0, 0), so none ends up there.
-      for (int i = 0; i < n; ++i)
-      {
+      for (int i = 0; i < n; ++i) {
         Fish* f = cloud.GetSingle(i);
         EXPECT_FALSE(std::fabs(f->GetOffsetX()) <= 4 && std::fabs(f->GetOffsetY()) <= 4 &&
-          std::fabs(f->GetOffsetZ()) <= 4)
-          << n << " fish, fish " << i;
+                     std::fabs(f->GetOffsetZ()) <= 4)
+            << n << " fish, fish " << i;
       }
       ExpectPlaced(cloud, 0, 0, 0, 0, false);
       // Placed again near where they stand, and on a SOM lifted by the default height.
@@ -120,8 +111,7 @@ TEST_F(FishCloudTest, EightFishLieWithinEight)
   auto data = Data(8);
   FishCloud cloud(data, kUnmapped, false, 10, 20, 30);
   cloud.SetOffset(10, 20, 30, true);
-  if (cloud.GetRadiusGrowths() == 0)
-  {
+  if (cloud.GetRadiusGrowths() == 0) {
     EXPECT_FLOAT_EQ(cloud.GetMaxRadius(), 8.0f);
   }
   ExpectPlaced(cloud, 10, 20, 30, 0);
@@ -168,14 +158,12 @@ TEST_F(FishCloudTest, MappingTakesComponentsOfEachFishsTuple)
   mapping[0] = 3;  // several parameters may take the same component
   mapping[16] = 0;
   FishCloud cloud(data, mapping, false, 0, 0, 0);
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     float* p = cloud.GetSingle(i)->GetParams();
     EXPECT_FLOAT_EQ(cloud.GetSingle(i)->GetColorRed(), (i * 5 + 3) / 1000.0f);
     EXPECT_FLOAT_EQ(p[0], (i * 5 + 3) / 1000.0f);
     EXPECT_FLOAT_EQ(p[16], (i * 5 + 0) / 1000.0f);
-    for (int j = 1; j < 12; ++j)
-    {
+    for (int j = 1; j < 12; ++j) {
       EXPECT_EQ(p[j], kSettingsDefaults[j]) << "unmapped parameter " << j;
     }
   }
@@ -192,10 +180,9 @@ TEST_F(FishCloudTest, MappingTakesComponentsOfEachFishsTuple)
 
   // All -1 changes nothing.
   FishCloud plain(data, kUnmapped, false, 0, 0, 0);
-  for (int i = 0; i < 3; ++i)
-  {
-    EXPECT_TRUE(std::equal(kSettingsDefaults, kSettingsDefaults + 17,
-      plain.GetSingle(i)->GetParams()));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(
+        std::equal(kSettingsDefaults, kSettingsDefaults + 17, plain.GetSingle(i)->GetParams()));
   }
 }
 
@@ -205,8 +192,7 @@ TEST_F(FishCloudTest, ActorsStandAtTheCentreUntilTheNextPlacement)
   FishCloud cloud(data, kUnmapped, false, 7, 8, 9);
   vtkActorCollection* actors = cloud.GetActors();
   ASSERT_EQ(actors->GetNumberOfItems(), 5);
-  for (int i = 0; i < 5; ++i)
-  {
+  for (int i = 0; i < 5; ++i) {
     auto* actor = vtkActor::SafeDownCast(actors->GetItemAsObject(i));
     EXPECT_EQ(actor, cloud.GetSingle(i)->GetActor()) << "in fish order";
     EXPECT_EQ(actor->GetPosition()[0], 7.0);
@@ -220,7 +206,7 @@ TEST_F(FishCloudTest, ActorsStandAtTheCentreUntilTheNextPlacement)
   EXPECT_EQ(cloud.GetOffsetZ(), 9.0f);
   // Without `done` the offset is stored and the fish stay.
   const float before = cloud.GetSingle(0)->GetOffsetX();
-  float xyz[3] = { 100, 100, 100 };
+  float xyz[3] = {100, 100, 100};
   cloud.SetOffset(xyz, false);
   EXPECT_EQ(cloud.GetOffsetX(), 100.0f);
   EXPECT_EQ(cloud.GetSingle(0)->GetOffsetX(), before);
@@ -242,8 +228,7 @@ TEST_F(FishCloudTest, SizesBuildsAndRebuilds)
   EXPECT_EQ(cloud.GetSingle(0)->GetActor()->GetMapper(), nullptr) << "nothing built yet";
   cloud.Build();
   cloud.UpdateSurfaces();
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     ASSERT_NE(cloud.GetSingle(i)->GetSurface(), nullptr);
     EXPECT_GT(cloud.GetSingle(i)->GetSurface()->GetNumberOfPoints(), 0);
   }
@@ -263,8 +248,7 @@ TEST_F(FishCloudTest, DenseReplacementEnds)
   // offsets block much of the sphere, growth keeps placement finite.
   auto data = Data(64);
   FishCloud cloud(data, kUnmapped, false, 0, 0, 0);
-  for (int round = 0; round < 5; ++round)
-  {
+  for (int round = 0; round < 5; ++round) {
     cloud.SetOffset(0, 0, 0, true);
     ExpectPlaced(cloud, 0, 0, 0, 0);
   }
@@ -276,8 +260,7 @@ TEST_F(FishCloudTest, DestructorLines)
   auto cloud = std::make_unique<FishCloud>(data, kUnmapped, false, 0, 0, 0);
   console.Clear();
   cloud.reset();
-  EXPECT_EQ(console.Out(),
-    "deleted fishact (~FishCloud)\n"
-    "deleting params (~Fish)\nFish destructor done\n"
-    "deleted fishes (~FishCloud)\n");
+  EXPECT_EQ(console.Out(), "deleted fishact (~FishCloud)\n"
+                           "deleting params (~Fish)\nFish destructor done\n"
+                           "deleted fishes (~FishCloud)\n");
 }

@@ -26,8 +26,7 @@
 
 #include <string>
 
-namespace FishReference
-{
+namespace FishReference {
 // Eye 0 is the cap on the -z side (the clip's output), eye 1 on +z (clipped output).
 inline vtkSmartPointer<vtkPolyData> Eye(Fish& fish, int eye)
 {
@@ -62,8 +61,7 @@ inline vtkSmartPointer<vtkPolyData> Eye(Fish& fish, int eye)
   out->DeepCopy(eye == 0 ? clip->GetOutput() : clip->GetClippedOutput());
   vtkNew<vtkFloatArray> colour;
   colour->SetName("fish colour");
-  for (vtkIdType i = 0; i < out->GetNumberOfPoints(); ++i)
-  {
+  for (vtkIdType i = 0; i < out->GetNumberOfPoints(); ++i) {
     const double z = out->GetPoint(i)[2];
     const bool pupil = eye == 0 ? z < -0.24 : z > 0.24;
     colour->InsertNextValue(pupil ? 1.0f : 2.0f);
@@ -106,42 +104,34 @@ inline vtkSmartPointer<vtkPolyData> Surface(Fish& fish)
 // triangles; otherwise what differs first.
 inline std::string Difference(vtkPolyData* a, vtkPolyData* b)
 {
-  if (a->GetNumberOfPoints() != b->GetNumberOfPoints())
-  {
+  if (a->GetNumberOfPoints() != b->GetNumberOfPoints()) {
     return "point counts " + std::to_string(a->GetNumberOfPoints()) + " and " +
-      std::to_string(b->GetNumberOfPoints());
+           std::to_string(b->GetNumberOfPoints());
   }
-  for (vtkIdType i = 0; i < a->GetNumberOfPoints(); ++i)
-  {
+  for (vtkIdType i = 0; i < a->GetNumberOfPoints(); ++i) {
     double p[3], q[3];
     a->GetPoint(i, p);
     b->GetPoint(i, q);
-    if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2])
-    {
+    if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
       return "point " + std::to_string(i);
     }
   }
   vtkCellArray* ca = a->GetPolys();
   vtkCellArray* cb = b->GetPolys();
   if (ca->GetNumberOfCells() != cb->GetNumberOfCells() ||
-    a->GetNumberOfCells() != b->GetNumberOfCells())
-  {
+      a->GetNumberOfCells() != b->GetNumberOfCells()) {
     return "cell counts differ";
   }
-  for (vtkIdType c = 0; c < ca->GetNumberOfCells(); ++c)
-  {
+  for (vtkIdType c = 0; c < ca->GetNumberOfCells(); ++c) {
     vtkIdType na, nb;
     const vtkIdType *pa, *pb;
     ca->GetCellAtId(c, na, pa);
     cb->GetCellAtId(c, nb, pb);
-    if (na != nb)
-    {
+    if (na != nb) {
       return "cell " + std::to_string(c);
     }
-    for (vtkIdType k = 0; k < na; ++k)
-    {
-      if (pa[k] != pb[k])
-      {
+    for (vtkIdType k = 0; k < na; ++k) {
+      if (pa[k] != pb[k]) {
         return "cell " + std::to_string(c);
       }
     }
