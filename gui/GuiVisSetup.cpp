@@ -176,6 +176,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   // 1. The description picture and the mapping editor.
   infogroup = new QGroupBox(this);
   auto* infoLayout = new QHBoxLayout(infogroup);
+  infoLayout->setContentsMargins(4, 2, 4, 2);
   pixlabel = new QLabel(infogroup);
   pixlabel->setObjectName(QStringLiteral("pixlabel"));
   pixlabel->setMinimumSize(450, 340);
@@ -196,6 +197,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   auto* gridTypeBox = new QGroupBox(this);
   gridTypeBox->setObjectName(QStringLiteral("gridtypeGroup"));
   auto* gridTypeLayout = new QGridLayout(gridTypeBox);
+  gridTypeLayout->setContentsMargins(6, 2, 6, 2);
   auto* gridTypeGroup = new QButtonGroup(gridTypeBox);
   gridTypeGroup->setObjectName(QStringLiteral("gridtypeGroup"));
   gridTypeGroup->setExclusive(true);
@@ -216,6 +218,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   // 3. The scene parameters. Rows and columns count from 1; row 0 and column 0 stay empty.
   addgroup = new QGroupBox(this);
   auto* addgroupLayout = new QVBoxLayout(addgroup);
+  addgroupLayout->setContentsMargins(6, 2, 6, 2);
   addframe = new QFrame(addgroup);
   addframe->setObjectName(QStringLiteral("addframe"));
   addframe->setFrameStyle(QFrame::NoFrame);
@@ -223,6 +226,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   addlay = new QGridLayout(addframe);
   addlay->setObjectName(QStringLiteral("addlay"));
   addlay->setContentsMargins(0, 0, 0, 0);
+  addlay->setVerticalSpacing(0);
   const QString blanks(20, QLatin1Char(' '));
   heightlab = makeLabel(addframe, "heightlab", "Height of nodes above SOM: ");
   distlab = makeLabel(addframe, "distlab", "Distance between nodes (leftmost for automatic): ");
