@@ -5,6 +5,7 @@
 #include "gui/DataSetValueModel.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
+#include "gui/GuiVisSetup.h"
 #include "support/ConsoleCapture.h"
 #include "support/ModalAnswer.h"
 
@@ -412,9 +413,15 @@ TEST_F(GuiTest, RemovingRenumbersAndEmptiesTheValueList)
     WriteFile(File(n), DataFile(n));
     AddFile(File(n));
   }
+  // the setup panel offers what the store holds
+  QComboBox* datasets = gui->GetSetup()->findChild<QComboBox*>(QStringLiteral("dscombo"));
+  ASSERT_NE(datasets, nullptr);
+  EXPECT_EQ(datasets->count(), 3);
   Select("a");
   EXPECT_GT(gui->GetTables()->GetDataModel()->rowCount(), 0);
   gui->RemoveDS();
+  EXPECT_EQ(datasets->findText(QStringLiteral("a")), -1);
+  EXPECT_EQ(datasets->count(), 2);
   ASSERT_EQ(Rows(), 2);
   EXPECT_EQ(Table()->topLevelItem(0)->text(0), "0");
   EXPECT_EQ(Table()->topLevelItem(0)->text(1), "b");
