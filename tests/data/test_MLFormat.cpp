@@ -475,7 +475,7 @@ TEST_F(MLFormatTest, MalformedRecordsFailAndLeaveTheReader)
   }
 }
 
-TEST_F(MLFormatTest, ATruncatedGzipFileFails)
+TEST_F(MLFormatTest, ALargeRecordReadsWholeAndFailsWhenCut)
 {
   Record r;
   r.items = 1000;
@@ -486,12 +486,19 @@ TEST_F(MLFormatTest, ATruncatedGzipFileFails)
   {
     r.values[i] = std::sin(float(i));
   }
-  const std::string whole = ReadRaw(WriteGz("whole.gz", r.Bytes()));
-  const std::string path = WritePlain("cut.gz", whole.substr(0, whole.size() / 2));
+  // More values than the reader takes in one chunk.
+  const std::string wholePath = WriteGz("whole.gz", r.Bytes());
   DataReader reader;
+  reader.Init();
+  ConsoleCapture quiet;
+  reader.ReadMLFile(wholePath);
+  EXPECT_EQ(reader.GetDataArray()->GetNumberOfTuples(), 1000);
+  ExpectSameBits(FloatArrayValues(reader.GetDataArray()), r.values);
+
+  const std::string whole = ReadRaw(wholePath);
+  const std::string path = WritePlain("cut.gz", whole.substr(0, whole.size() / 2));
   Preload(reader);
   const Snapshot before(reader);
-  ConsoleCapture quiet;
   EXPECT_THROW(reader.ReadMLFile(path), DataReader::NotEnoughFloatsException);
   before.ExpectUnchanged(reader);
 }
