@@ -481,6 +481,26 @@ TEST_F(GuiTest, NormalizingASomByColumnStoresASomOfTheSameSize)
   EXPECT_EQ(store->GetNumberOfArrays(), 3);
 }
 
+TEST_F(GuiTest, NormalizingIntoAFullStoreChangesNothing)
+{
+  WriteFile(File("a.sm"), DataFile("abc"));
+  AddFile(File("a.sm"));
+  for (int i = 1; i < DSContainer::maxDataSets; ++i) {
+    vtkNew<vtkFloatArray> a;
+    a->SetName(("filler " + std::to_string(i)).c_str());
+    DSContainer::GetMe()->AddDS(a, DATA);
+  }
+  Select("abc");
+  ModalAnswer answer({ModalAnswer::Accept(), ModalAnswer::Accept()}); // the dialog's OK, then the message
+  gui->NormalizeDS();
+  ASSERT_EQ(answer.seen().size(), 2u);
+  EXPECT_EQ(answer.seen()[1].title, "Could not normalize");
+  EXPECT_EQ(answer.seen()[1].text, "There are already 256 data sets in your data set list.\nCan not add more. Aborting.");
+  EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), DSContainer::maxDataSets);
+  EXPECT_EQ(Stored("abc normalized by tuple"), nullptr);
+  EXPECT_EQ(Rows(), 1);
+}
+
 TEST_F(GuiTest, NormalizingWithoutDataSetsSaysSo)
 {
   ModalAnswer answer({ModalAnswer::Accept()});
