@@ -574,6 +574,7 @@ void GuiVisSetup::Render()
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
     progress->setValue(0);
+    progress->show();
     QProgressDialog* p = progress.get();
     installProgress(r,
       [p](int done, int all) {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <vtkFloatArray.h>
@@ -509,4 +511,29 @@ TEST_F(GuiVisSetupTest, RefusedRendersShowABoxAndDoNotSwitch)
     EXPECT_TRUE(answer.seen()[0].text.contains("odd som")) << answer.seen()[0].text.toStdString();
   }
   EXPECT_EQ(switched.count(), 0);
+}
+
+TEST_F(GuiVisSetupTest, LargeRendersShowABusyCursorAndProgress)
+{
+  theRenderer();
+  makePanel();
+  addDS("big som", 2, 7 * 143, SOM, 7, 143, [](int, int) { return 0.5f; });
+  panel->UpdateWidgets();
+  bool busy = false;
+  QString label;
+  // Runs inside the render, when the panel lets events through after showing its dialog.
+  QTimer::singleShot(0, [&] {
+    busy = QApplication::overrideCursor() &&
+      QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    for (QProgressDialog* d : panel->findChildren<QProgressDialog*>())
+      if (d->isVisible())
+        label = d->labelText();
+  });
+  QSignalSpy switched(panel.get(), &GuiVisSetup::switchToViz);
+  QTest::mouseClick(button("render button"), Qt::LeftButton);
+  EXPECT_EQ(switched.count(), 1);
+  EXPECT_TRUE(busy);
+  EXPECT_EQ(label, QString("0 of 1001 fish built"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(panel->findChildren<QProgressDialog*>().isEmpty());
 }
