@@ -5,6 +5,7 @@
 #include "graphics/Settings.h"
 #include "gui/GuiMapping.h"
 #include "gui/GuiVisSetup.h"
+#include "support/ComboChoice.h"
 #include "support/ConsoleCapture.h"
 
 #include <QComboBox>
@@ -116,14 +117,6 @@ void store(const std::string& name, vtkSmartPointer<vtkFloatArray> a, format typ
 {
   a->SetName(name.c_str());
   DSContainer::GetMe()->AddDS(a, w, h, type);
-}
-
-void choose(QComboBox* combo, int index)
-{
-  while (combo->currentIndex() < index)
-    QTest::keyClick(combo, Qt::Key_Down);
-  while (combo->currentIndex() > index)
-    QTest::keyClick(combo, Qt::Key_Up);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
 #include "gui/GuiMapping.h"
+#include "support/ComboChoice.h"
 #include "support/ConsoleCapture.h"
 #include "support/ModalAnswer.h"
 #include "support/ModalWait.h"
@@ -62,15 +63,6 @@ T* child(QWidget* w, const char* name)
   T* c = w->findChild<T*>(QString::fromUtf8(name));
   EXPECT_NE(c, nullptr) << name;
   return c;
-}
-
-// Chooses an entry of a combo box the way a user does, so that it emits activated().
-void choose(QComboBox* combo, int index)
-{
-  while (combo->currentIndex() < index)
-    QTest::keyClick(combo, Qt::Key_Down);
-  while (combo->currentIndex() > index)
-    QTest::keyClick(combo, Qt::Key_Up);
 }
 
 void dropOnRow(GuiMapping* editor, int row, const QString& text)
