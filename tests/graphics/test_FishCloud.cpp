@@ -254,6 +254,28 @@ TEST_F(FishCloudTest, DenseReplacementEnds)
   }
 }
 
+TEST_F(FishCloudTest, SphereGrowsWhenFishCannotFitIntoIt)
+{
+  // Fish far longer than the sphere is wide: every draw inside it collides,
+  // so the sphere grows by a tenth after each 1000 collisions until they fit.
+  auto data = Data(4);
+  FishCloud cloud(data, kUnmapped, false, 0, 0, 0);
+  cloud.SetSize(30.0f, -1);
+  cloud.SetOffset(0, 0, 0, true);
+  EXPECT_GT(cloud.GetRadiusGrowths(), 0);
+  float grown = 4.0f * std::pow(4.0f, 1.0f / 3.0f);
+  for (int k = 0; k < cloud.GetRadiusGrowths(); ++k) {
+    grown *= 1.1f;
+  }
+  EXPECT_EQ(cloud.GetMaxRadius(), grown);
+  ExpectPlaced(cloud, 0, 0, 0, 0);
+  // The next placement starts from the sphere that matches the count again.
+  cloud.SetSize(4.0f, -1);
+  cloud.SetOffset(500, 0, 0, true);
+  EXPECT_EQ(cloud.GetRadiusGrowths(), 0);
+  EXPECT_FLOAT_EQ(cloud.GetMaxRadius(), 4.0f * std::cbrt(4.0f));
+}
+
 TEST_F(FishCloudTest, DestructorLines)
 {
   auto data = Data(1);
