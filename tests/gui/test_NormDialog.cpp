@@ -1,4 +1,5 @@
 #include "gui/GuiNormDialog.h"
+#include "support/ComboChoice.h"
 #include "support/ConsoleCapture.h"
 
 #include <QComboBox>
@@ -31,15 +32,6 @@ protected:
       if (b->text() == QLatin1String(text))
         return b;
     return nullptr;
-  }
-  // picks an entry as the user does, so the box emits activated()
-  void Pick(QComboBox* box, int index)
-  {
-    box->setFocus();
-    while (box->currentIndex() < index)
-      QTest::keyClick(box, Qt::Key_Down);
-    while (box->currentIndex() > index)
-      QTest::keyClick(box, Qt::Key_Up);
   }
   bool RangeShown()
   {
@@ -91,20 +83,20 @@ TEST_F(NormDialogTest, OpensWithTheRangeOfAllColumnsAndUnitBounds)
 TEST_F(NormDialogTest, TheTypeDecidesBetweenRangeAndComponent)
 {
   QComboBox* type = Find<QComboBox>("chose");
-  Pick(type, 1);
+  choose(type, 1);
   EXPECT_EQ(dialog.GetNormalizationType(), 1);
   EXPECT_FALSE(RangeShown());
   EXPECT_TRUE(ComponentShown());
-  Pick(Find<QComboBox>("compcombo"), 3);
+  choose(Find<QComboBox>("compcombo"), 3);
   EXPECT_EQ(dialog.GetComponent(), 3);
   for (int t : {2, 3, 0}) {
-    Pick(type, t);
+    choose(type, t);
     EXPECT_EQ(dialog.GetNormalizationType(), t);
     EXPECT_TRUE(RangeShown()) << t;
     EXPECT_FALSE(ComponentShown()) << t;
   }
-  Pick(Find<QComboBox>("startcombo"), 2);
-  Pick(Find<QComboBox>("endcombo"), 1);
+  choose(Find<QComboBox>("startcombo"), 2);
+  choose(Find<QComboBox>("endcombo"), 1);
   EXPECT_EQ(dialog.GetStartIdx(), 2);
   EXPECT_EQ(dialog.GetEndIdx(), 1); // not checked against the start
 
