@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vtkFloatArray.h>
 
 DataSetValueModel::DataSetValueModel(QObject* parent)
@@ -96,15 +97,21 @@ void DataSetValueModel::sort(int column, Qt::SortOrder sortOrder)
   } else {
     // Compares like the row texts do: a not-a-number value is neither smaller
     // nor larger than anything. The merge sort stays within bounds even so.
+    // Keys sit next to their rows so the sort reads memory in order.
     const float* values = array->GetPointer(0);
     const vtkIdType stride = components;
     const int c = column - 1;
+    std::vector<std::pair<float, int>> keyed(order.size());
+    for (size_t r = 0; r < order.size(); ++r)
+      keyed[r] = {values[order[r] * stride + c], order[r]};
     if (ascending)
-      std::stable_sort(order.begin(), order.end(),
-        [=](int a, int b) { return values[a * stride + c] < values[b * stride + c]; });
+      std::stable_sort(keyed.begin(), keyed.end(),
+        [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
     else
-      std::stable_sort(order.begin(), order.end(),
-        [=](int a, int b) { return values[b * stride + c] < values[a * stride + c]; });
+      std::stable_sort(keyed.begin(), keyed.end(),
+        [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return b.first < a.first; });
+    for (size_t r = 0; r < order.size(); ++r)
+      order[r] = keyed[r].second;
   }
 
   if (!before.isEmpty()) {
