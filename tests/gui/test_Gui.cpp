@@ -2,6 +2,7 @@
 // from a timer (ModalAnswer).
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "graphics/Renderer.h"
 #include "gui/DataSetValueModel.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
@@ -80,7 +81,7 @@ protected:
   }
   void TearDown() override
   {
-    delete gui; // also destroys the store
+    delete gui; // also destroys the store (null when a test did so itself)
     QDir::setCurrent(oldCwd);
   }
 
@@ -171,6 +172,19 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
 
   gui->toViz();
   EXPECT_EQ(tabs->currentIndex(), 2);
+}
+
+TEST_F(GuiTest, DestroyingTheWindowDestroysRendererAndStore)
+{
+  WriteFile(File("a.sm"), DataFile("abc"));
+  AddFile(File("a.sm"));
+  ConsoleCapture console;
+  delete gui;
+  gui = nullptr;
+  EXPECT_NE(console.Out().find("deleted Renderer and DSContainer singleton objects (~Gui)\n"), std::string::npos);
+  EXPECT_EQ(Renderer::GetMe(), nullptr);
+  EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 0); // a new, empty store
+  DSContainer::Delete();
 }
 
 TEST_F(GuiTest, QuitEndsTheEventLoopWithStatusZero)
