@@ -60,10 +60,11 @@ QColor pixelOf(Tableview* t, const QPoint& viewportPos)
 
 struct Editor
 {
-  Editor() : widget(new GuiMapping(17, 0, true, nullptr, "mapwidget"))
+  explicit Editor(const QPoint& at = QPoint(50, 50))
+    : widget(new GuiMapping(17, 0, true, nullptr, "mapwidget"))
   {
     widget->update(4);
-    widget->move(50, 50);
+    widget->move(at);
     widget->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
   }
@@ -124,7 +125,10 @@ TEST(GuiMapping, RowsAndListFor17ParametersAnd4Components)
 
 TEST(GuiMapping, RealDragFromTheListOntoRow5)
 {
-  Editor e;
+  // Bottom right of the 1280 x 1024 test screen, where the windows of suites
+  // running at the same time (placed at the top left) do not cover the target.
+  Editor e(QPoint(870, 630));
+  e.widget->raise();
   QSignalSpy dropped(e.table(), &Tableview::dropAccepted);
   QSignalSpy changed(e.widget.get(), &GuiMapping::MappingChangedSig);
   DragList* list = e.widget->featureList();
