@@ -181,7 +181,8 @@ void Tableview::paintCell(QPainter* p, int zeile, int spalte)
   {
     p->setBrush(QBrush(Qt::darkBlue, Qt::SolidPattern));
     p->setPen(QPen(Qt::white, 0, Qt::DotLine));
-    p->drawRect(0, 0, w - 1, h - 1);
+    // Covers pixels 0 to w - 2 (Qt 5 adds the pen's width), leaving the grid line.
+    p->drawRect(0, 0, w - 2, h - 2);
     p->setPen(Qt::white);
   }
   else

@@ -183,6 +183,8 @@ TEST(GuiMapping, RealDragFromTheListOntoRow5)
     outline += img.pixelColor(x, cell.top()) == kWhite;
   EXPECT_GT(outline, 3);
   EXPECT_LT(outline, 20); // dotted, not solid
+  // The black grid line at the right edge stays.
+  EXPECT_EQ(img.pixelColor(cell.right(), cell.top() + 5), QColor(Qt::black));
 }
 
 TEST(GuiMapping, DropsOfMinusOneAndTheMovingHighlight)
