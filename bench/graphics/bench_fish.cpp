@@ -1,3 +1,4 @@
+// shoalmark-bench: own-main
 // Building fish surfaces and placing fish clouds, single-threaded.
 //
 // BM_FishSurface: construct a fish, Build(), UpdateSurface(): the renderer's
@@ -11,6 +12,8 @@
 // counts how often a placement had to enlarge its sphere (1000 collisions in a
 // row for one fish). BM_CloudDrawsOnly: the baseline, the random draws of one
 // placement of n fish without collisions, redraws and collision tests.
+//
+// After the runs, one line per figure with its baseline and the ratio.
 
 #include "graphics/Fish.h"
 #include "graphics/FishCloud.h"
@@ -23,10 +26,14 @@
 #include <vtkSMPTools.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <thread>
 
 namespace {
 int kUnmapped[17] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -110,6 +117,8 @@ static void BM_CloudCreate(benchmark::State& state)
   }
   state.counters["growths"] = static_cast<double>(growths);
   state.counters["placements"] = static_cast<double>(placements);
+  state.counters["growths/placement"] =
+      placements ? static_cast<double>(growths) / static_cast<double>(placements) : 0.0;
 }
 BENCHMARK(BM_CloudCreate)->Arg(1)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
@@ -134,6 +143,8 @@ static void BM_CloudPlace(benchmark::State& state)
   }
   state.counters["growths"] = static_cast<double>(growths);
   state.counters["placements"] = static_cast<double>(placements);
+  state.counters["growths/placement"] =
+      placements ? static_cast<double>(growths) / static_cast<double>(placements) : 0.0;
 }
 BENCHMARK(BM_CloudPlace)->ArgsProduct({{1, 8, 64, 512}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
@@ -152,3 +163,56 @@ static void BM_CloudDrawsOnly(benchmark::State& state)
   }
 }
 BENCHMARK(BM_CloudDrawsOnly)->Arg(1)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+namespace {
+// Keeps each benchmark's real time (the median when repeated) for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+  std::map<std::string, double> times;
+
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override
+  {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) {
+        times[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
+    }
+  }
+
+  void Ratio(const std::string& what, const std::string& fast, const std::string& plain)
+  {
+    if (times.count(fast) && times.count(plain)) {
+      std::printf("%-34s %10.1f us   baseline %10.1f us   this/baseline %7.3f\n", what.c_str(),
+                  times[fast], times[plain], times[fast] / times[plain]);
+    }
+  }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\ncores: %u, VTK parallel backend: %s\n", std::thread::hardware_concurrency(),
+              vtkSMPTools::GetBackend());
+  for (const char* detail : {"0", "1", "2"}) {
+    reporter.Ratio(std::string("fish surface, detail ") + detail,
+                   std::string("BM_FishSurface/") + detail,
+                   std::string("BM_FishSurfacePlain/") + detail);
+  }
+  for (const char* n : {"1", "8", "64", "512"}) {
+    for (const char* where : {"0", "1"}) {
+      reporter.Ratio(std::string("placing ") + n + " fish" + (where[0] == '1' ? " in place" : ""),
+                     std::string("BM_CloudPlace/") + n + "/" + where,
+                     std::string("BM_CloudDrawsOnly/") + n);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
