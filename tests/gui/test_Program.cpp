@@ -156,13 +156,15 @@ TEST(Program, CtrlQEndsItWithStatusZeroAndNoTeardown)
     30000);
   EXPECT_TRUE(shown) << "the window did not appear";
   if (shown) {
-    // without a window manager nobody gives the window the focus; do it here
-    x.SetInputFocus(display, window, RevertToParent, CurrentTime);
-    x.Sync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (int attempt = 0; attempt < 20 && shoalmark.state() == QProcess::Running; ++attempt) {
+    // Without a window manager nobody gives the window the focus; do it here,
+    // and again before every try, since other tests' windows on the same
+    // display may take it meanwhile.
+    for (int attempt = 0; attempt < 40 && shoalmark.state() == QProcess::Running; ++attempt) {
+      x.SetInputFocus(display, window, RevertToParent, CurrentTime);
+      x.Sync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
       x.SendKey(display, window, XK_q, ControlMask);
-      shoalmark.waitForFinished(500);
+      shoalmark.waitForFinished(400);
     }
   }
   // an earlier wait may already have seen the end
