@@ -2,19 +2,23 @@
 
 #include "graphics/Renderer.h"
 
+#include <QImageWriter>
 #include <QSaveFile>
 #include <QString>
 
+#include <vtkImageData.h>
 #include <vtkNew.h>
-#include <vtkPNGWriter.h>
+#include <vtkPointData.h>
 #include <vtkRenderWindow.h>
 #include <vtkUnsignedCharArray.h>
 #include <vtkWindowToImageFilter.h>
 
-bool ViewSnapshot::WritePNG(vtkRenderWindow* window, const std::string& fileName, int magnification)
+#include <cstring>
+
+QImage ViewSnapshot::Grab(vtkRenderWindow* window, int magnification)
 {
-  if (!window || magnification < 1 || magnification > 3 || fileName.empty())
-    return false;
+  if (!window || magnification < 1 || magnification > 3)
+    return QImage();
   vtkNew<vtkWindowToImageFilter> grab;
   grab->SetInput(window);
   grab->SetScale(magnification);
@@ -22,19 +26,33 @@ bool ViewSnapshot::WritePNG(vtkRenderWindow* window, const std::string& fileName
   grab->ReadFrontBufferOff();
   grab->Update();
 
-  vtkNew<vtkPNGWriter> png;
-  png->SetInputConnection(grab->GetOutputPort());
-  png->WriteToMemoryOn();
-  png->Write();
-  vtkUnsignedCharArray* bytes = png->GetResult();
-  if (png->GetErrorCode() != 0 || !bytes || bytes->GetNumberOfTuples() == 0)
-    return false;
+  vtkImageData* image = grab->GetOutput();
+  int dims[3];
+  image->GetDimensions(dims);
+  auto* scalars = vtkUnsignedCharArray::SafeDownCast(image->GetPointData()->GetScalars());
+  if (!scalars || scalars->GetNumberOfComponents() != 3 || dims[0] <= 0 || dims[1] <= 0)
+    return QImage();
+  QImage out(dims[0], dims[1], QImage::Format_RGB888);
+  if (out.isNull())
+    return out;
+  // VTK's rows run bottom to top.
+  const unsigned char* src = scalars->GetPointer(0);
+  const size_t row = static_cast<size_t>(dims[0]) * 3;
+  for (int y = 0; y < dims[1]; ++y)
+    std::memcpy(out.scanLine(dims[1] - 1 - y), src + static_cast<size_t>(y) * row, row);
+  return out;
+}
 
+bool ViewSnapshot::WritePNG(vtkRenderWindow* window, const std::string& fileName, int magnification)
+{
+  const QImage picture = Grab(window, magnification);
+  if (picture.isNull() || fileName.empty())
+    return false;
   QSaveFile out(QString::fromStdString(fileName));
   if (!out.open(QIODevice::WriteOnly))
     return false;
-  const auto size = static_cast<qint64>(bytes->GetNumberOfTuples());
-  if (out.write(reinterpret_cast<const char*>(bytes->GetPointer(0)), size) != size)
+  QImageWriter writer(&out, "png");
+  if (!writer.write(picture))
   {
     out.cancelWriting();
     return false;
