@@ -22,7 +22,12 @@
 #include <new>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,11 +88,20 @@ public:
       {
         ++p;
       }
-      if (p < e)
+      if (e - p >= fastWindow)
+      {
+        if (fastScan(value))
+        {
+          return true;
+        }
+        break;
+      }
+      if (p < e && atEnd)
       {
         break;
       }
-      if (!fill())
+      // Keep a window ahead of the token so the fast path can look eight bytes at a time.
+      if (!fill() && p == e)
       {
         return false;
       }
@@ -106,7 +120,118 @@ public:
     }
   }
 
+  // Extracts up to `wanted` values into `out` and returns how many; fewer
+  // only where an extraction failed.
+  long long Read(float* out, long long wanted)
+  {
+    long long n = 0;
+    while (n < wanted)
+    {
+      while (p < e && isSpace(*p))
+      {
+        ++p;
+      }
+      if ((e - p >= fastWindow && fastScan(out[n])) || Next(out[n]))
+      {
+        ++n;
+      }
+      else
+      {
+        break;
+      }
+    }
+    return n;
+  }
+
 private:
+  // Bytes that must follow the token start for fastScan.
+  static constexpr std::ptrdiff_t fastWindow = 64;
+
+  static std::uint64_t load8(const char* s)
+  {
+    std::uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    return w;
+  }
+
+  // The value of the first n (1..8) digit characters of w (little-endian).
+  static std::uint64_t digitsValue(std::uint64_t w, unsigned n)
+  {
+    std::uint64_t v = w << (8 * (8 - n)); // the digits move up, zero bytes lead
+    v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+  }
+
+  // The common token "[sign]digits[.digits]" followed by white space, with at
+  // most seven digits either side of the point, found with one 16-byte
+  // comparison; the white space after it is skipped too. False (nothing
+  // consumed) leaves the token to scan(). Needs fastWindow bytes after p.
+  bool fastScan(float& value)
+  {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i fromZero = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const unsigned digits = unsigned(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_min_epu8(fromZero, _mm_set1_epi8(9)), fromZero)));
+    const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+    const unsigned plus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('+'))));
+    const unsigned dots = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))));
+    const __m128i fromTab = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+      _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8('\r' - '\t')), fromTab))));
+
+    // Signs come in any order in real data: no branches on them. The token's
+    // end is found from the white space alone, which keeps the step from one
+    // token to the next short; its content is checked beside that.
+    const unsigned negative = minus & 1;
+    const unsigned start = negative | (plus & 1);
+    const unsigned end = start + unsigned(__builtin_ctz((blanks | 0x10000u) >> start));
+    if (end >= 16)
+    {
+      return false;
+    }
+    const unsigned range = ((1u << end) - 1) & ~((1u << start) - 1);
+    const unsigned dotBits = dots & range;
+    if (((digits | dots) & range) != range || (dotBits & (dotBits - 1)) != 0)
+    {
+      return false; // exponents, several points, other characters
+    }
+    const unsigned point = dotBits != 0 ? unsigned(__builtin_ctz(dotBits)) : end;
+    const unsigned n1 = point - start;
+    const unsigned n2 = dotBits != 0 ? end - point - 1 : 0;
+    if (n1 > 7 || n2 > 7 || n1 + n2 == 0)
+    {
+      return false;
+    }
+    std::uint64_t mantissa = n1 > 0 ? digitsValue(load8(p + start), n1) : 0;
+    if (n2 > 0)
+    {
+      mantissa = mantissa * std::uint64_t(exactPowers[n2]) + digitsValue(load8(p + point + 1), n2);
+    }
+    const int power = -int(n2);
+    const unsigned following = ~blanks & (0xFFFFu << end);
+    char* const next = p + (following != 0 ? unsigned(__builtin_ctz(following)) : 16u);
+    if (mantissa > (std::uint64_t(1) << 24) || power < -10 || power > 10)
+    {
+      return false;
+    }
+    // Both operands are exact floats, so one rounding gives the nearest float.
+    const float m = float(mantissa);
+    const float magnitude = power < 0 ? m / exactPowers[-power] : m * exactPowers[power];
+    std::uint32_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    bits |= negative << 31;
+    std::memcpy(&value, &bits, sizeof value);
+    p = next;
+    return true;
+#else
+    (void)value;
+    return false;
+#endif
+  }
+
   enum class Scan
   {
     Number,
@@ -284,12 +409,21 @@ public:
 
   void Append(float v)
   {
-    if (size == capacity)
-    {
-      grow(std::max<long long>(capacity * 2, 4096));
-    }
-    values[size++] = v;
+    Room(1)[0] = v;
+    Added(1);
   }
+
+  // Space for at least `count` more values (more when the block is already larger).
+  float* Room(long long count)
+  {
+    if (capacity - size < count)
+    {
+      grow(std::max(size + count, std::max<long long>(capacity * 2, 4096)));
+    }
+    return values + size;
+  }
+  long long Free() const { return capacity - size; }
+  void Added(long long count) { size += count; }
 
   long long Size() const { return size; }
 
@@ -322,6 +456,20 @@ private:
     }
     values = static_cast<float*>(larger);
     capacity = count;
+#if defined(MADV_HUGEPAGE)
+    // Large blocks fill faster with fewer, larger pages; only a hint.
+    const std::size_t bytes = std::size_t(count) * sizeof(float);
+    if (bytes >= (std::size_t(8) << 20))
+    {
+      const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+      const std::uintptr_t from = (std::uintptr_t(values) + page - 1) & ~(page - 1);
+      const std::uintptr_t to = (std::uintptr_t(values) + bytes) & ~(page - 1);
+      if (to > from)
+      {
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+      }
+    }
+#endif
   }
 
   float* values = nullptr;
@@ -795,12 +943,20 @@ void DataReader::OpenFile(std::string filename)
 
   ValueScanner values(in.rdbuf());
   long long read = 0;
-  float v = 0;
-  while (read < total && values.Next(v))
+  while (read < total)
   {
-    block.Append(v);
-    ++read;
+    // Decode straight into the block, as far as it has room.
+    float* room = block.Room(1);
+    const long long wanted = std::min(total - read, block.Free());
+    const long long got = values.Read(room, wanted);
+    block.Added(got);
+    read += got;
+    if (got < wanted)
+    {
+      break;
+    }
   }
+  float v = 0;
   // The array needs memory per component, so the count is set once the file
   // has delivered at least one tuple's worth of values (or the set is empty).
   if (read == total || read >= dim)

@@ -492,8 +492,13 @@ TEST_F(NativeFormatTest, TokensFollowTheStandardExtraction)
     "-0x", "0.", "0.0e0", "000.000", "1e0000000000000000000000000001" };
   for (const std::string& token : tokens)
   {
+    // Short inputs, and inputs with enough behind each token for the reader's
+    // word-at-a-time path.
+    const std::string pad(70, ' ');
     for (const std::string& body : { token, "1 " + token + " 2 3 4", "1 2 3 " + token,
-           "1 2 3 4 " + token, token + "\n2\n3\n4\n5" })
+           "1 2 3 4 " + token, token + "\n2\n3\n4\n5", token + pad,
+           "1 " + token + " 2 3 4" + pad, "1 2 3 4 " + token + pad,
+           "-" + token + "\t" + token + "\t" + token + "\t" + token + pad })
     {
       const std::string content = header + "DATA\ntokens\n1\n4\n" + body;
       const std::string path = write(content);
@@ -537,6 +542,10 @@ TEST_F(NativeFormatTest, RandomInputsAgreeWithTheStandardExtraction)
     for (int token = 0; token < 8; ++token)
     {
       content += randomText(10) + " ";
+    }
+    if (round % 2 == 0)
+    {
+      content += std::string(70, ' ');
     }
     write(content, "random.txt");
     const Outcome expected = readWithStandardStreams(path);
