@@ -100,7 +100,7 @@ public:
       {
         break;
       }
-      // Keep a window ahead of the token so the fast path can look eight bytes at a time.
+      // Keep a window ahead of the token for the sixteen-byte path.
       if (!fill() && p == e)
       {
         return false;
@@ -210,16 +210,14 @@ private:
     {
       mantissa = mantissa * std::uint64_t(exactPowers[n2]) + digitsValue(load8(p + point + 1), n2);
     }
-    const int power = -int(n2);
-    const unsigned following = ~blanks & (0xFFFFu << end);
-    char* const next = p + (following != 0 ? unsigned(__builtin_ctz(following)) : 16u);
-    if (mantissa > (std::uint64_t(1) << 24) || power < -10 || power > 10)
+    if (mantissa > (std::uint64_t(1) << 24))
     {
       return false;
     }
+    const unsigned following = ~blanks & (0xFFFFu << end);
+    char* const next = p + (following != 0 ? unsigned(__builtin_ctz(following)) : 16u);
     // Both operands are exact floats, so one rounding gives the nearest float.
-    const float m = float(mantissa);
-    const float magnitude = power < 0 ? m / exactPowers[-power] : m * exactPowers[power];
+    const float magnitude = float(mantissa) / exactPowers[n2];
     std::uint32_t bits;
     std::memcpy(&bits, &magnitude, sizeof bits);
     bits |= negative << 31;
@@ -992,6 +990,19 @@ void DataReader::SaveFile(std::string filename, std::string data)
   const int width = store->GetSOMwidth(data);
   const int height = store->GetSOMheight(data);
 
+  auto writeInPlace = [&](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+    {
+      throw FileNotOpenedException();
+    }
+    const bool written = writeNative(fd, array, data, typeName, type == SOM, width, height);
+    if (::close(fd) != 0 || !written)
+    {
+      throw FileNotOpenedException();
+    }
+  };
+
   // The target is replaced only once the new content is complete, so a
   // failed save leaves the previous file as it was. A symbolic link stays a
   // link: its target is replaced.
@@ -1007,16 +1018,7 @@ void DataReader::SaveFile(std::string filename, std::string data)
     if (!S_ISREG(st.st_mode))
     {
       // Devices and pipes are written in place.
-      const int fd = ::open(filename.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      if (fd < 0)
-      {
-        throw FileNotOpenedException();
-      }
-      const bool written = writeNative(fd, array, data, typeName, type == SOM, width, height);
-      if (::close(fd) != 0 || !written)
-      {
-        throw FileNotOpenedException();
-      }
+      writeInPlace(filename);
       return;
     }
     if (char* resolved = ::realpath(filename.c_str(), nullptr))
@@ -1030,6 +1032,12 @@ void DataReader::SaveFile(std::string filename, std::string data)
   const int fd = ::mkstemp(&temp[0]);
   if (fd < 0)
   {
+    if (exists)
+    {
+      // A writable file in a directory that takes no new files: as before, in place.
+      writeInPlace(target);
+      return;
+    }
     throw FileNotOpenedException();
   }
   mode_t mode;

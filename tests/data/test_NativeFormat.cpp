@@ -806,3 +806,25 @@ TEST_F(NativeFormatTest, ReadArrayOutlivesTheReaderInTheStore)
   EXPECT_EQ(array->GetReferenceCount(), 1);
   EXPECT_EQ(array->GetValue(1), 2.0f);
 }
+
+TEST_F(NativeFormatTest, SaveIntoADirectoryThatTakesNoNewFilesWritesInPlace)
+{
+  if (geteuid() == 0)
+  {
+    GTEST_SKIP() << "permissions do not bind the super-user";
+  }
+  store("s", 1, { 3 }, DATA);
+  const fs::path locked = dir / "locked";
+  fs::create_directory(locked);
+  const std::string target = (locked / "target.txt").string();
+  {
+    std::ofstream out(target);
+    out << "old\n";
+  }
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  EXPECT_NO_THROW(DataReader::SaveFile(target, "s"));
+  EXPECT_THROW(DataReader::SaveFile((locked / "new.txt").string(), "s"),
+    DataReader::FileNotOpenedException);
+  chmod(locked.c_str(), 0755);
+  EXPECT_EQ(slurp(target), "ShoalMark 0.1\nDATA\ns\n1\n1\n3\t\n");
+}
