@@ -4,6 +4,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/ModalAnswer.h"
 #include "support/ModalWait.h"
+#include "support/MouseDrag.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -132,33 +133,9 @@ TEST(GuiMapping, RealDragFromTheListOntoRow5)
   QSignalSpy dropped(e.table(), &Tableview::dropAccepted);
   QSignalSpy changed(e.widget.get(), &GuiMapping::MappingChangedSig);
   DragList* list = e.widget->featureList();
-  QWidget* target = e.table()->viewport();
-  const QPoint from = list->visualItemRect(list->item(2)).center();
-  const QPoint to = cellCentre(e.table(), 5, 1);
-
-  QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-  ASSERT_EQ(list->currentItem()->text(), QString("2"));
-  // The drag runs its own event loop; move over the cell and release there.
-  QTimer::singleShot(100, [target, to] {
-    QMouseEvent move(QEvent::MouseMove, to, target->mapToGlobal(to), Qt::NoButton,
-      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QTimer::singleShot(100, [target, to] {
-      QMouseEvent move2(QEvent::MouseMove, to + QPoint(1, 0),
-        target->mapToGlobal(to + QPoint(1, 0)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &move2);
-      QTimer::singleShot(100, [target, to] {
-        QMouseEvent release(QEvent::MouseButtonRelease, to, target->mapToGlobal(to),
-          Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &release);
-      });
-    });
-  });
-  // The first move after the press starts the drag: no minimum distance.
-  QMouseEvent start(QEvent::MouseMove, from + QPoint(1, 0),
-    list->viewport()->mapToGlobal(from + QPoint(1, 0)), Qt::NoButton, Qt::LeftButton,
-    Qt::NoModifier);
-  QApplication::sendEvent(list->viewport(), &start);
+  ASSERT_EQ(list->item(2)->text(), QString("2"));
+  dragListEntry(list, 2, e.table()->viewport(), cellCentre(e.table(), 5, 1));
+  EXPECT_EQ(list->currentItem()->text(), QString("2"));
 
   ASSERT_EQ(dropped.count(), 1);
   EXPECT_EQ(dropped.at(0).at(0).toInt(), 2);

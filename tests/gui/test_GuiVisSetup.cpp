@@ -11,6 +11,7 @@
 #include "support/ConsoleCapture.h"
 #include "support/ModalAnswer.h"
 #include "support/ModalWait.h"
+#include "support/MouseDrag.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,18 +63,6 @@ T* child(QWidget* w, const char* name)
   T* c = w->findChild<T*>(QString::fromUtf8(name));
   EXPECT_NE(c, nullptr) << name;
   return c;
-}
-
-void dropOnRow(GuiMapping* editor, int row, const QString& text)
-{
-  Tableview* t = editor->parameterTable();
-  const QPoint pos = t->cellRect(row, 1).center();
-  QMimeData mime;
-  mime.setText(text);
-  QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(t->viewport(), &enter);
-  QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(t->viewport(), &drop);
 }
 
 class GuiVisSetupTest : public ::testing::Test
@@ -209,6 +197,10 @@ TEST_F(GuiVisSetupTest, AddingSomCreatesTypeZeroRecordAndSelectsLastOfEachKind)
 TEST_F(GuiVisSetupTest, SwitchingSomsAndBackRestoresTheFirstRecord)
 {
   makePanel();
+  // Bottom right of the test screen, clear of other suites' windows, for the real drag.
+  panel->move(370, 250);
+  panel->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
   addDS("som A", 4, 6, SOM, 3, 2);
   addDS("som B", 5, 6, SOM, 3, 2);
   panel->UpdateWidgets();
@@ -223,7 +215,8 @@ TEST_F(GuiVisSetupTest, SwitchingSomsAndBackRestoresTheFirstRecord)
   EXPECT_EQ(editor->featureList()->count(), 5); // 4 components and "-1"
 
   ConsoleCapture console;
-  dropOnRow(editor, 5, "2");
+  Tableview* table = editor->parameterTable();
+  dragListEntry(editor->featureList(), 2, table->viewport(), table->cellRect(5, 1).center());
   EXPECT_NE(console.Out().find("MappingChanged!\nMappingChanged!\n"), std::string::npos);
   EXPECT_EQ(a->getMapping(5), 2);
   slider("heightline")->setValue(30);
