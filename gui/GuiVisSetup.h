@@ -66,6 +66,7 @@ private slots:
 
 private:
   int getSettingsIndex();
+  // The record of the current selection, or null.
   Settings* current();
 
   std::vector<Settings*> set;

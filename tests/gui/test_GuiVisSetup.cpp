@@ -197,7 +197,8 @@ TEST_F(GuiVisSetupTest, AddingSomCreatesTypeZeroRecordAndSelectsLastOfEachKind)
 TEST_F(GuiVisSetupTest, SwitchingSomsAndBackRestoresTheFirstRecord)
 {
   makePanel();
-  // Bottom right of the test screen, clear of other suites' windows, for the real drag.
+  // Away from the top left, where the windows of suites running alongside appear:
+  // the real drag below needs its drop target uncovered.
   panel->move(370, 250);
   panel->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
