@@ -30,6 +30,8 @@
 
 #include <vtkFloatArray.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <initializer_list>
 #include <iostream>
@@ -110,6 +112,18 @@ bool installProgress(R*, std::function<void(int, int)>, long)
 }
 
 const int kBusyFishCount = 1000;
+
+// A record's value as a slider position: truncated toward zero and clamped to
+// the slider's range. Clamping first keeps huge values or NaN from a settings
+// file out of the integer conversion.
+int sliderValue(float v, const QSlider* s)
+{
+  if (std::isnan(v))
+    return s->minimum();
+  const float clamped = std::min(std::max(v, static_cast<float>(s->minimum())),
+    static_cast<float>(s->maximum()));
+  return static_cast<int>(clamped);
+}
 } // namespace
 
 GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
@@ -468,8 +482,8 @@ void GuiVisSetup::UpdateMapping()
     }
     mappingwidget->SetMapping(rec->getMapping());
     // A slider that moves writes its own integer value back into the record.
-    distline->setValue(static_cast<int>(rec->getNodeDistance()));
-    heightline->setValue(static_cast<int>(rec->getHeightOverSOM()));
+    distline->setValue(sliderValue(rec->getNodeDistance(), distline));
+    heightline->setValue(sliderValue(rec->getHeightOverSOM(), heightline));
   }
   std::cout << "in the middle of update..." << std::endl;
   mappingwidget->update(dim);

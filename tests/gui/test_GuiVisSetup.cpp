@@ -410,6 +410,22 @@ TEST_F(GuiVisSetupTest, SettingsAreSavedAndLoadedThroughThePanel)
   EXPECT_EQ(slider("heightline")->value(), 30);
   EXPECT_EQ(panel->GetMappingWidget()->parameterTable()->zellenInhalt(5, 1), QString("2"));
 
+  // A height beyond the slider's range moves the slider to its end, which writes
+  // the slider's value back into the record.
+  {
+    QStringList huge = lines.mid(0, 26);
+    huge[20] = "1e+30";
+    QFile h(dir.filePath("huge.settings"));
+    ASSERT_TRUE(h.open(QIODevice::WriteOnly | QIODevice::Text));
+    h.write((huge.join('\n') + '\n').toUtf8());
+    h.close();
+    ModalAnswer answer({ ModalAnswer::ChooseFile(h.fileName()) });
+    QTest::mouseClick(button("load button"), Qt::LeftButton);
+    ASSERT_TRUE(answer.done());
+  }
+  EXPECT_EQ(slider("heightline")->value(), 100);
+  EXPECT_FLOAT_EQ(s->getHeightOverSOM(), 100.0f);
+
   // Cancelling still refreshes the panel.
   ConsoleCapture console;
   {
