@@ -20,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -827,4 +828,26 @@ TEST_F(NativeFormatTest, SaveIntoADirectoryThatTakesNoNewFilesWritesInPlace)
     DataReader::FileNotOpenedException);
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(slurp(target), "ShoalMark 0.1\nDATA\ns\n1\n1\n3\t\n");
+}
+
+TEST_F(NativeFormatTest, ReadsFromAPipeOfUnknownSize)
+{
+  // Without a file size the reservation starts small and grows with the values.
+  std::string content = header + "DATA\npiped\n2\n100000\n";
+  for (int i = 0; i < 200000; ++i)
+  {
+    content += std::to_string(i % 977) + "." + std::to_string(i % 13) + (i % 2 ? "\n" : "\t");
+  }
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    out << content;
+  });
+  const Outcome piped = readWithDataReader(fifo);
+  writer.join();
+  const Outcome plain = read(content);
+  EXPECT_EQ(piped.exception, "");
+  EXPECT_EQ(piped.points, 100000);
+  expectSame(plain, piped, "pipe");
 }
