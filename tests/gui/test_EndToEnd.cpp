@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -132,6 +133,10 @@ TEST_F(EndToEnd, LoadMapRenderAndSeeTerrainAndFish)
   EXPECT_EQ(setup->GetMappingWidget()->GetCompForFeature(13), s->getMapping(13));
   EXPECT_EQ(gui->GetTabs()->currentIndex(), 2);
   EXPECT_EQ(gui->GetTabs()->tabText(2), QString("Visualization"));
+  // The description picture from the working directory stands beside the editor.
+  const QLabel* picture = setup->findChild<QLabel*>("pixlabel");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).size(), QSize(450, 340));
 
   Renderer* r = Renderer::GetMe();
   ASSERT_NE(r, nullptr);
