@@ -1,18 +1,243 @@
+// Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
+#include <vtkSMPTools.h>
+
 #include "graphics/Renderer.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
 #include <vtkCellPicker.h>
 #include <vtkFloatArray.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
 
+#include "data/DSContainer.h"
+#include "graphics/Fish.h"
+#include "graphics/FishCloud.h"
+#include "graphics/GlyphWrapper.h"
+#include "graphics/Grid.h"
 #include "graphics/RenderWidgetLayer.h"
+#include "graphics/Settings.h"
+#include "graphics/vtkMyInteractorStyleTerrain.h"
 
 Renderer* Renderer::instance = nullptr;
 float Renderer::default_height = 5.0f;
+
+namespace {
+
+const char* const noDataset = "no dataset";
+
+int ThreadCount(int requested)
+{
+  if (requested > 0)
+    return requested;
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw ? static_cast<int>(hw) : 1;
+}
+
+// Runs body(i) for every i in [0, n) on up to `threads` threads, handing out
+// blocks of `grain` indices; the calling thread works too. An exception in a
+// body is rethrown on the calling thread once all threads are done.
+template <class Body> void ParallelFor(int n, int threads, int grain, Body body)
+{
+  if (n <= 0)
+    return;
+  threads = std::min(threads, (n + grain - 1) / grain);
+  if (threads <= 1) {
+    for (int i = 0; i < n; ++i)
+      body(i);
+    return;
+  }
+  std::atomic<int> next(0);
+  std::atomic<bool> failed(false);
+  std::exception_ptr error;
+  std::atomic_flag errorTaken = ATOMIC_FLAG_INIT;
+  auto work = [&]() {
+    try {
+      for (;;) {
+        const int begin = next.fetch_add(grain);
+        if (begin >= n || failed.load())
+          return;
+        const int end = std::min(n, begin + grain);
+        for (int i = begin; i < end; ++i)
+          body(i);
+      }
+    } catch (...) {
+      failed.store(true);
+      if (!errorTaken.test_and_set())
+        error = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(threads - 1);
+  for (int t = 1; t < threads; ++t)
+    pool.emplace_back(work);
+  work();
+  for (std::thread& th : pool)
+    th.join();
+  if (error)
+    std::rethrow_exception(error);
+}
+
+// Distance of one tuple to every prototype, the prototypes laid out component
+// after component so that the loop over the nodes runs over contiguous
+// memory. Each node's sum still adds its components in order 0, 1, 2, ...,
+// so the sums are bit for bit those of the plain scan.
+template <class Real> class WinnerScan
+{
+public:
+  WinnerScan(vtkFloatArray* som, int components)
+      : nodes(static_cast<int>(som->GetNumberOfTuples())), components(components),
+        prototypes(static_cast<size_t>(nodes) * components)
+  {
+    const float* s = som->GetPointer(0);
+    const int width = som->GetNumberOfComponents();
+    for (int p = 0; p < nodes; ++p)
+      for (int c = 0; c < components; ++c)
+        prototypes[static_cast<size_t>(c) * nodes + p] =
+            static_cast<Real>(s[static_cast<size_t>(p) * width + c]);
+  }
+
+  int Winner(const float* tuple, std::vector<Real>& sums) const
+  {
+    sums.assign(nodes, Real(0));
+    Real* sum = sums.data();
+    for (int c = 0; c < components; ++c) {
+      const Real x = static_cast<Real>(tuple[c]);
+      const Real* column = prototypes.data() + static_cast<size_t>(c) * nodes;
+      for (int p = 0; p < nodes; ++p) {
+        const Real diff = column[p] - x;
+        sum[p] += diff * diff;
+      }
+    }
+    int best = 0;
+    for (int p = 1; p < nodes; ++p)
+      if (sum[p] < sum[best])
+        best = p;
+    return best;
+  }
+
+private:
+  int nodes;
+  int components;
+  std::vector<Real> prototypes;
+};
+
+template <class Real>
+std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components, int threads)
+{
+  const int tuples = static_cast<int>(data->GetNumberOfTuples());
+  std::vector<int> winners(tuples, 0);
+  if (tuples == 0 || som->GetNumberOfTuples() == 0)
+    return winners;
+  const WinnerScan<Real> scan(som, components);
+  const float* d = data->GetPointer(0);
+  const int width = data->GetNumberOfComponents();
+  const int blocks = (tuples + 255) / 256;
+  ParallelFor(blocks, ThreadCount(threads), 1, [&](int block) {
+    std::vector<Real> sums;
+    const int end = std::min(tuples, (block + 1) * 256);
+    for (int k = block * 256; k < end; ++k)
+      winners[k] = scan.Winner(d + static_cast<size_t>(k) * width, sums);
+  });
+  return winners;
+}
+
+template <class Real>
+std::vector<int> PlainScan(vtkFloatArray* som, vtkFloatArray* data, int components)
+{
+  const int tuples = static_cast<int>(data->GetNumberOfTuples());
+  const int nodes = static_cast<int>(som->GetNumberOfTuples());
+  const float* s = som->GetPointer(0);
+  const float* d = data->GetPointer(0);
+  const int sw = som->GetNumberOfComponents();
+  const int dw = data->GetNumberOfComponents();
+  std::vector<int> winners(tuples, 0);
+  for (int k = 0; k < tuples; ++k) {
+    const float* t = d + static_cast<size_t>(k) * dw;
+    int best = 0;
+    Real bestDist = 0;
+    for (int p = 0; p < nodes; ++p) {
+      const float* proto = s + static_cast<size_t>(p) * sw;
+      Real dist = 0;
+      for (int c = 0; c < components; ++c) {
+        const Real diff = static_cast<Real>(proto[c]) - static_cast<Real>(t[c]);
+        dist += diff * diff;
+      }
+      if (p == 0 || dist < bestDist) {
+        best = p;
+        bestDist = dist;
+      }
+    }
+    winners[k] = best;
+  }
+  return winners;
+}
+
+std::string Quoted(const std::string& name)
+{
+  return "\"" + name + "\"";
+}
+
+vtkFloatArray* StoredOrRefuse(const std::string& role, const std::string& name)
+{
+  vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+  if (!array)
+    throw Renderer::IncompatibleDataException("the " + role + " data set " + Quoted(name) +
+                                              " is not stored");
+  return array;
+}
+
+// Every entry is -1 or a component of the array the mapping indexes.
+void CheckMapping(const int* mapping, int entries, vtkFloatArray* indexed, const std::string& name)
+{
+  const int components = indexed->GetNumberOfComponents();
+  for (int j = 0; j < entries; ++j) {
+    const int c = mapping[j];
+    if (c == -1 || (c >= 0 && c < components))
+      continue;
+    std::ostringstream why;
+    why << "glyph parameter " << j << " is mapped to component " << c << ", but " << Quoted(name)
+        << " has components 0 to " << components - 1;
+    throw Renderer::IncompatibleDataException(why.str());
+  }
+}
+
+// The components the mapping feeds into fish, each once.
+std::vector<int> MappedComponents(const int* mapping, int entries)
+{
+  std::vector<int> used;
+  for (int j = 0; j < entries; ++j)
+    if (mapping[j] >= 0 && std::find(used.begin(), used.end(), mapping[j]) == used.end())
+      used.push_back(mapping[j]);
+  return used;
+}
+
+// Values of tuples [0, tuples) of `array` in the mapped components below
+// `limit` must lie in [0, 1]; NaN fails the test as well.
+void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used, int limit)
+{
+  const float* v = array->GetPointer(0);
+  const int width = array->GetNumberOfComponents();
+  for (vtkIdType k = 0; k < tuples; ++k)
+    for (int c : used) {
+      if (c >= limit)
+        continue;
+      const float x = v[k * width + c];
+      if (!(x >= 0.0f && x <= 1.0f))
+        throw Renderer::ValuesOutOfRangeException();
+    }
+}
+
+} // namespace
 
 Renderer* Renderer::Create(QWidget* frame)
 {
@@ -36,15 +261,23 @@ void Renderer::Delete()
   delete old;
 }
 
-Renderer::Renderer(QWidget* frame)
-  : QWidget(nullptr)
+Renderer::Renderer(QWidget* frame) : QWidget(nullptr)
 {
+  // The scene is thousands of meshes of a few hundred points each: VTK's
+  // parallel loops inside filters and mappers (bounds, ranges) cost more in
+  // thread wake-ups than they save, and made the first frame of 2,500 fish
+  // draw several times slower. The renderer builds the fish in parallel itself.
+  vtkSMPTools::SetBackend("Sequential");
+
   RenderWidgetLayer::RegisterFactories();
 
   ren = vtkRenderer::New();
   renwin = vtkRenderWindow::New();
   iren = vtkRenderWindowInteractor::New();
 
+  vtkMyInteractorStyleTerrain* style = vtkMyInteractorStyleTerrain::New();
+  iren->SetInteractorStyle(style);
+  style->Delete();
   vtkCellPicker* picker = vtkCellPicker::New();
   ppick = picker;
   iren->SetPicker(ppick);
@@ -55,6 +288,8 @@ Renderer::Renderer(QWidget* frame)
 
   renwin->AddRenderer(ren);
   renwin->SetInteractor(iren);
+  // The hosted window is started by its widget once that has an OpenGL
+  // context (when first shown); starting it here, without one, would crash.
 
   vtkwidget = RenderWidgetLayer::WidgetFor(renwin);
   std::cout << "vtkwidget inited" << std::endl;
@@ -64,8 +299,7 @@ Renderer::Renderer(QWidget* frame)
     frame->repaint();
   std::cout << "renderer background set" << std::endl;
 
-  if (vtkwidget)
-  {
+  if (vtkwidget) {
     std::cout << "vtkwidget is not null" << std::endl;
     vtkwidget->setMinimumSize(300, 300);
   }
@@ -75,7 +309,7 @@ Renderer::Renderer(QWidget* frame)
   glyphnum = -1;
   paramnum = -1;
   maxrad = -1.0f;
-  grid = nullptr;
+  grid = new Grid();
   std::cout << "grid initialized" << std::endl;
   std::cout << "renderer constructor done" << std::endl;
 }
@@ -83,6 +317,8 @@ Renderer::Renderer(QWidget* frame)
 Renderer::~Renderer()
 {
   std::cout << "delete renderer" << std::endl;
+  ClearScene();
+  delete grid;
   iren->SetPicker(nullptr);
   ppick->Delete();
   iren->Delete();
@@ -109,30 +345,359 @@ GlyphWrapper* Renderer::GetGlyph(int i) const
 
 int Renderer::GetEffectiveBuildThreads() const
 {
-  if (buildThreads > 0)
-    return buildThreads;
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw ? static_cast<int>(hw) : 1;
+  return ThreadCount(buildThreads);
 }
 
-void Renderer::Render(Settings*)
+std::vector<int> Renderer::FindWinners(vtkFloatArray* som, vtkFloatArray* data, int components,
+                                       bool doubleSum, int threads)
 {
+  return doubleSum ? ScanAll<double>(som, data, components, threads)
+                   : ScanAll<float>(som, data, components, threads);
 }
 
-std::vector<int> Renderer::FindWinners(vtkFloatArray*, vtkFloatArray*, int, bool, int)
+std::vector<int> Renderer::FindWinnersSequential(vtkFloatArray* som, vtkFloatArray* data,
+                                                 int components, bool doubleSum)
 {
-  return {};
+  return doubleSum ? PlainScan<double>(som, data, components)
+                   : PlainScan<float>(som, data, components);
 }
 
-std::vector<int> Renderer::FindWinnersSequential(vtkFloatArray*, vtkFloatArray*, int, bool)
+void Renderer::CheckRecord(Settings* set)
 {
-  return {};
+  const int type = set->getVisType();
+  if (type < 0 || type > 2)
+    return;
+
+  DSContainer* store = DSContainer::GetMe();
+  const std::string somName = set->getSomDS();
+  vtkFloatArray* som = StoredOrRefuse("SOM", somName);
+  const int w = store->GetSOMwidth(somName);
+  const int h = store->GetSOMheight(somName);
+  if (w <= 0 || h <= 0 || som->GetNumberOfTuples() != static_cast<vtkIdType>(w) * h) {
+    std::ostringstream why;
+    why << "the SOM " << Quoted(somName) << " has " << som->GetNumberOfTuples()
+        << " tuples for a map of " << w << " x " << h << " nodes";
+    throw IncompatibleDataException(why.str());
+  }
+  const int somComponents = som->GetNumberOfComponents();
+
+  if (set->getGridType() == 2 && set->getClusterDS() != noDataset)
+    StoredOrRefuse("cluster", set->getClusterDS());
+
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  const int entries = gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0;
+  if (set->getMapDim() < entries) {
+    std::ostringstream why;
+    why << "the mapping has " << set->getMapDim() << " entries for " << entries
+        << " glyph parameters";
+    throw IncompatibleDataException(why.str());
+  }
+  const int* mapping = set->getMapping();
+
+  vtkFloatArray* data = nullptr;
+  std::string dataName;
+  if (type >= 1) {
+    dataName = set->getDataset();
+    data = StoredOrRefuse("data", dataName);
+    if (data->GetNumberOfComponents() < somComponents) {
+      std::ostringstream why;
+      why << "the data set " << Quoted(dataName) << " has " << data->GetNumberOfComponents()
+          << " components, fewer than the " << somComponents << " of the SOM " << Quoted(somName);
+      throw IncompatibleDataException(why.str());
+    }
+  }
+
+  const std::vector<int> used = MappedComponents(mapping, entries);
+  if (type == 0) {
+    CheckMapping(mapping, entries, som, somName);
+    CheckRange(som, som->GetNumberOfTuples(), used, somComponents);
+  } else if (type == 1) {
+    CheckMapping(mapping, entries, data, dataName);
+    CheckRange(data, data->GetNumberOfTuples(), used, data->GetNumberOfComponents());
+    // The prototype fish take the SOM's components; the rest are not data.
+    CheckRange(som, som->GetNumberOfTuples(), used, somComponents);
+  } else {
+    const std::string extraName = set->getMappingDataset();
+    vtkFloatArray* extra = StoredOrRefuse("extra", extraName);
+    if (extra->GetNumberOfTuples() < data->GetNumberOfTuples()) {
+      std::ostringstream why;
+      why << "the extra data set " << Quoted(extraName) << " has " << extra->GetNumberOfTuples()
+          << " tuples, fewer than the " << data->GetNumberOfTuples() << " of the data set "
+          << Quoted(dataName);
+      throw IncompatibleDataException(why.str());
+    }
+    CheckMapping(mapping, entries, extra, extraName);
+    CheckRange(extra, data->GetNumberOfTuples(), used, extra->GetNumberOfComponents());
+  }
 }
 
-void Renderer::init_single_glyphs(Settings*) {}
-void Renderer::init_multi_glyphs(Settings*) {}
-void Renderer::renderExternData(Settings*) {}
-void Renderer::set_som_positions(Settings*) {}
-void Renderer::CheckRecord(Settings*) {}
-void Renderer::ClearScene() {}
-void Renderer::BuildSurfaces() {}
+void Renderer::ClearScene()
+{
+  ren->RemoveAllViewProps();
+  if (mainglyph) {
+    for (int i = 0; i < glyphnum; ++i)
+      delete mainglyph[i];
+  }
+  delete[] mainglyph;
+  delete[] glyphacts;
+  mainglyph = nullptr;
+  glyphacts = nullptr;
+  if (glyphnum > 0)
+    glyphnum = 0;
+}
+
+void Renderer::Render(Settings* set)
+{
+  CheckRecord(set);
+
+  default_height = set->getHeightOverSOM();
+
+  std::cout << "Would render following settings: " << std::endl;
+  set->PrintSelf();
+
+  if (mainglyph) {
+    std::cout << "mainglyph still exists!" << std::endl;
+    std::cout << "no. of actors in renderer: " << ren->VisibleActorCount() << std::endl;
+    ren->RemoveAllViewProps();
+    std::cout << "deleting old glyphs..." << std::endl;
+  }
+  ClearScene();
+  std::cout << "everything freed" << std::endl;
+
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  GlyphWrapper::SetDefaults(set->getGlyphDefaults(), gtype);
+  GlyphWrapper::EnableHSI(false, gtype);
+
+  bool built = true;
+  switch (set->getVisType()) {
+  case 0:
+    init_single_glyphs(set);
+    break;
+  case 1:
+    init_multi_glyphs(set);
+    break;
+  case 2:
+    renderExternData(set);
+    break;
+  default:
+    std::cout << "no visualization type given!" << std::endl;
+    built = false;
+    break;
+  }
+  if (built) {
+    set_som_positions(set);
+    BuildSurfaces();
+    for (int i = 0; i < glyphnum; ++i) {
+      glyphacts[i] = mainglyph[i]->GetActors();
+      if (!glyphacts[i])
+        continue;
+      glyphacts[i]->InitTraversal();
+      while (vtkActor* actor = glyphacts[i]->GetNextActor())
+        ren->AddActor(actor);
+    }
+  }
+
+  ren->ResetCamera();
+  std::cout << ren->VisibleActorCount() << " actors added!" << std::endl;
+}
+
+void Renderer::BuildSurfaces()
+{
+  // Fish by fish rather than cloud by cloud: clouds differ widely in size.
+  std::vector<Fish*> fishes;
+  for (int i = 0; i < glyphnum; ++i) {
+    FishCloud* cloud = mainglyph[i]->GetCloud();
+    if (!cloud)
+      continue;
+    for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j)
+      fishes.push_back(cloud->GetSingle(j));
+  }
+  if (buildThreads < 0) {
+    // Leave the execution of the pipelines to the first draw.
+    for (Fish* fish : fishes)
+      fish->Build();
+    return;
+  }
+  ParallelFor(static_cast<int>(fishes.size()), ThreadCount(buildThreads), 4, [&](int i) {
+    fishes[i]->Build();
+    fishes[i]->UpdateSurface();
+  });
+}
+
+void Renderer::init_single_glyphs(Settings* set)
+{
+  vtkFloatArray* som = DSContainer::GetMe()->GetDS(set->getSomDS());
+  glyphnum = static_cast<int>(som->GetNumberOfTuples());
+  paramnum = som->GetNumberOfComponents();
+  std::cout << "paramnum: " << paramnum << std::endl;
+  std::cout << "glyphnum: " << glyphnum << std::endl;
+
+  vtkSmartPointer<vtkFloatArray> scratch = vtkSmartPointer<vtkFloatArray>::New();
+  scratch->SetNumberOfComponents(paramnum);
+  scratch->SetNumberOfTuples(1);
+  mainglyph = new GlyphWrapper*[glyphnum]();
+  glyphacts = new vtkActorCollection*[glyphnum]();
+
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  int* mapping = set->getMapping();
+  for (int i = 0; i < glyphnum; ++i) {
+    scratch->SetTypedTuple(0, som->GetPointer(static_cast<vtkIdType>(i) * paramnum));
+    mainglyph[i] = new GlyphWrapper(gtype, scratch, mapping, false, 0, 0, 0, true);
+  }
+}
+
+void Renderer::init_multi_glyphs(Settings* set)
+{
+  std::cout << "init multi!" << std::endl;
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* som = store->GetDS(set->getSomDS());
+  vtkFloatArray* data = store->GetDS(set->getDataset());
+  glyphnum = static_cast<int>(som->GetNumberOfTuples());
+  paramnum = som->GetNumberOfComponents();
+  std::cout << "set glyphnum = " << glyphnum << " and paramnum = " << paramnum << std::endl;
+
+  const int width = data->GetNumberOfComponents();
+  std::cout << "assign Data to nodes" << std::endl;
+  const std::vector<int> winners = FindWinners(som, data, paramnum, true, buildThreads);
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays(glyphnum);
+  std::vector<vtkIdType> counts(glyphnum, 0);
+  for (int p : winners)
+    ++counts[p];
+  for (int p = 0; p < glyphnum; ++p) {
+    arrays[p] = vtkSmartPointer<vtkFloatArray>::New();
+    arrays[p]->SetNumberOfComponents(width);
+    arrays[p]->Allocate((counts[p] + 1) * width);
+  }
+  const float* d = data->GetPointer(0);
+  for (size_t k = 0; k < winners.size(); ++k)
+    arrays[winners[k]]->InsertNextTypedTuple(d + k * width);
+  std::cout << "assignments made" << std::endl;
+
+  // A data set wider than the SOM: the prototype has no value for the extra
+  // components, so a parameter mapped to one keeps its glyph default on the
+  // prototype fish (the padding of its tuple is never shown).
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  int* mapping = set->getMapping();
+  const float* defaults = set->getGlyphDefaults();
+  std::vector<int> unfed;
+  for (int j = 0; j < (gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0); ++j)
+    if (mapping[j] >= paramnum)
+      unfed.push_back(j);
+
+  mainglyph = new GlyphWrapper*[glyphnum]();
+  glyphacts = new vtkActorCollection*[glyphnum]();
+  std::vector<float> prototype(width, 0.0f);
+  for (int i = 0; i < glyphnum; ++i) {
+    const float* proto = som->GetPointer(static_cast<vtkIdType>(i) * paramnum);
+    std::copy(proto, proto + paramnum, prototype.begin());
+    arrays[i]->InsertNextTypedTuple(prototype.data());
+    mainglyph[i] = new GlyphWrapper(gtype, arrays[i], mapping, false, 0, 0, 0, true);
+    arrays[i] = nullptr;
+    FishCloud* cloud = mainglyph[i]->GetCloud();
+    Fish* last = cloud ? cloud->GetSingle(cloud->GetNumberOfGlyphs() - 1) : nullptr;
+    if (last)
+      for (int j : unfed)
+        last->SetParam(defaults[j], j);
+  }
+}
+
+void Renderer::renderExternData(Settings* set)
+{
+  std::cout << "init renderExternData!" << std::endl;
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* som = store->GetDS(set->getSomDS());
+  vtkFloatArray* data = store->GetDS(set->getDataset());
+  vtkFloatArray* extra = store->GetDS(set->getMappingDataset());
+  glyphnum = static_cast<int>(som->GetNumberOfTuples());
+  paramnum = som->GetNumberOfComponents();
+  std::cout << "set glyphnum = " << glyphnum << " and paramnum = " << paramnum << std::endl;
+
+  const int width = extra->GetNumberOfComponents();
+  std::cout << "assign Data to nodes" << std::endl;
+  const std::vector<int> winners = FindWinners(som, data, paramnum, false, buildThreads);
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays(glyphnum);
+  std::vector<vtkIdType> counts(glyphnum, 0);
+  for (int p : winners)
+    ++counts[p];
+  for (int p = 0; p < glyphnum; ++p) {
+    arrays[p] = vtkSmartPointer<vtkFloatArray>::New();
+    arrays[p]->SetNumberOfComponents(width);
+    arrays[p]->Allocate(std::max<vtkIdType>(1, counts[p] * width));
+  }
+  const float* e = extra->GetPointer(0);
+  for (size_t k = 0; k < winners.size(); ++k)
+    arrays[winners[k]]->InsertNextTypedTuple(e + k * width);
+  std::cout << "assignments made" << std::endl;
+
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  int* mapping = set->getMapping();
+  mainglyph = new GlyphWrapper*[glyphnum]();
+  glyphacts = new vtkActorCollection*[glyphnum]();
+  for (int i = 0; i < glyphnum; ++i) {
+    mainglyph[i] = new GlyphWrapper(gtype, arrays[i], mapping, false, 0, 0, 0, true);
+    arrays[i] = nullptr;
+  }
+}
+
+void Renderer::set_som_positions(Settings* set)
+{
+  DSContainer* store = DSContainer::GetMe();
+  const std::string somName = set->getSomDS();
+  const int w = store->GetSOMwidth(somName);
+  const int h = store->GetSOMheight(somName);
+  std::cout << "setting som positions:" << std::endl;
+  std::cout << "width = " << w << "   height = " << h << std::endl;
+
+  float d = -1.0f;
+  maxrad = -1.0f;
+  if (set->getNodeDistance() < 0) {
+    for (int i = 0; i < glyphnum; ++i) {
+      const float r = mainglyph[i]->GetMaxRadius();
+      if (r > d)
+        d = r;
+      if (r > maxrad)
+        maxrad = r;
+    }
+    std::cout << "node_dist = " << d << std::endl;
+    std::cout << "maxRad = " << maxrad << std::endl;
+    d *= 4;
+    std::cout << "node_dist = " << d << std::endl;
+  } else {
+    d = set->getNodeDistance();
+    maxrad = set->getNodeDistance();
+  }
+
+  if (maxrad > default_height)
+    SetDefaultHeight(static_cast<int>(maxrad) + 1);
+
+  std::cout << "now displaying grid..." << std::endl;
+  grid->SetDim(w, h);
+  std::cout << "dim set: " << w << " " << h << std::endl;
+  const int mode = set->getGridType();
+  grid->SetMode(mode);
+  std::cout << "mode set " << std::endl;
+  const bool withCluster = set->getClusterDS() != noDataset;
+  // Without a cluster data set the grid must not keep the one of an earlier render.
+  if (mode == 2)
+    grid->setCluster(withCluster ? store->GetDS(set->getClusterDS()) : nullptr);
+  grid->SetNodeDist(d);
+  std::cout << "node dist set: " << d << std::endl;
+  grid->SetHeight(set->getGridLeveling());
+  std::cout << "height set: " << set->getGridLeveling() << std::endl;
+  grid->SetSOM(store->GetDS(somName));
+  grid->SetComponent(set->getComponent());
+  std::cout << "grid built" << std::endl;
+
+  vtkActorCollection* terrain = grid->Build();
+  terrain->InitTraversal();
+  while (vtkActor* actor = terrain->GetNextActor())
+    ren->AddActor(actor);
+
+  // Without a surface the grid's heights are all 0: the glyphs keep the default height.
+  float** heights = grid->getHeights();
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c)
+      mainglyph[r * w + c]->SetOffset(c * d, default_height + (heights ? heights[r][c] : 0.0f),
+                                      r * d);
+  std::cout << "SOM offsets set - ready" << std::endl;
+}

@@ -45,10 +45,7 @@ public:
   class IncompatibleDataException
   {
   public:
-    explicit IncompatibleDataException(std::string why)
-      : why(std::move(why))
-    {
-    }
+    explicit IncompatibleDataException(std::string why) : why(std::move(why)) {}
     const std::string& reason() const { return why; }
 
   private:
@@ -86,8 +83,9 @@ public:
 
   // Threads that bring the fish surfaces up to date at the end of a render:
   // 0 (the start value) uses every hardware thread, 1 builds them one after
-  // another on the calling thread. The geometry does not depend on it.
-  void SetBuildThreads(int n) { buildThreads = n < 0 ? 0 : n; }
+  // another on the calling thread, -1 leaves their execution to the first
+  // draw (VTK's own lazy way). The geometry does not depend on it.
+  void SetBuildThreads(int n) { buildThreads = n < -1 ? -1 : n; }
   int GetBuildThreads() const { return buildThreads; }
   // The thread count the next build will actually use.
   int GetEffectiveBuildThreads() const;
@@ -100,11 +98,11 @@ public:
   // precision. `threads` as for SetBuildThreads; every thread count gives the
   // same winners. Both arrays must have at least `components` components.
   static std::vector<int> FindWinners(vtkFloatArray* som, vtkFloatArray* data, int components,
-    bool doubleSum, int threads = 0);
+                                      bool doubleSum, int threads = 0);
   // The plain scan, one tuple and one node after another: the reference the
   // faster FindWinners is measured and checked against.
   static std::vector<int> FindWinnersSequential(vtkFloatArray* som, vtkFloatArray* data,
-    int components, bool doubleSum);
+                                                int components, bool doubleSum);
 
 public slots:
   Grid* GetGrid();
@@ -139,8 +137,6 @@ private:
   float maxrad;
 
   int buildThreads = 0;
-  // Whether the last terrain has a surface whose heights the glyphs follow.
-  bool terrainDefined = false;
 
   static Renderer* instance;
   static float default_height;

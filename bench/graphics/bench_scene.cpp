@@ -1,0 +1,312 @@
+// shoalmark-bench: own-main
+//
+// Scene building and drawing, on generated normalised data:
+//   * a 50 x 50 SOM of 10 components, type 0 (2,500 fish), and
+//   * a 20 x 20 SOM with 20,000 data tuples, type 1 (20,400 fish):
+//     time from Render(Settings*) to the first frame drawn, with the fish
+//     surfaces built on one thread (baseline) and on all threads, then the
+//     median frame time while the camera orbits;
+//   * the winning-node assignment of 100,000 tuples x 20 components on a
+//     40 x 40 map: the plain scan (baseline) against the parallel one.
+// Ratios against the baselines of the same run are printed at the end.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QFrame>
+#include <QSurfaceFormat>
+#include <QVBoxLayout>
+#include <QVTKOpenGLNativeWidget.h>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+#include <vtkCamera.h>
+#include <vtkFloatArray.h>
+#include <vtkOpenGLRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+
+#include "data/DSContainer.h"
+#include "graphics/Renderer.h"
+#include "graphics/Settings.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds per figure, for the summary.
+std::map<std::string, double> figures;
+
+double Seconds(Clock::time_point a, Clock::time_point b)
+{
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Keeps the scene's console lines (several per fish) out of the report.
+class Quiet
+{
+public:
+  Quiet() : old(std::cout.rdbuf(sink.rdbuf())) {}
+  ~Quiet() { std::cout.rdbuf(old); }
+
+private:
+  std::ostringstream sink;
+  std::streambuf* old;
+};
+
+vtkSmartPointer<vtkFloatArray> Uniform(const char* name, int tuples, int components, unsigned seed)
+{
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  vtkSmartPointer<vtkFloatArray> a = vtkSmartPointer<vtkFloatArray>::New();
+  a->SetName(name);
+  a->SetNumberOfComponents(components);
+  a->SetNumberOfTuples(tuples);
+  float* v = a->GetPointer(0);
+  for (size_t i = 0; i < static_cast<size_t>(tuples) * components; ++i)
+    v[i] = u(gen);
+  return a;
+}
+
+struct Scene
+{
+  const char* name;
+  std::unique_ptr<Settings> set;
+};
+std::vector<Scene> scenes;
+std::unique_ptr<Settings> emptyScene;
+
+void MakeData()
+{
+  Quiet quiet;
+  DSContainer* store = DSContainer::GetMe();
+  store->AddDS(Uniform("som50", 2500, 10, 1), 50, 50, SOM);
+  store->AddDS(Uniform("som20", 400, 10, 2), 20, 20, SOM);
+  store->AddDS(Uniform("data20k", 20000, 10, 3), DATA);
+
+  auto single = std::make_unique<Settings>();
+  single->setVisType(0);
+  single->setSomDS("som50");
+  auto above = std::make_unique<Settings>();
+  above->setVisType(1);
+  above->setSomDS("som20");
+  above->setDataset("data20k");
+  for (Settings* s : {single.get(), above.get()})
+    for (int p = 0; p < 17; ++p)
+      s->setMapping(p % 10, p);
+  scenes.push_back({"type0_50x50", std::move(single)});
+  scenes.push_back({"type1_20x20_20000", std::move(above)});
+  emptyScene = std::make_unique<Settings>();
+}
+
+void DrawNow(Renderer* r)
+{
+  r->GetRenderWindow()->Render();
+  vtkOpenGLRenderWindow::SafeDownCast(r->GetRenderWindow())->WaitForCompletion();
+}
+
+void ClearScene(Renderer* r)
+{
+  Quiet quiet;
+  r->Render(emptyScene.get());
+  DrawNow(r);
+}
+
+// Render(Settings*) to the first frame drawn; state.range(1) build threads:
+// -1 leaves the fish pipelines to the first draw, which executes them one
+// after another (VTK's own way), 1 executes them one after another before the
+// draw, 0 on every hardware thread.
+void BM_FirstFrame(benchmark::State& state)
+{
+  Renderer* r = Renderer::GetMe();
+  Scene& scene = scenes[state.range(0)];
+  r->SetBuildThreads(static_cast<int>(state.range(1)));
+  std::vector<double> times;
+  for (auto _ : state) {
+    ClearScene(r);
+    const Clock::time_point start = Clock::now();
+    {
+      Quiet quiet;
+      r->Render(scene.set.get());
+    }
+    DrawNow(r);
+    const double t = Seconds(start, Clock::now());
+    state.SetIterationTime(t);
+    times.push_back(t);
+  }
+  std::sort(times.begin(), times.end());
+  const std::string key = std::string("first frame ") + scene.name +
+                          (state.range(1) < 0    ? " lazy"
+                           : state.range(1) == 1 ? " sequential"
+                                                 : " parallel");
+  figures[key] = times[times.size() / 2];
+  state.counters["threads"] = r->GetEffectiveBuildThreads();
+  state.counters["actors"] = r->GetVTKRenderer()->VisibleActorCount();
+  state.SetLabel(scene.name);
+}
+
+// Median frame time while the camera orbits the finished scene.
+void BM_OrbitFrame(benchmark::State& state)
+{
+  Renderer* r = Renderer::GetMe();
+  Scene& scene = scenes[state.range(0)];
+  r->SetBuildThreads(0);
+  {
+    Quiet quiet;
+    r->Render(scene.set.get());
+  }
+  DrawNow(r);
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  camera->Elevation(30);
+  camera->OrthogonalizeViewUp();
+  std::vector<double> times;
+  for (auto _ : state) {
+    camera->Azimuth(5);
+    const Clock::time_point start = Clock::now();
+    DrawNow(r);
+    const double t = Seconds(start, Clock::now());
+    state.SetIterationTime(t);
+    times.push_back(t);
+  }
+  std::sort(times.begin(), times.end());
+  figures[std::string("orbit frame (median) ") + scene.name] = times[times.size() / 2];
+  state.SetLabel(scene.name);
+}
+
+vtkSmartPointer<vtkFloatArray> winnerSom;
+vtkSmartPointer<vtkFloatArray> winnerData;
+std::vector<int> plainWinners;
+bool winnersIdentical = true;
+
+// state.range(0): 0 the plain scan, 1 the parallel scan on one thread,
+// 2 the parallel scan on every thread.
+void BM_Winners(benchmark::State& state)
+{
+  if (!winnerSom) {
+    winnerSom = Uniform("som40", 1600, 20, 4);
+    winnerData = Uniform("data100k", 100000, 20, 5);
+  }
+  const int how = static_cast<int>(state.range(0));
+  std::vector<int> winners;
+  std::vector<double> times;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    winners = how == 0 ? Renderer::FindWinnersSequential(winnerSom, winnerData, 20, true)
+                       : Renderer::FindWinners(winnerSom, winnerData, 20, true, how == 1 ? 1 : 0);
+    const double t = Seconds(start, Clock::now());
+    state.SetIterationTime(t);
+    times.push_back(t);
+    benchmark::DoNotOptimize(winners.data());
+  }
+  if (how == 0)
+    plainWinners = winners;
+  else if (winners != plainWinners)
+    winnersIdentical = false;
+  std::sort(times.begin(), times.end());
+  const char* names[] = {"winners plain scan", "winners node-major scan, 1 thread",
+                         "winners node-major scan, all threads"};
+  figures[names[how]] = times[times.size() / 2];
+}
+
+BENCHMARK(BM_Winners)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame)
+    ->Args({0, -1})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame)
+    ->Args({1, -1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrbitFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(36)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void Ratio(const char* what, const std::string& baseline, const std::string& fast)
+{
+  if (!figures.count(baseline) || !figures.count(fast))
+    return;
+  std::printf("%-44s %9.1f ms -> %9.1f ms   %5.1fx\n", what, 1e3 * figures[baseline],
+              1e3 * figures[fast], figures[baseline] / figures[fast]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+
+  QFrame frame;
+  auto* layout = new QVBoxLayout(&frame);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Renderer* r = nullptr;
+  {
+    Quiet quiet;
+    r = Renderer::Create(&frame);
+  }
+  layout->addWidget(r->GetWidget());
+  frame.resize(800, 600);
+  frame.show();
+  for (int i = 0; i < 200 && !(frame.windowHandle() && frame.windowHandle()->isExposed()); ++i) {
+    app.processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  app.processEvents();
+  MakeData();
+
+  benchmark::RunSpecifiedBenchmarks();
+
+  std::printf("\nnproc (hardware threads): %u, build/scan threads used: %d\n",
+              std::thread::hardware_concurrency(), r->GetEffectiveBuildThreads());
+  for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
+    const std::string base = std::string("first frame ") + s;
+    Ratio((base + ", one after another").c_str(), base + " sequential", base + " parallel");
+    Ratio((base + ", left to the draw").c_str(), base + " lazy", base + " parallel");
+  }
+  for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
+    const std::string key = std::string("orbit frame (median) ") + s;
+    if (figures.count(key))
+      std::printf("%-44s %9.1f ms\n", key.c_str(), 1e3 * figures[key]);
+  }
+  Ratio("winners, 100,000 x 20 on 40 x 40", "winners plain scan",
+        "winners node-major scan, all threads");
+  Ratio("  of which node-major layout (1 thread)", "winners plain scan",
+        "winners node-major scan, 1 thread");
+  Ratio("  of which threads", "winners node-major scan, 1 thread",
+        "winners node-major scan, all threads");
+  if (figures.count("winners plain scan"))
+    std::printf("winners identical to the plain scan: %s\n", winnersIdentical ? "yes" : "NO");
+
+  {
+    Quiet quiet;
+    Renderer::Delete();
+    DSContainer::Delete();
+  }
+  benchmark::Shutdown();
+  return winnersIdentical ? 0 : 1;
+}

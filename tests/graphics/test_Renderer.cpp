@@ -1,0 +1,519 @@
+// The renderer's scene building: singleton, placement, winning nodes, the
+// three visualisation types and the refusals.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QFrame>
+#include <gtest/gtest.h>
+
+#include <vtkActorCollection.h>
+#include <vtkCellPicker.h>
+#include <vtkFloatArray.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+
+#include "data/DSContainer.h"
+#include "graphics/Fish.h"
+#include "graphics/FishCloud.h"
+#include "graphics/GlyphWrapper.h"
+#include "graphics/Grid.h"
+#include "graphics/Renderer.h"
+#include "graphics/Settings.h"
+#include "graphics/vtkMyInteractorStyleTerrain.h"
+#include "support/ConsoleCapture.h"
+
+namespace {
+
+using Values = std::function<float(int tuple, int component)>;
+
+QFrame* Frame()
+{
+  static QFrame* frame = new QFrame();
+  return frame;
+}
+
+Renderer* TheRenderer()
+{
+  if (!Renderer::GetMe()) {
+    ConsoleCapture quiet;
+    Renderer::Create(Frame());
+  }
+  return Renderer::GetMe();
+}
+
+vtkFloatArray* Add(const std::string& name, int tuples, int components, const Values& value,
+                   format type, int w = -1, int h = -1)
+{
+  vtkSmartPointer<vtkFloatArray> a = vtkSmartPointer<vtkFloatArray>::New();
+  a->SetName(name.c_str());
+  a->SetNumberOfComponents(components);
+  a->SetNumberOfTuples(tuples);
+  for (int k = 0; k < tuples; ++k)
+    for (int c = 0; c < components; ++c)
+      a->SetTypedComponent(k, c, value(k, c));
+  ConsoleCapture quiet;
+  DSContainer::GetMe()->AddDS(a, w, h, type);
+  return a;
+}
+
+vtkFloatArray* AddSom(const std::string& name, int w, int h, int components, const Values& value)
+{
+  return Add(name, w * h, components, value, SOM, w, h);
+}
+
+// A smooth map: component c of node k.
+float Smooth(int k, int c)
+{
+  return 0.5f + 0.4f * std::sin(0.7f * k + 1.3f * c);
+}
+
+// Records say goodbye on the console; not of interest here.
+struct QuietDelete
+{
+  void operator()(Settings* set) const
+  {
+    ConsoleCapture quiet;
+    delete set;
+  }
+};
+using RecordPtr = std::unique_ptr<Settings, QuietDelete>;
+
+RecordPtr Record(int type, const std::string& som, const std::string& data = "no dataset",
+                 const std::string& extra = "no dataset")
+{
+  ConsoleCapture quiet;
+  RecordPtr set(new Settings());
+  set->setVisType(type);
+  set->setSomDS(som);
+  set->setDataset(data);
+  set->setMappingDataset(extra);
+  return set;
+}
+
+std::string RenderQuietly(Settings* set)
+{
+  ConsoleCapture capture;
+  TheRenderer()->Render(set);
+  return capture.Out();
+}
+
+int CloudCount(int i)
+{
+  return TheRenderer()->GetGlyph(i)->GetCloudCount();
+}
+
+class RendererScene : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ConsoleCapture quiet;
+    DSContainer::Delete();
+    TheRenderer()->SetBuildThreads(0);
+  }
+  void TearDown() override
+  {
+    // Leave an empty scene for the next test.
+    auto none = Record(3, "no dataset");
+    RenderQuietly(none.get());
+    ConsoleCapture quiet;
+    DSContainer::Delete();
+  }
+};
+
+TEST(RendererSingleton, CreatesOnceAndDeletes)
+{
+  {
+    ConsoleCapture quiet;
+    Renderer::Delete();
+  }
+  ASSERT_EQ(Renderer::GetMe(), nullptr);
+
+  ConsoleCapture capture;
+  Renderer* r = Renderer::Create(Frame());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Renderer::GetMe(), r);
+  EXPECT_EQ(capture.Out().find("creating new renderer now\n"), 0u);
+  EXPECT_NE(capture.Out().find("renderer constructor done\ndone\n"), std::string::npos);
+
+  capture.Clear();
+  EXPECT_EQ(Renderer::Create(Frame()), nullptr);
+  EXPECT_EQ(Renderer::GetMe(), r);
+  EXPECT_EQ(capture.Out(), "");
+
+  ASSERT_NE(r->GetWidget(), nullptr);
+  EXPECT_EQ(r->GetWidget()->parentWidget(), Frame());
+  EXPECT_EQ(r->GetWidget()->minimumSize(), QSize(300, 300));
+  EXPECT_EQ(r->parentWidget(), nullptr);
+  double bg[3];
+  r->GetVTKRenderer()->GetBackground(bg);
+  EXPECT_DOUBLE_EQ(bg[0], 0.1);
+  EXPECT_DOUBLE_EQ(bg[1], 0.2);
+  EXPECT_DOUBLE_EQ(bg[2], 0.4);
+  EXPECT_FALSE(r->GetInteractor()->GetLightFollowCamera());
+  EXPECT_TRUE(vtkCellPicker::SafeDownCast(r->GetInteractor()->GetPicker()));
+  EXPECT_EQ(r->GetInteractor()->GetPicker(), r->GetPicker());
+  EXPECT_TRUE(vtkMyInteractorStyleTerrain::SafeDownCast(r->GetInteractor()->GetInteractorStyle()));
+  EXPECT_NE(r->GetGrid(), nullptr);
+  EXPECT_EQ(r->GetNumberOfGlyphs(), -1);
+
+  capture.Clear();
+  Renderer::Delete();
+  EXPECT_EQ(Renderer::GetMe(), nullptr);
+  EXPECT_NE(capture.Out().find("delete renderer\n"), std::string::npos);
+  Renderer::Delete(); // nothing left to delete
+}
+
+TEST_F(RendererScene, FirstRenderFindsNoOldGlyphs)
+{
+  {
+    ConsoleCapture quiet;
+    Renderer::Delete();
+  }
+  AddSom("som", 2, 2, 3, Smooth);
+  auto set = Record(0, "som");
+  const std::string first = RenderQuietly(set.get());
+  EXPECT_EQ(first.find("mainglyph still exists!"), std::string::npos);
+  EXPECT_NE(first.find("Would render following settings: \n"), std::string::npos);
+  EXPECT_NE(first.find("everything freed\n"), std::string::npos);
+  EXPECT_NE(first.find("paramnum: 3\nglyphnum: 4\n"), std::string::npos);
+  EXPECT_NE(first.find("setting som positions:\nwidth = 2   height = 2\n"), std::string::npos);
+  EXPECT_NE(first.find("SOM offsets set - ready\n"), std::string::npos);
+  EXPECT_NE(first.find("5 actors added!\n"), std::string::npos); // four fish, one terrain
+
+  const std::string second = RenderQuietly(set.get());
+  EXPECT_NE(second.find("mainglyph still exists!\nno. of actors in renderer: 5\n"
+                        "deleting old glyphs...\n"),
+            std::string::npos);
+  EXPECT_EQ(TheRenderer()->GetVTKRenderer()->VisibleActorCount(), 5);
+}
+
+// One fish per node has radius 4: the nodes stand 16 apart and the default
+// height of 5 stays.
+TEST_F(RendererScene, AutomaticDistanceFromSingleFish)
+{
+  AddSom("som", 3, 2, 4, Smooth);
+  auto set = Record(0, "som");
+  const std::string out = RenderQuietly(set.get());
+  EXPECT_NE(out.find("node_dist = 4\nmaxRad = 4\nnode_dist = 16\n"), std::string::npos);
+  Renderer* r = TheRenderer();
+  EXPECT_FLOAT_EQ(r->GetMaxRad(), 4.0f);
+  EXPECT_FLOAT_EQ(Renderer::GetDefaultHeight(), 5.0f);
+  float** heights = r->GetGrid()->getHeights();
+  for (int row = 0; row < 2; ++row)
+    for (int col = 0; col < 3; ++col) {
+      GlyphWrapper* g = r->GetGlyph(row * 3 + col);
+      EXPECT_FLOAT_EQ(g->GetOffsetX(), col * 16.0f); // no terrain x shift
+      EXPECT_FLOAT_EQ(g->GetOffsetZ(), row * 16.0f);
+      EXPECT_FLOAT_EQ(g->GetOffsetY(), 5.0f + heights[row][col]);
+    }
+}
+
+// A cloud of nine fish (eight tuples and the prototype) has radius
+// 4 * 9^(1/3) = 8.32: the distance becomes four times that, and the default
+// height rises to 9.
+TEST_F(RendererScene, AutomaticDistanceFromLargestCloud)
+{
+  AddSom("som", 2, 2, 2, [](int k, int c) { return c == 0 ? (k % 2) * 1.0f : (k / 2) * 1.0f; });
+  Add(
+      "data", 8, 2, [](int k, int c) { return 0.01f * (k + c); }, DATA);
+  auto set = Record(1, "som", "data");
+  RenderQuietly(set.get());
+  Renderer* r = TheRenderer();
+  ASSERT_EQ(CloudCount(0), 9);
+  const float radius = r->GetGlyph(0)->GetMaxRadius();
+  EXPECT_NEAR(radius, 8.32f, 0.01f);
+  EXPECT_FLOAT_EQ(r->GetMaxRad(), radius);
+  EXPECT_FLOAT_EQ(Renderer::GetDefaultHeight(), 9.0f);
+  EXPECT_FLOAT_EQ(r->GetGlyph(1)->GetOffsetX(), 4 * radius);
+  EXPECT_FLOAT_EQ(r->GetGlyph(2)->GetOffsetZ(), 4 * radius);
+  EXPECT_FLOAT_EQ(r->GetGlyph(3)->GetOffsetX(), 4 * radius);
+}
+
+TEST_F(RendererScene, FixedDistanceRaisesDefaultHeight)
+{
+  AddSom("som", 4, 3, 2, Smooth);
+  auto set = Record(0, "som");
+  set->setNodeDistance(10);
+  set->setHeightOverSOM(5);
+  RenderQuietly(set.get());
+  Renderer* r = TheRenderer();
+  EXPECT_FLOAT_EQ(r->GetMaxRad(), 10.0f);
+  EXPECT_FLOAT_EQ(Renderer::GetDefaultHeight(), 11.0f);
+  GlyphWrapper* g = r->GetGlyph(2 * 4 + 3);
+  EXPECT_FLOAT_EQ(g->GetOffsetX(), 30.0f);
+  EXPECT_FLOAT_EQ(g->GetOffsetZ(), 20.0f);
+  EXPECT_FLOAT_EQ(g->GetOffsetY(), 11.0f + r->GetGrid()->getHeights()[2][3]);
+}
+
+TEST_F(RendererScene, TenByEightMapInRowOrder)
+{
+  AddSom("som", 10, 8, 3, Smooth);
+  auto set = Record(0, "som");
+  set->setNodeDistance(20);
+  RenderQuietly(set.get());
+  Renderer* r = TheRenderer();
+  EXPECT_EQ(r->GetNumberOfGlyphs(), 80);
+  EXPECT_NE(r->GetGlyph(79), nullptr);
+  EXPECT_EQ(r->GetGlyph(80), nullptr);
+  EXPECT_FLOAT_EQ(r->GetGlyph(13)->GetOffsetX(), 60.0f); // column 3
+  EXPECT_FLOAT_EQ(r->GetGlyph(13)->GetOffsetZ(), 20.0f); // row 1
+  EXPECT_EQ(r->GetVTKRenderer()->VisibleActorCount(), 81);
+}
+
+// Without a surface the glyphs stand at the default height.
+TEST_F(RendererScene, MapOfOneRowHasNoGround)
+{
+  AddSom("som", 4, 1, 2, Smooth);
+  auto set = Record(0, "som");
+  RenderQuietly(set.get());
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FLOAT_EQ(TheRenderer()->GetGlyph(i)->GetOffsetY(), 5.0f);
+}
+
+// Nodes 4 and 7 lie 0.25 below and above the tuple 0.5; every other node is
+// farther away. Node 4 takes the tuple, node 7 and the others win nothing.
+TEST_F(RendererScene, TieGoesToLowerNodeAndEmptyNodesDifferByType)
+{
+  AddSom("som", 4, 2, 1, [](int k, int) {
+    return k == 4 ? 0.25f : k == 7 ? 0.75f : (k < 4 ? 0.0f : 1.0f);
+  });
+  Add(
+      "data", 1, 1, [](int, int) { return 0.5f; }, DATA);
+  Add(
+      "extra", 1, 3, [](int, int c) { return 0.1f * c; }, DATA);
+
+  auto above = Record(1, "som", "data");
+  const std::string out = RenderQuietly(above.get());
+  EXPECT_NE(out.find("init multi!\nset glyphnum = 8 and paramnum = 1\n"), std::string::npos);
+  EXPECT_NE(out.find("assign Data to nodes\n"), std::string::npos);
+  EXPECT_NE(out.find("assignments made\n"), std::string::npos);
+  EXPECT_EQ(CloudCount(4), 2); // the tuple and the prototype
+  EXPECT_EQ(CloudCount(7), 1); // the prototype only
+  EXPECT_EQ(CloudCount(0), 1);
+
+  auto extra = Record(2, "som", "data", "extra");
+  extra->setMapping(2, 12);
+  const std::string out2 = RenderQuietly(extra.get());
+  EXPECT_NE(out2.find("init renderExternData!\n"), std::string::npos);
+  EXPECT_EQ(CloudCount(4), 1);
+  EXPECT_EQ(CloudCount(7), 0);
+  EXPECT_EQ(CloudCount(0), 0);
+  EXPECT_FLOAT_EQ(TheRenderer()->GetGlyph(4)->GetSingleParams()[12], 0.2f);
+  // Seven empty wrappers, one fish, the terrain.
+  EXPECT_EQ(TheRenderer()->GetVTKRenderer()->VisibleActorCount(), 2);
+}
+
+// Every thread count gives the winners of the plain scan, ties included
+// (values on a coarse grid make many exact ties).
+TEST(RendererWinners, ParallelScanMatchesPlainScan)
+{
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> level(0, 4);
+  auto make = [&](int tuples, int components) {
+    vtkSmartPointer<vtkFloatArray> a = vtkSmartPointer<vtkFloatArray>::New();
+    a->SetNumberOfComponents(components);
+    a->SetNumberOfTuples(tuples);
+    for (int k = 0; k < tuples; ++k)
+      for (int c = 0; c < components; ++c)
+        a->SetTypedComponent(k, c, level(gen) * 0.25f);
+    return a;
+  };
+  vtkSmartPointer<vtkFloatArray> som = make(37, 5);
+  vtkSmartPointer<vtkFloatArray> data = make(3001, 7); // wider than the SOM
+  for (bool doubleSum : {true, false}) {
+    const std::vector<int> plain = Renderer::FindWinnersSequential(som, data, 5, doubleSum);
+    ASSERT_EQ(plain.size(), 3001u);
+    for (int threads : {1, 3, 0})
+      EXPECT_EQ(Renderer::FindWinners(som, data, 5, doubleSum, threads), plain)
+          << "threads " << threads << " double " << doubleSum;
+  }
+}
+
+TEST_F(RendererScene, TypeThreeLeavesEmptyScene)
+{
+  AddSom("som", 2, 2, 2, Smooth);
+  auto set = Record(0, "som");
+  RenderQuietly(set.get());
+  ASSERT_GT(TheRenderer()->GetVTKRenderer()->VisibleActorCount(), 0);
+
+  auto none = Record(3, "som");
+  const std::string out = RenderQuietly(none.get());
+  EXPECT_NE(out.find("no visualization type given!\n"), std::string::npos);
+  EXPECT_NE(out.find("\n0 actors added!\n"), std::string::npos);
+  EXPECT_EQ(TheRenderer()->GetVTKRenderer()->GetViewProps()->GetNumberOfItems(), 0);
+  EXPECT_EQ(TheRenderer()->GetGlyph(0), nullptr);
+}
+
+// A data set wider than the SOM: the prototype fish keeps the glyph default
+// for a parameter fed from a component the SOM does not have.
+TEST_F(RendererScene, PrototypeKeepsDefaultForMissingComponent)
+{
+  AddSom("som", 2, 2, 2, [](int k, int c) { return 0.1f * k + 0.05f * c; });
+  // (0.32, 0.4, 0.5) lies nearest to node 3, the prototype (0.3, 0.35).
+  Add(
+      "data", 1, 3, [](int, int c) { return c == 0 ? 0.32f : 0.3f + 0.1f * c; }, DATA);
+  auto set = Record(1, "som", "data");
+  set->setMapping(2, 12); // red from component 2
+  set->setMapping(0, 13); // green from component 0
+  RenderQuietly(set.get());
+  FishCloud* cloud = TheRenderer()->GetGlyph(3)->GetCloud();
+  ASSERT_EQ(cloud->GetNumberOfGlyphs(), 2);
+  const float* tupleFish = cloud->GetSingle(0)->GetParams();
+  const float* protoFish = cloud->GetSingle(1)->GetParams();
+  EXPECT_FLOAT_EQ(tupleFish[12], 0.5f);
+  EXPECT_FLOAT_EQ(tupleFish[13], 0.32f);
+  EXPECT_FLOAT_EQ(protoFish[12], set->getGlyphDefault(12));
+  EXPECT_FLOAT_EQ(protoFish[13], 0.3f);
+}
+
+// Both refusals come before anything of the previous scene is touched.
+TEST_F(RendererScene, RefusalsLeaveThePreviousSceneUntouched)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  AddSom("som", 3, 3, 3, Smooth);
+  Add("short som", 8, 3, Smooth, SOM, 3, 3);
+  Add("narrow", 20, 2, Smooth, DATA);
+  Add("data", 20, 4, Smooth, DATA);
+  Add("few", 19, 5, Smooth, DATA);
+  Add(
+      "wild", 20, 4, [nan](int k, int c) { return c == 3 ? (k == 7 ? nan : 1.5f) : 0.5f; }, DATA);
+
+  struct Case
+  {
+    const char* what;
+    std::function<RecordPtr()> record;
+    bool range; // ValuesOutOfRangeException rather than IncompatibleDataException
+  };
+  const std::vector<Case> cases = {
+      {"SOM not stored", [] { return Record(0, "gone"); }, false},
+      {"SOM of the wrong tuple count", [] { return Record(0, "short som"); }, false},
+      {"data set not stored", [] { return Record(1, "som", "gone"); }, false},
+      {"data set narrower than the SOM", [] { return Record(1, "som", "narrow"); }, false},
+      {"extra data not stored", [] { return Record(2, "som", "data", "gone"); }, false},
+      {"too few extra tuples", [] { return Record(2, "som", "data", "few"); }, false},
+      {"mapping beyond the SOM",
+       [] {
+         auto s = Record(0, "som");
+         s->setMapping(3, 5);
+         return s;
+       },
+       false},
+      {"mapping below -1",
+       [] {
+         auto s = Record(1, "som", "data");
+         s->setMapping(-2, 0);
+         return s;
+       },
+       false},
+      {"mapping beyond the extra data",
+       [] {
+         auto s = Record(2, "som", "data", "narrow");
+         s->setMapping(2, 1);
+         return s;
+       },
+       false},
+      {"cluster not stored",
+       [] {
+         auto s = Record(0, "som");
+         s->setGridType(2);
+         s->setClusterDS("gone");
+         return s;
+       },
+       false},
+      {"mapped data value above 1 and NaN",
+       [] {
+         auto s = Record(1, "som", "wild");
+         s->setMapping(3, 12);
+         return s;
+       },
+       true},
+      {"mapped extra value above 1",
+       [] {
+         auto s = Record(2, "som", "data", "wild");
+         s->setMapping(3, 0);
+         return s;
+       },
+       true},
+  };
+
+  auto good = Record(0, "som");
+  good->setHeightOverSOM(7);
+  RenderQuietly(good.get());
+  Renderer* r = TheRenderer();
+  GlyphWrapper* before = r->GetGlyph(0);
+  const int actors = r->GetVTKRenderer()->VisibleActorCount();
+
+  for (const Case& c : cases) {
+    auto set = c.record();
+    set->setHeightOverSOM(40);
+    ConsoleCapture quiet;
+    if (c.range)
+      EXPECT_THROW(r->Render(set.get()), Renderer::ValuesOutOfRangeException) << c.what;
+    else {
+      try {
+        r->Render(set.get());
+        ADD_FAILURE() << c.what << ": rendered";
+      } catch (const Renderer::IncompatibleDataException& e) {
+        EXPECT_FALSE(e.reason().empty()) << c.what;
+        EXPECT_EQ(e.reason().find('\n'), std::string::npos) << c.what;
+      }
+    }
+    EXPECT_EQ(r->GetGlyph(0), before) << c.what;
+    EXPECT_EQ(r->GetNumberOfGlyphs(), 9) << c.what;
+    EXPECT_EQ(r->GetVTKRenderer()->VisibleActorCount(), actors) << c.what;
+    EXPECT_FLOAT_EQ(Renderer::GetDefaultHeight(), 7.0f) << c.what;
+  }
+
+  // Values outside [0, 1] in a component no parameter uses are fine.
+  auto unmapped = Record(1, "som", "wild");
+  EXPECT_NO_THROW(RenderQuietly(unmapped.get()));
+}
+
+// Bringing the surfaces up to date on many threads gives the geometry of the
+// one-thread build, point for point.
+TEST_F(RendererScene, ParallelSurfaceBuildMatchesSequential)
+{
+  AddSom("som", 3, 3, 4, Smooth);
+  Add(
+      "data", 60, 4, [](int k, int c) { return 0.5f + 0.45f * std::cos(0.37f * k * (c + 1)); },
+      DATA);
+  auto set = Record(1, "som", "data");
+  for (int p = 0; p < 17; ++p)
+    set->setMapping(p % 4, p);
+
+  auto surfaces = [&](int threads) {
+    TheRenderer()->SetBuildThreads(threads);
+    RenderQuietly(set.get());
+    std::vector<std::vector<float>> all;
+    for (int i = 0; i < TheRenderer()->GetNumberOfGlyphs(); ++i) {
+      FishCloud* cloud = TheRenderer()->GetGlyph(i)->GetCloud();
+      for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
+        vtkPolyData* s = cloud->GetSingle(j)->GetSurface();
+        std::vector<float> xyz;
+        for (vtkIdType q = 0; q < s->GetNumberOfPoints(); ++q) {
+          double p[3];
+          s->GetPoint(q, p);
+          xyz.insert(xyz.end(), {float(p[0]), float(p[1]), float(p[2])});
+        }
+        xyz.push_back(static_cast<float>(s->GetNumberOfCells()));
+        all.push_back(xyz);
+      }
+    }
+    return all;
+  };
+  const auto sequential = surfaces(1);
+  ASSERT_EQ(sequential.size(), 69u);
+  ASSERT_GT(sequential[0].size(), 25u * 3);
+  EXPECT_EQ(surfaces(8), sequential);
+}
+
+} // namespace

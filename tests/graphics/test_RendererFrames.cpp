@@ -1,0 +1,153 @@
+// What a person sees: real frames of a small scene, read back from the window.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <QFrame>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <vtkCamera.h>
+#include <vtkFloatArray.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+
+#include "data/DSContainer.h"
+#include "graphics/Renderer.h"
+#include "graphics/Settings.h"
+#include "support/ConsoleCapture.h"
+#include "support/FrameGrab.h"
+
+namespace {
+
+class RendererFrames : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    ConsoleCapture quiet;
+    Renderer::Delete();
+    frame = new QFrame();
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Renderer* r = Renderer::Create(frame);
+    layout->addWidget(r->GetWidget());
+    frame->resize(300, 300);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+  }
+  static void TearDownTestSuite()
+  {
+    ConsoleCapture quiet;
+    Renderer::Delete();
+    delete frame;
+    frame = nullptr;
+    DSContainer::Delete();
+  }
+
+  void SetUp() override
+  {
+    ConsoleCapture quiet;
+    DSContainer::Delete();
+    // A 4 x 4 map with a ridge, so that the U-matrix has hills and valleys.
+    vtkSmartPointer<vtkFloatArray> som = vtkSmartPointer<vtkFloatArray>::New();
+    som->SetName("som");
+    som->SetNumberOfComponents(3);
+    som->SetNumberOfTuples(16);
+    for (int k = 0; k < 16; ++k)
+      for (int c = 0; c < 3; ++c)
+        som->SetTypedComponent(k, c, (k % 4 < 2 ? 0.1f : 0.9f) * (c + 1) / 3.0f);
+    DSContainer::GetMe()->AddDS(som, 4, 4, SOM);
+  }
+
+  Frame Draw(Settings* set)
+  {
+    Renderer* r = Renderer::GetMe();
+    {
+      ConsoleCapture quiet;
+      r->Render(set);
+    }
+    // Look down on the terrain at an angle, as after a little orbiting.
+    vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+    camera->Elevation(40);
+    camera->OrthogonalizeViewUp();
+    r->GetVTKRenderer()->ResetCamera();
+    return GrabFrame(r->GetRenderWindow());
+  }
+
+  static QFrame* frame;
+};
+
+QFrame* RendererFrames::frame = nullptr;
+
+bool IsBackground(const Frame::Pixel& p)
+{
+  // (0.1, 0.2, 0.4) in 8 bits
+  return std::abs(p.r - 26) <= 2 && std::abs(p.g - 51) <= 2 && std::abs(p.b - 102) <= 2;
+}
+
+// Cyan to blue; the background's blue is of the same family, so it is left out.
+bool IsTerrain(const Frame::Pixel& p)
+{
+  const Hsv c = ToHsv(p);
+  return c.h >= 0.47 && c.h <= 0.68 && c.s > 0.5 && c.v > 0.2 && !IsBackground(p);
+}
+
+// The default fish colour (0.9, 0.7, 0.2), an orange of hue 0.12, shaded.
+bool IsFish(const Frame::Pixel& p)
+{
+  const Hsv c = ToHsv(p);
+  return c.h >= 0.07 && c.h <= 0.17 && c.s > 0.4 && c.v > 0.2;
+}
+
+TEST_F(RendererFrames, SceneShowsBackgroundTerrainAndFish)
+{
+  auto set = std::make_unique<Settings>();
+  set->setVisType(0);
+  set->setSomDS("som");
+  const Frame f = Draw(set.get());
+  ASSERT_GE(f.width, 300);
+  ASSERT_GE(f.height, 300);
+
+  for (auto corner :
+       {f.At(0, 0), f.At(f.width - 1, 0), f.At(0, f.height - 1), f.At(f.width - 1, f.height - 1)})
+    EXPECT_TRUE(IsBackground(corner)) << corner.r << " " << corner.g << " " << corner.b;
+
+  const int pixels = f.width * f.height;
+  EXPECT_GT(f.Count(IsTerrain), pixels / 50);
+  EXPECT_GT(f.Count(IsFish), 30);
+}
+
+TEST_F(RendererFrames, EmptySceneIsBackgroundOnly)
+{
+  auto set = std::make_unique<Settings>(); // type 3: nothing chosen
+  const Frame f = Draw(set.get());
+  ASSERT_GT(f.width, 0);
+  EXPECT_EQ(f.Count(IsBackground), f.width * f.height);
+}
+
+// The fish take their colour from the data through the mapping: red from
+// component 2 (0.1 or 0.9), green and blue 0 by default.
+TEST_F(RendererFrames, MappedColourReachesTheFrame)
+{
+  auto set = std::make_unique<Settings>();
+  set->setVisType(0);
+  set->setSomDS("som");
+  float* defaults = new float[17];
+  for (int p = 0; p < 17; ++p)
+    defaults[p] = set->getGlyphDefault(p);
+  defaults[12] = defaults[13] = defaults[14] = 0.0f;
+  set->setGlyphDefaults(defaults);
+  set->setMapping(2, 12);
+  const Frame f = Draw(set.get());
+  EXPECT_EQ(f.Count(IsFish), 0);
+  EXPECT_GT(f.Count([](const Frame::Pixel& p) {
+    const Hsv c = ToHsv(p);
+    return (c.h < 0.03 || c.h > 0.97) && c.s > 0.8 && c.v > 0.3;
+  }),
+            30);
+}
+
+} // namespace
