@@ -124,6 +124,51 @@ int sliderValue(float v, const QSlider* s)
     static_cast<float>(s->maximum()));
   return static_cast<int>(clamped);
 }
+
+// While a render of more than 1,000 fish runs: the busy cursor and a progress
+// dialog counting the fish built. Both go when the render ends, also by an exception.
+class BusyRender
+{
+public:
+  BusyRender(Renderer* r, vtkIdType fish, QWidget* parent) : renderer(r)
+  {
+    if (fish <= kBusyFishCount)
+      return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int total = fish > 2147483647 ? 2147483647 : static_cast<int>(fish);
+    progress.reset(new QProgressDialog(
+      QStringLiteral("0 of %1 fish built").arg(total), QString(), 0, total, parent));
+    progress->setWindowTitle(QStringLiteral("Rendering"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setValue(0);
+    progress->show();
+    QProgressDialog* p = progress.get();
+    installProgress(renderer,
+      [p](int done, int all) {
+        p->setMaximum(all);
+        p->setValue(done);
+        p->setLabelText(QStringLiteral("%1 of %2 fish built").arg(done).arg(all));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      },
+      0);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  ~BusyRender()
+  {
+    if (!progress)
+      return;
+    installProgress(renderer, std::function<void(int, int)>(), 0);
+    progress.reset();
+    QApplication::restoreOverrideCursor();
+  }
+  BusyRender(const BusyRender&) = delete;
+  BusyRender& operator=(const BusyRender&) = delete;
+
+private:
+  Renderer* renderer;
+  std::unique_ptr<QProgressDialog> progress;
+};
 } // namespace
 
 GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
@@ -574,62 +619,31 @@ void GuiVisSetup::Render()
     return;
 
   std::cout << "ready to start Renderer" << std::endl;
-  const vtkIdType fish = fishToBuild(rec);
-  std::unique_ptr<QProgressDialog> progress;
-  bool busy = false;
-  if (fish > kBusyFishCount)
+  QString refusal;
+  QString reason;
   {
-    busy = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int total = fish > 2147483647 ? 2147483647 : static_cast<int>(fish);
-    progress.reset(new QProgressDialog(
-      QStringLiteral("0 of %1 fish built").arg(total), QString(), 0, total, this));
-    progress->setWindowTitle(QStringLiteral("Rendering"));
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setMinimumDuration(0);
-    progress->setValue(0);
-    progress->show();
-    QProgressDialog* p = progress.get();
-    installProgress(r,
-      [p](int done, int all) {
-        p->setMaximum(all);
-        p->setValue(done);
-        p->setLabelText(QStringLiteral("%1 of %2 fish built").arg(done).arg(all));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      },
-      0);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  auto finish = [&]() {
-    if (busy)
+    BusyRender busy(r, fishToBuild(rec), this);
+    try
     {
-      installProgress(r, std::function<void(int, int)>(), 0);
-      progress.reset();
-      QApplication::restoreOverrideCursor();
-      busy = false;
+      r->Render(rec);
     }
-  };
-  try
-  {
-    r->Render(rec);
+    catch (const Renderer::ValuesOutOfRangeException&)
+    {
+      refusal = QStringLiteral("Value(s) out of Range");
+      reason = QStringLiteral(
+        "One or more values of the data set(s) you specified are\nout of range [0.0,1.0].");
+    }
+    catch (const Renderer::IncompatibleDataException& e)
+    {
+      refusal = QStringLiteral("Data sets do not fit");
+      reason = QString::fromStdString(e.reason());
+    }
   }
-  catch (const Renderer::ValuesOutOfRangeException&)
+  if (!refusal.isEmpty())
   {
-    finish();
-    QMessageBox::information(this, QStringLiteral("Value(s) out of Range"),
-      QStringLiteral("One or more values of the data set(s) you specified are\nout of range "
-                     "[0.0,1.0]."),
-      QMessageBox::Ok);
+    QMessageBox::information(this, refusal, reason, QMessageBox::Ok);
     return;
   }
-  catch (const Renderer::IncompatibleDataException& e)
-  {
-    finish();
-    QMessageBox::information(this, QStringLiteral("Data sets do not fit"),
-      QString::fromStdString(e.reason()), QMessageBox::Ok);
-    return;
-  }
-  finish();
   std::cout << "after Renderer" << std::endl;
   emit switchToViz();
 }
