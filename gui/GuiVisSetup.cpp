@@ -136,15 +136,13 @@ public:
       return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int total = fish > 2147483647 ? 2147483647 : static_cast<int>(fish);
-    progress.reset(new QProgressDialog(
-      QStringLiteral("0 of %1 fish built").arg(total), QString(), 0, total, parent));
+    progress.reset(new QProgressDialog(QString(), QString(), 0, total, parent));
     progress->setWindowTitle(QStringLiteral("Rendering"));
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
     progress->setValue(0);
-    progress->show();
     QProgressDialog* p = progress.get();
-    installProgress(renderer,
+    const bool counting = installProgress(renderer,
       [p](int done, int all) {
         p->setMaximum(all);
         p->setValue(done);
@@ -152,6 +150,15 @@ public:
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       },
       0);
+    // Without reports from the renderer the bar only shows that work is going on.
+    if (counting)
+      p->setLabelText(QStringLiteral("0 of %1 fish built").arg(total));
+    else
+    {
+      p->setRange(0, 0);
+      p->setLabelText(QStringLiteral("Building %1 fish...").arg(total));
+    }
+    progress->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   ~BusyRender()

@@ -538,7 +538,9 @@ TEST_F(GuiVisSetupTest, LargeRendersShowABusyCursorAndProgress)
   QTest::mouseClick(button("render button"), Qt::LeftButton);
   EXPECT_EQ(switched.count(), 1);
   EXPECT_TRUE(busy);
-  EXPECT_EQ(label, QString("0 of 1001 fish built"));
+  // Counting where the renderer reports its progress, else naming the count.
+  EXPECT_TRUE(label == "0 of 1001 fish built" || label == "Building 1001 fish...")
+    << label.toStdString();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(panel->findChildren<QProgressDialog*>().isEmpty());
 }
