@@ -4,6 +4,7 @@
 #include "graphics/Renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <vtkActorCollection.h>
 #include <vtkCellPicker.h>
 #include <vtkFloatArray.h>
+#include <vtkMath.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
@@ -235,6 +237,17 @@ void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& 
       if (!(x >= 0.0f && x <= 1.0f))
         throw Renderer::ValuesOutOfRangeException();
     }
+}
+
+// Grows `into` to hold `b`; bounds that hold nothing (min above max) add nothing.
+void UniteBounds(double into[6], const double* b)
+{
+  if (!b || !vtkMath::AreBoundsInitialized(b))
+    return;
+  for (int k = 0; k < 6; k += 2) {
+    into[k] = std::min(into[k], b[k]);
+    into[k + 1] = std::max(into[k + 1], b[k + 1]);
+  }
 }
 
 } // namespace
@@ -484,9 +497,11 @@ void Renderer::Render(Settings* set)
     built = false;
     break;
   }
+  double bounds[6];
+  bool fishBounded = false;
   if (built) {
     set_som_positions(set);
-    BuildSurfaces();
+    fishBounded = BuildSurfaces(bounds);
     for (int i = 0; i < glyphnum; ++i) {
       glyphacts[i] = mainglyph[i]->GetActors();
       if (!glyphacts[i])
@@ -497,11 +512,21 @@ void Renderer::Render(Settings* set)
     }
   }
 
-  ren->ResetCamera();
+  if (fishBounded) {
+    // What ResetCamera() computes, with the fish bounds taken in parallel.
+    terrainActors->InitTraversal();
+    while (vtkActor* actor = terrainActors->GetNextActor())
+      if (actor->GetVisibility() && actor->GetUseBounds())
+        UniteBounds(bounds, actor->GetBounds());
+  }
+  if (fishBounded && vtkMath::AreBoundsInitialized(bounds))
+    ren->ResetCamera(bounds);
+  else
+    ren->ResetCamera();
   std::cout << ren->VisibleActorCount() << " actors added!" << std::endl;
 }
 
-void Renderer::BuildSurfaces()
+bool Renderer::BuildSurfaces(double bounds[6])
 {
   // Fish by fish rather than cloud by cloud: clouds differ widely in size.
   std::vector<Fish*> fishes;
@@ -516,12 +541,24 @@ void Renderer::BuildSurfaces()
     // Leave the execution of the pipelines to the first draw.
     for (Fish* fish : fishes)
       fish->Build();
-    return;
+    return false;
   }
+  // The actors' bounds (which pass through each fish's pipeline) are taken
+  // here too, so that resetting the camera need not walk 20,000 pipelines.
+  std::vector<std::array<double, 6>> fishBounds(fishes.size());
   ParallelFor(static_cast<int>(fishes.size()), ThreadCount(buildThreads), 4, [&](int i) {
     fishes[i]->Build();
     fishes[i]->UpdateSurface();
+    const double* b = fishes[i]->GetActor()->GetBounds();
+    std::copy(b, b + 6, fishBounds[i].begin());
   });
+  vtkMath::UninitializeBounds(bounds);
+  for (size_t i = 0; i < fishes.size(); ++i) {
+    vtkActor* actor = fishes[i]->GetActor();
+    if (actor->GetVisibility() && actor->GetUseBounds())
+      UniteBounds(bounds, fishBounds[i].data());
+  }
+  return true;
 }
 
 void Renderer::init_single_glyphs(Settings* set)
@@ -688,9 +725,9 @@ void Renderer::set_som_positions(Settings* set)
   grid->SetComponent(set->getComponent());
   std::cout << "grid built" << std::endl;
 
-  vtkActorCollection* terrain = grid->Build();
-  terrain->InitTraversal();
-  while (vtkActor* actor = terrain->GetNextActor())
+  terrainActors = grid->Build();
+  terrainActors->InitTraversal();
+  while (vtkActor* actor = terrainActors->GetNextActor())
     ren->AddActor(actor);
 
   // Without a surface the grid's heights are all 0: the glyphs keep the default height.

@@ -121,8 +121,9 @@ private:
   void CheckRecord(Settings* set);
   // Discards the glyphs and every prop of the VTK renderer.
   void ClearScene();
-  // Brings every fish surface of the scene up to date, in parallel.
-  void BuildSurfaces();
+  // Brings every fish surface of the scene up to date, in parallel; true with
+  // the union of the visible fish actors' bounds when it did so.
+  bool BuildSurfaces(double bounds[6]);
 
   QWidget* vtkwidget;
   vtkRenderWindow* renwin;
@@ -137,6 +138,8 @@ private:
   float maxrad;
 
   int buildThreads = 0;
+  // The terrain actors of the last positioning (held by the grid).
+  vtkActorCollection* terrainActors = nullptr;
 
   static Renderer* instance;
   static float default_height;

@@ -9,6 +9,9 @@
 //   * the winning-node assignment of 100,000 tuples x 20 components on a
 //     40 x 40 map: the plain scan (baseline) against the parallel one.
 // Ratios against the baselines of the same run are printed at the end.
+// Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
+#include <vtkSMPTools.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -131,6 +134,7 @@ void BM_FirstFrame(benchmark::State& state)
   Scene& scene = scenes[state.range(0)];
   r->SetBuildThreads(static_cast<int>(state.range(1)));
   std::vector<double> times;
+  double renderPart = 0, drawPart = 0;
   for (auto _ : state) {
     ClearScene(r);
     const Clock::time_point start = Clock::now();
@@ -138,11 +142,16 @@ void BM_FirstFrame(benchmark::State& state)
       Quiet quiet;
       r->Render(scene.set.get());
     }
+    const Clock::time_point built = Clock::now();
     DrawNow(r);
     const double t = Seconds(start, Clock::now());
     state.SetIterationTime(t);
     times.push_back(t);
+    renderPart += Seconds(start, built);
+    drawPart += Seconds(built, Clock::now());
   }
+  state.counters["Render_s"] = renderPart / state.iterations();
+  state.counters["draw_s"] = drawPart / state.iterations();
   std::sort(times.begin(), times.end());
   const std::string key = std::string("first frame ") + scene.name +
                           (state.range(1) < 0    ? " lazy"
@@ -281,8 +290,9 @@ int main(int argc, char** argv)
 
   benchmark::RunSpecifiedBenchmarks();
 
-  std::printf("\nnproc (hardware threads): %u, build/scan threads used: %d\n",
-              std::thread::hardware_concurrency(), r->GetEffectiveBuildThreads());
+  std::printf("\nnproc (hardware threads): %u, build/scan threads used: %d, VTK SMP backend: %s\n",
+              std::thread::hardware_concurrency(), r->GetEffectiveBuildThreads(),
+              vtkSMPTools::GetBackend());
   for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
     const std::string base = std::string("first frame ") + s;
     Ratio((base + ", one after another").c_str(), base + " sequential", base + " parallel");

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <vtkActorCollection.h>
+#include <vtkCamera.h>
 #include <vtkCellPicker.h>
 #include <vtkFloatArray.h>
 #include <vtkPoints.h>
@@ -476,6 +477,26 @@ TEST_F(RendererScene, RefusalsLeaveThePreviousSceneUntouched)
   // Values outside [0, 1] in a component no parameter uses are fine.
   auto unmapped = Record(1, "som", "wild");
   EXPECT_NO_THROW(RenderQuietly(unmapped.get()));
+}
+
+// The camera takes in the whole scene, exactly as resetting it again does.
+TEST_F(RendererScene, CameraTakesInTheWholeScene)
+{
+  AddSom("som", 3, 2, 2, Smooth);
+  Add("data", 30, 2, Smooth, DATA);
+  auto set = Record(1, "som", "data");
+  RenderQuietly(set.get());
+  vtkCamera* camera = TheRenderer()->GetVTKRenderer()->GetActiveCamera();
+  double position[3], focal[3];
+  camera->GetPosition(position);
+  camera->GetFocalPoint(focal);
+  const double angle = camera->GetViewAngle();
+  TheRenderer()->GetVTKRenderer()->ResetCamera();
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_DOUBLE_EQ(camera->GetPosition()[k], position[k]);
+    EXPECT_DOUBLE_EQ(camera->GetFocalPoint()[k], focal[k]);
+  }
+  EXPECT_DOUBLE_EQ(camera->GetViewAngle(), angle);
 }
 
 // Bringing the surfaces up to date on many threads gives the geometry of the
