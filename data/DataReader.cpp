@@ -2,6 +2,7 @@
 #include "data/DataReader.h"
 
 #include "data/DSContainer.h"
+#include "data/ReplacingFile.h"
 
 #include <vtkFloatArray.h>
 
@@ -26,7 +27,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -719,15 +719,6 @@ bool writeNative(int fd, vtkFloatArray* array, const std::string& name, const st
   return !out.Failed();
 }
 
-std::string directoryOf(const std::string& path)
-{
-  const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos)
-  {
-    return ".";
-  }
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 } // namespace
 
 DataReader::DataReader()
@@ -990,74 +981,11 @@ void DataReader::SaveFile(std::string filename, std::string data)
   const int width = store->GetSOMwidth(data);
   const int height = store->GetSOMheight(data);
 
-  auto writeInPlace = [&](const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0)
-    {
-      throw FileNotOpenedException();
-    }
-    const bool written = writeNative(fd, array, data, typeName, type == SOM, width, height);
-    if (::close(fd) != 0 || !written)
-    {
-      throw FileNotOpenedException();
-    }
-  };
-
-  // The target is replaced only once the new content is complete, so a
-  // failed save leaves the previous file as it was. A symbolic link stays a
-  // link: its target is replaced.
-  std::string target = filename;
-  struct stat st;
-  const bool exists = ::stat(filename.c_str(), &st) == 0;
-  if (exists)
+  ReplacingFile file(filename);
+  if (!file.IsOpen() ||
+    !writeNative(file.Descriptor(), array, data, typeName, type == SOM, width, height) ||
+    !file.Commit())
   {
-    if (S_ISDIR(st.st_mode) || ::access(filename.c_str(), W_OK) != 0)
-    {
-      throw FileNotOpenedException();
-    }
-    if (!S_ISREG(st.st_mode))
-    {
-      // Devices and pipes are written in place.
-      writeInPlace(filename);
-      return;
-    }
-    if (char* resolved = ::realpath(filename.c_str(), nullptr))
-    {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
-
-  std::string temp = directoryOf(target) + "/.shoalmark-save-XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0)
-  {
-    if (exists)
-    {
-      // A writable file in a directory that takes no new files: as before, in place.
-      writeInPlace(target);
-      return;
-    }
-    throw FileNotOpenedException();
-  }
-  mode_t mode;
-  if (exists)
-  {
-    mode = st.st_mode & 07777;
-  }
-  else
-  {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  // Not every file system keeps modes; that alone does not fail the save.
-  (void)::fchmod(fd, mode);
-  bool written = writeNative(fd, array, data, typeName, type == SOM, width, height);
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temp.c_str(), target.c_str()) != 0)
-  {
-    ::unlink(temp.c_str());
     throw FileNotOpenedException();
   }
 }

@@ -2,14 +2,13 @@
 #include "data/DataReader.h"
 
 #include "data/DSContainer.h"
+#include "data/ReplacingFile.h"
 #include "data/gzstream.h"
 
 #include <vtkFloatArray.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -17,9 +16,6 @@
 #include <new>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -255,33 +251,6 @@ void DataReader::ReadMLStream(std::istream& in)
 
 namespace
 {
-// Creates an empty file beside the target under a fresh name (the kernel
-// applies the umask); an existing target lends it its permissions.
-std::string createTempBeside(const std::string& target)
-{
-  for (int attempt = 0; attempt < 100; ++attempt)
-  {
-    const std::string name =
-      target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0)
-    {
-      struct stat old;
-      if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-      {
-        ::fchmod(fd, old.st_mode & 07777);
-      }
-      ::close(fd);
-      return name;
-    }
-    if (errno != EEXIST)
-    {
-      break;
-    }
-  }
-  return std::string();
-}
-
 bool writeRecord(std::ostream& out, vtkFloatArray* array, std::int32_t items, std::int32_t comps)
 {
   unsigned char field[4];
@@ -331,22 +300,15 @@ void DataReader::SaveMLFile(std::string filename, std::string data)
     throw WrongFormatException();
   }
 
-  // The target is replaced only by a completely written file; a link keeps
-  // pointing at the file it names.
-  std::string target = filename;
-  if (char* resolved = ::realpath(filename.c_str(), nullptr))
-  {
-    target = resolved;
-    std::free(resolved);
-  }
-  const std::string temp = createTempBeside(target);
-  if (temp.empty())
+  ReplacingFile file(filename);
+  if (!file.IsOpen())
   {
     throw FileNotOpenedException();
   }
   bool written = false;
   {
-    ogzstream out(temp.c_str());
+    // zlib opens the file by name; its own descriptor is closed before Commit.
+    ogzstream out(file.Path().c_str());
     if (!out.fail())
     {
       written = writeRecord(out, array, static_cast<std::int32_t>(tuples), comps);
@@ -354,9 +316,8 @@ void DataReader::SaveMLFile(std::string filename, std::string data)
       written = written && !out.fail();
     }
   }
-  if (!written || std::rename(temp.c_str(), target.c_str()) != 0)
+  if (!written || !file.Commit())
   {
-    std::remove(temp.c_str());
     throw FileNotOpenedException();
   }
 }
