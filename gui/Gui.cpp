@@ -7,6 +7,7 @@
 #include "gui/GuiDataTables.h"
 #include "gui/GuiNormDialog.h"
 #include "gui/GuiVisSetup.h"
+#include "gui/ViewSnapshot.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,6 +111,8 @@ Gui::Gui(QWidget* parent, const char* name)
   QAction* save = file->addAction(QStringLiteral("Save selected data set..."));
   save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(save, &QAction::triggered, this, &Gui::SaveDS);
+  QAction* view = file->addAction(QStringLiteral("Save view as image..."));
+  connect(view, &QAction::triggered, this, &Gui::SaveView);
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -161,6 +164,28 @@ Gui::~Gui()
   Renderer::Delete();
   DSContainer::Delete();
   std::cout << "deleted Renderer and DSContainer singleton objects (~Gui)" << std::endl;
+}
+
+void Gui::SaveView()
+{
+  QFileDialog dialog(this, QStringLiteral("Save view as image"), QDir::currentPath(),
+    QStringLiteral("PNG images (*.png)"));
+  dialog.setObjectName(QStringLiteral("save view dialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("png"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  const QString fileName = dialog.selectedFiles().first();
+
+  const QStringList sizes = { QStringLiteral("1x (window size)"), QStringLiteral("2x"), QStringLiteral("3x") };
+  bool ok = false;
+  const QString size =
+    QInputDialog::getItem(this, QStringLiteral("Image size"), QStringLiteral("Magnification:"), sizes, 0, false, &ok);
+  if (!ok)
+    return;
+  if (!ViewSnapshot::WriteCurrentView(fileName.toStdString(), sizes.indexOf(size) + 1))
+    Inform(this, "Could not save image", "The view could not be written to the file you specified.\n");
 }
 
 void Gui::toViz()

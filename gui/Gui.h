@@ -36,6 +36,8 @@ public slots:
   void SaveDS();
   void RemoveDS();
   void NormalizeDS();
+  // "Save view as image...": the render view as PNG, at 1x, 2x or 3x its size.
+  void SaveView();
   void toViz();
 
 signals:

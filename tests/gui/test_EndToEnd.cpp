@@ -142,6 +142,15 @@ TEST_F(EndToEnd, LoadMapRenderAndSeeTerrainAndFish)
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->GetNumberOfGlyphs(), 120); // the 12 x 10 SOM
   vtkRenderWindow* window = r->GetRenderWindow();
+  // The menu's file dialog may resize the window on its way: save first, grab after.
+  const QString png = dir.filePath("view.png");
+  {
+    ModalAnswer answer({ ModalAnswer::ChooseFile(png), ModalAnswer::EnterText("2x") });
+    gui->SaveView();
+    ASSERT_TRUE(answer.done());
+    EXPECT_EQ(answer.seen().at(0).objectName, QString("save view dialog"));
+    EXPECT_EQ(answer.seen().at(0).value, QDir::currentPath());
+  }
   const QImage all = ViewSnapshot::Grab(window);
   ASSERT_GT(all.width(), 100);
   const int total = all.width() * all.height();
@@ -149,8 +158,6 @@ TEST_F(EndToEnd, LoadMapRenderAndSeeTerrainAndFish)
   EXPECT_GT(scene, total / 200);
 
   // "Save view as image..." writes this view, also magnified.
-  const QString png = dir.filePath("view.png");
-  ASSERT_TRUE(ViewSnapshot::WriteCurrentView(png.toStdString(), 2));
   const QImage saved(png);
   EXPECT_EQ(saved.size(), 2 * all.size());
   EXPECT_FALSE(ViewSnapshot::WriteCurrentView(png.toStdString(), 4));

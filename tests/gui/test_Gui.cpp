@@ -155,7 +155,7 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
     const char* shortcut; // empty: a separator
   };
   const std::vector<Entry> fileEntries = {{"Add data set...", "Ctrl+O"}, {"Import ML data set...", "Ctrl+I"},
-    {"", ""}, {"Save selected data set...", "Ctrl+S"}, {"", ""}, {"Quit", "Ctrl+Q"}};
+    {"", ""}, {"Save selected data set...", "Ctrl+S"}, {"Save view as image...", ""}, {"", ""}, {"Quit", "Ctrl+Q"}};
   const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"}};
   auto check = [](QMenu* m, const std::vector<Entry>& entries) {
     const QList<QAction*> actions = m->actions();
