@@ -16,6 +16,9 @@
 #include <vtkCellPicker.h>
 #include <vtkFloatArray.h>
 #include <vtkMath.h>
+#include <vtkOpenGLRenderWindow.h>
+#include <vtkOpenGLVertexBufferObject.h>
+#include <vtkOpenGLVertexBufferObjectCache.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
@@ -250,6 +253,27 @@ void UniteBounds(double into[6], const double* b)
   }
 }
 
+// VTK's buffer cache finds a buffer to forget by walking all of them, so
+// dropping the n buffers of a scene one by one costs n^2/2 steps: minutes
+// for 20,000 fish. Letting go of every entry at once (exactly what each
+// removal does for its own entry: release the array, detach the buffer)
+// makes discarding a scene linear. The buffers themselves live on with their
+// mappers and are no longer shared, which only the fish being thrown away
+// and the terrain being replaced would notice.
+class BufferCacheAccess : public vtkOpenGLVertexBufferObjectCache
+{
+public:
+  static void ForgetAll(vtkOpenGLVertexBufferObjectCache* cache)
+  {
+    VBOMap entries;
+    entries.swap(cache->*(&BufferCacheAccess::MappedVBOs));
+    for (auto& entry : entries) {
+      entry.second->SetCache(nullptr);
+      entry.first->UnRegister(cache);
+    }
+  }
+};
+
 } // namespace
 
 Renderer* Renderer::Create(QWidget* frame)
@@ -332,6 +356,9 @@ Renderer::~Renderer()
   std::cout << "delete renderer" << std::endl;
   ClearScene();
   delete grid;
+  // The widget may outlive us and keeps the window: it must not reach a
+  // deleted interactor through it.
+  renwin->SetInteractor(nullptr);
   iren->SetPicker(nullptr);
   ppick->Delete();
   iren->Delete();
@@ -444,9 +471,17 @@ void Renderer::CheckRecord(Settings* set)
   }
 }
 
+void Renderer::RemoveProps()
+{
+  if (auto* window = vtkOpenGLRenderWindow::SafeDownCast(renwin))
+    if (vtkOpenGLVertexBufferObjectCache* cache = window->GetVBOCache())
+      BufferCacheAccess::ForgetAll(cache);
+  ren->RemoveAllViewProps();
+}
+
 void Renderer::ClearScene()
 {
-  ren->RemoveAllViewProps();
+  RemoveProps();
   if (mainglyph) {
     for (int i = 0; i < glyphnum; ++i)
       delete mainglyph[i];
@@ -471,7 +506,7 @@ void Renderer::Render(Settings* set)
   if (mainglyph) {
     std::cout << "mainglyph still exists!" << std::endl;
     std::cout << "no. of actors in renderer: " << ren->VisibleActorCount() << std::endl;
-    ren->RemoveAllViewProps();
+    RemoveProps();
     std::cout << "deleting old glyphs..." << std::endl;
   }
   ClearScene();

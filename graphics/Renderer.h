@@ -119,6 +119,8 @@ private:
 
   // Throws when the record cannot be rendered; reads nothing outside an array.
   void CheckRecord(Settings* set);
+  // Takes every prop (glyphs and terrain) out of the VTK renderer.
+  void RemoveProps();
   // Discards the glyphs and every prop of the VTK renderer.
   void ClearScene();
   // Brings every fish surface of the scene up to date, in parallel; true with

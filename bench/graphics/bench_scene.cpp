@@ -135,8 +135,13 @@ void BM_FirstFrame(benchmark::State& state)
   r->SetBuildThreads(static_cast<int>(state.range(1)));
   std::vector<double> times;
   double renderPart = 0, drawPart = 0;
+  double discard = 0;
+  int done = 0;
   for (auto _ : state) {
+    const Clock::time_point before = Clock::now();
     ClearScene(r);
+    if (done++ > 0)
+      discard += Seconds(before, Clock::now());
     const Clock::time_point start = Clock::now();
     {
       Quiet quiet;
@@ -152,6 +157,9 @@ void BM_FirstFrame(benchmark::State& state)
   }
   state.counters["Render_s"] = renderPart / state.iterations();
   state.counters["draw_s"] = drawPart / state.iterations();
+  // Throwing the previous scene of this kind away (inside VTK mostly).
+  if (done > 1)
+    state.counters["discard_s"] = discard / (done - 1);
   std::sort(times.begin(), times.end());
   const std::string key = std::string("first frame ") + scene.name +
                           (state.range(1) < 0    ? " lazy"
@@ -218,7 +226,7 @@ void BM_Winners(benchmark::State& state)
   }
   if (how == 0)
     plainWinners = winners;
-  else if (winners != plainWinners)
+  else if (!plainWinners.empty() && winners != plainWinners)
     winnersIdentical = false;
   std::sort(times.begin(), times.end());
   const char* names[] = {"winners plain scan", "winners node-major scan, 1 thread",
