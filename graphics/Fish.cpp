@@ -305,6 +305,7 @@ void Fish::BuildActors()
   normals->SetFeatureAngle(60.0);
 
   pmap->SetInputConnection(normals->GetOutputPort());
+  pmap->StaticOff();
   fishact->SetMapper(pmap);
   fishact->GetProperty()->SetInterpolationToPhong();
   fishact->GetProperty()->BackfaceCullingOn();
@@ -314,6 +315,9 @@ void Fish::UpdateSurface()
 {
   if (normals) {
     RunOnThisThread([this] { normals->Update(); });
+    // Nothing upstream changes until the next build, which reconnects the
+    // mapper: drawing need not walk the five-stage pipeline three times.
+    pmap->StaticOn();
   }
 }
 

@@ -47,6 +47,8 @@ public:
   // Executes the surface pipeline of the last build, without rendering, so
   // that GetSurface() holds the final surface and the next render finds it up
   // to date. Thread-safe for distinct fish (see above). No-op before Build().
+  // From then on the mapper draws that surface without asking the pipeline
+  // again, until the next build reconnects it.
   void UpdateSurface();
   // The pipeline's final output (the surface with normals); null before the
   // first Build(). Complete only after UpdateSurface() or a render.

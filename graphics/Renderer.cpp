@@ -19,6 +19,9 @@
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkOpenGLVertexBufferObject.h>
 #include <vtkOpenGLVertexBufferObjectCache.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
@@ -273,6 +276,22 @@ public:
     }
   }
 };
+
+// The first draw of a mapper takes the value ranges of the arrays it
+// uploads (for the coordinate shift and scale), one after another on the GUI
+// thread. Arrays keep their ranges until modified, so taking them during the
+// parallel build leaves that draw a look-up.
+void WarmRanges(vtkPolyData* surface)
+{
+  if (!surface)
+    return;
+  double range[2];
+  for (vtkDataArray* array : {surface->GetPoints() ? surface->GetPoints()->GetData() : nullptr,
+                              surface->GetPointData()->GetNormals()})
+    if (array)
+      for (int c = 0; c < array->GetNumberOfComponents(); ++c)
+        array->GetRange(range, c);
+}
 
 } // namespace
 
@@ -584,6 +603,7 @@ bool Renderer::BuildSurfaces(double bounds[6])
   ParallelFor(static_cast<int>(fishes.size()), ThreadCount(buildThreads), 4, [&](int i) {
     fishes[i]->Build();
     fishes[i]->UpdateSurface();
+    WarmRanges(fishes[i]->GetSurface());
     const double* b = fishes[i]->GetActor()->GetBounds();
     std::copy(b, b + 6, fishBounds[i].begin());
   });
