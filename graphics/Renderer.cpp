@@ -591,22 +591,37 @@ bool Renderer::BuildSurfaces(double bounds[6])
     for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j)
       fishes.push_back(cloud->GetSingle(j));
   }
+  const int total = static_cast<int>(fishes.size());
+  if (progress)
+    progress(0, total);
   if (buildThreads < 0) {
     // Leave the execution of the pipelines to the first draw.
     for (Fish* fish : fishes)
       fish->Build();
+    if (progress)
+      progress(total, total);
     return false;
   }
   // The actors' bounds (which pass through each fish's pipeline) are taken
   // here too, so that resetting the camera need not walk 20,000 pipelines.
   std::vector<std::array<double, 6>> fishBounds(fishes.size());
-  ParallelFor(static_cast<int>(fishes.size()), ThreadCount(buildThreads), 4, [&](int i) {
-    fishes[i]->Build();
-    fishes[i]->UpdateSurface();
-    WarmRanges(fishes[i]->GetSurface());
-    const double* b = fishes[i]->GetActor()->GetBounds();
-    std::copy(b, b + 6, fishBounds[i].begin());
-  });
+  // With a progress report the fish are built in batches, each in parallel,
+  // so the caller can show the count (and repaint) in between.
+  const int batch = progress ? std::max(256, total / 50) : std::max(total, 1);
+  const int threads = ThreadCount(buildThreads);
+  for (int first = 0; first < total; first += batch) {
+    const int count = std::min(batch, total - first);
+    ParallelFor(count, threads, 4, [&](int k) {
+      const int i = first + k;
+      fishes[i]->Build();
+      fishes[i]->UpdateSurface();
+      WarmRanges(fishes[i]->GetSurface());
+      const double* b = fishes[i]->GetActor()->GetBounds();
+      std::copy(b, b + 6, fishBounds[i].begin());
+    });
+    if (progress)
+      progress(first + count, total);
+  }
   vtkMath::UninitializeBounds(bounds);
   for (size_t i = 0; i < fishes.size(); ++i) {
     vtkActor* actor = fishes[i]->GetActor();

@@ -1,6 +1,7 @@
 #ifndef SHOALMARK_GRAPHICS_RENDERER_H
 #define SHOALMARK_GRAPHICS_RENDERER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,14 @@ public:
   // The thread count the next build will actually use.
   int GetEffectiveBuildThreads() const;
 
+  // Called on the rendering thread while the fish surfaces of a render are
+  // built: first with (0, total), then after each batch, last with
+  // (total, total). An empty function turns the reports off.
+  void SetProgressCallback(std::function<void(int done, int total)> callback)
+  {
+    progress = std::move(callback);
+  }
+
   // Winning node of every tuple of `data`: the prototype of `som` with the
   // smallest squared Euclidean distance over the first `components`
   // components; nodes are scanned in order and only a strictly smaller
@@ -140,6 +149,7 @@ private:
   float maxrad;
 
   int buildThreads = 0;
+  std::function<void(int, int)> progress;
   // The terrain actors of the last positioning (held by the grid).
   vtkActorCollection* terrainActors = nullptr;
 

@@ -537,4 +537,46 @@ TEST_F(RendererScene, ParallelSurfaceBuildMatchesSequential)
   EXPECT_EQ(surfaces(8), sequential);
 }
 
+TEST_F(RendererScene, ProgressReportsCountTheFishInBatches)
+{
+  AddSom("som", 3, 3, 4, Smooth);
+  Add(
+      "data", 600, 4, [](int k, int c) { return 0.5f + 0.45f * std::sin(0.29f * k * (c + 1)); },
+      DATA);
+  auto set = Record(1, "som", "data");
+  for (int p = 0; p < 17; ++p)
+    set->setMapping(p % 4, p);
+
+  auto points = [&] {
+    std::vector<double> xyz;
+    for (int i = 0; i < TheRenderer()->GetNumberOfGlyphs(); ++i) {
+      FishCloud* cloud = TheRenderer()->GetGlyph(i)->GetCloud();
+      for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
+        vtkPolyData* surface = cloud->GetSingle(j)->GetSurface();
+        for (vtkIdType q = 0; q < surface->GetNumberOfPoints(); ++q) {
+          double p[3];
+          surface->GetPoint(q, p);
+          xyz.insert(xyz.end(), {p[0], p[1], p[2]});
+        }
+      }
+    }
+    return xyz;
+  };
+  RenderQuietly(set.get());
+  const std::vector<double> unreported = points();
+
+  std::vector<std::pair<int, int>> calls;
+  TheRenderer()->SetProgressCallback([&](int done, int total) { calls.emplace_back(done, total); });
+  RenderQuietly(set.get());
+  TheRenderer()->SetProgressCallback(nullptr);
+  // 600 data fish and 9 prototypes, in batches of 256.
+  const std::vector<std::pair<int, int>> expected = {{0, 609}, {256, 609}, {512, 609}, {609, 609}};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(points(), unreported);
+
+  calls.clear();
+  RenderQuietly(set.get());
+  EXPECT_TRUE(calls.empty());
+}
+
 } // namespace
