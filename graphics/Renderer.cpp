@@ -293,6 +293,27 @@ void WarmRanges(vtkPolyData* surface)
         array->GetRange(range, c);
 }
 
+// Per node, a new array of `source`'s width holding tuple k of `source` for
+// every k the node wins, in order, with room for `spare` more tuples.
+std::vector<vtkSmartPointer<vtkFloatArray>> GroupByWinner(
+  const std::vector<int>& winners, vtkFloatArray* source, int nodes, int spare)
+{
+  const int width = source->GetNumberOfComponents();
+  std::vector<vtkIdType> counts(nodes, 0);
+  for (int p : winners)
+    ++counts[p];
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays(nodes);
+  for (int p = 0; p < nodes; ++p) {
+    arrays[p] = vtkSmartPointer<vtkFloatArray>::New();
+    arrays[p]->SetNumberOfComponents(width);
+    arrays[p]->Allocate(std::max<vtkIdType>(1, (counts[p] + spare) * width));
+  }
+  const float* values = source->GetPointer(0);
+  for (size_t k = 0; k < winners.size(); ++k)
+    arrays[winners[k]]->InsertNextTypedTuple(values + k * width);
+  return arrays;
+}
+
 } // namespace
 
 Renderer* Renderer::Create(QWidget* frame)
@@ -665,19 +686,9 @@ void Renderer::init_multi_glyphs(Settings* set)
 
   const int width = data->GetNumberOfComponents();
   std::cout << "assign Data to nodes" << std::endl;
-  const std::vector<int> winners = FindWinners(som, data, paramnum, true, buildThreads);
-  std::vector<vtkSmartPointer<vtkFloatArray>> arrays(glyphnum);
-  std::vector<vtkIdType> counts(glyphnum, 0);
-  for (int p : winners)
-    ++counts[p];
-  for (int p = 0; p < glyphnum; ++p) {
-    arrays[p] = vtkSmartPointer<vtkFloatArray>::New();
-    arrays[p]->SetNumberOfComponents(width);
-    arrays[p]->Allocate((counts[p] + 1) * width);
-  }
-  const float* d = data->GetPointer(0);
-  for (size_t k = 0; k < winners.size(); ++k)
-    arrays[winners[k]]->InsertNextTypedTuple(d + k * width);
+  // One more tuple per node for its prototype.
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
+    GroupByWinner(FindWinners(som, data, paramnum, true, buildThreads), data, glyphnum, 1);
   std::cout << "assignments made" << std::endl;
 
   // A data set wider than the SOM: the prototype has no value for the extra
@@ -719,21 +730,10 @@ void Renderer::renderExternData(Settings* set)
   paramnum = som->GetNumberOfComponents();
   std::cout << "set glyphnum = " << glyphnum << " and paramnum = " << paramnum << std::endl;
 
-  const int width = extra->GetNumberOfComponents();
   std::cout << "assign Data to nodes" << std::endl;
-  const std::vector<int> winners = FindWinners(som, data, paramnum, false, buildThreads);
-  std::vector<vtkSmartPointer<vtkFloatArray>> arrays(glyphnum);
-  std::vector<vtkIdType> counts(glyphnum, 0);
-  for (int p : winners)
-    ++counts[p];
-  for (int p = 0; p < glyphnum; ++p) {
-    arrays[p] = vtkSmartPointer<vtkFloatArray>::New();
-    arrays[p]->SetNumberOfComponents(width);
-    arrays[p]->Allocate(std::max<vtkIdType>(1, counts[p] * width));
-  }
-  const float* e = extra->GetPointer(0);
-  for (size_t k = 0; k < winners.size(); ++k)
-    arrays[winners[k]]->InsertNextTypedTuple(e + k * width);
+  // Tuple k of the extra data set goes to the node that data tuple k wins.
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
+    GroupByWinner(FindWinners(som, data, paramnum, false, buildThreads), extra, glyphnum, 0);
   std::cout << "assignments made" << std::endl;
 
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
