@@ -1,5 +1,7 @@
 #include "graphics/Fish.h"
 
+#include "graphics/FishMapper.h"
+
 #include <vtkActor.h>
 #include <vtkAppendPolyData.h>
 #include <vtkButterflySubdivisionFilter.h>
@@ -80,54 +82,75 @@ void PlaneNormal(const double o[3], const double a[3], const double b[3], double
 
 // One eye: the cap of a small sphere that stands out of the head, with the
 // pupil (scalar 1) where |z| exceeds 0.24 and the eyeball (2) elsewhere.
+// Every fish needs two of them; making the sphere, plane and clip anew for
+// each eye spent more time creating and collecting VTK objects (on a global
+// counter the building threads share) than clipping. Each thread keeps one
+// such pipeline and re-executes it; every execution makes new output arrays,
+// so each eye owns its geometry.
+class EyeClipper
+{
+public:
+  EyeClipper()
+  {
+    sphere->SetRadius(0.17);
+    sphere->SetThetaResolution(9);
+    sphere->SetPhiResolution(6);
+    sphere->LatLongTessellationOn();
+    // The default locator hashes these few dozen points into 50^3 buckets
+    // and spends most of the clip clearing them; merging is by exact
+    // coordinates, so a small grid merges the same points in the same order.
+    locator->AutomaticOff();
+    locator->SetDivisions(3, 3, 3);
+    clip->SetLocator(locator);
+    clip->SetInputConnection(sphere->GetOutputPort());
+    clip->SetClipFunction(plane);
+    clip->SetValue(0.0);
+    clip->InsideOutOff();
+    clip->GenerateClippedOutputOn();
+  }
+
+  vtkSmartPointer<vtkPolyData> MakeEye(float h, const double centre[3], float side)
+  {
+    const double o[3] = {-1.5f * h, 0.0625, 0.0};
+    const double a[3] = {-1.05f * h, 1.0, 0.0};
+    const double b[3] = {-1.05f * h, 0.0, 0.25 * side};
+    double n[3];
+    PlaneNormal(o, a, b, n);
+    plane->SetOrigin(o[0], o[1], o[2]);
+    plane->SetNormal(n);
+    sphere->SetCenter(centre[0], centre[1], centre[2]);
+    // Two fish may share a shape: the clip runs for every eye all the same,
+    // so that no two eyes share arrays.
+    clip->Modified();
+    clip->Update();
+
+    auto eye = vtkSmartPointer<vtkPolyData>::New();
+    eye->ShallowCopy(side < 0 ? clip->GetOutput() : clip->GetClippedOutput());
+    const vtkIdType n_pts = eye->GetNumberOfPoints();
+    vtkNew<vtkFloatArray> colour;
+    colour->SetName("fish colour");
+    colour->SetNumberOfTuples(n_pts);
+    for (vtkIdType i = 0; i < n_pts; ++i) {
+      double p[3];
+      eye->GetPoint(i, p);
+      const bool pupil = side < 0 ? p[2] < -0.24 : p[2] > 0.24;
+      colour->SetValue(i, pupil ? 1.0f : 2.0f);
+    }
+    eye->GetPointData()->SetScalars(colour);
+    return eye;
+  }
+
+private:
+  vtkNew<vtkSphereSource> sphere;
+  vtkNew<vtkPlane> plane;
+  vtkNew<vtkMergePoints> locator;
+  vtkNew<vtkClipPolyData> clip;
+};
+
 vtkSmartPointer<vtkPolyData> MakeEye(float h, const double centre[3], float side)
 {
-  const double o[3] = {-1.5f * h, 0.0625, 0.0};
-  const double a[3] = {-1.05f * h, 1.0, 0.0};
-  const double b[3] = {-1.05f * h, 0.0, 0.25 * side};
-  double n[3];
-  PlaneNormal(o, a, b, n);
-  vtkNew<vtkPlane> plane;
-  plane->SetOrigin(o[0], o[1], o[2]);
-  plane->SetNormal(n);
-
-  vtkNew<vtkSphereSource> sphere;
-  sphere->SetRadius(0.17);
-  sphere->SetCenter(centre[0], centre[1], centre[2]);
-  sphere->SetThetaResolution(9);
-  sphere->SetPhiResolution(6);
-  sphere->LatLongTessellationOn();
-
-  // The default locator hashes these few dozen points into 50^3 buckets and
-  // spends most of the clip clearing them; merging is by exact coordinates,
-  // so a small grid merges the same points in the same order.
-  vtkNew<vtkMergePoints> locator;
-  locator->AutomaticOff();
-  locator->SetDivisions(3, 3, 3);
-
-  vtkNew<vtkClipPolyData> clip;
-  clip->SetLocator(locator);
-  clip->SetInputConnection(sphere->GetOutputPort());
-  clip->SetClipFunction(plane);
-  clip->SetValue(0.0);
-  clip->InsideOutOff();
-  clip->GenerateClippedOutputOn();
-  clip->Update();
-
-  auto eye = vtkSmartPointer<vtkPolyData>::New();
-  eye->ShallowCopy(side < 0 ? clip->GetOutput() : clip->GetClippedOutput());
-  const vtkIdType n_pts = eye->GetNumberOfPoints();
-  vtkNew<vtkFloatArray> colour;
-  colour->SetName("fish colour");
-  colour->SetNumberOfTuples(n_pts);
-  for (vtkIdType i = 0; i < n_pts; ++i) {
-    double p[3];
-    eye->GetPoint(i, p);
-    const bool pupil = side < 0 ? p[2] < -0.24 : p[2] > 0.24;
-    colour->SetValue(i, pupil ? 1.0f : 2.0f);
-  }
-  eye->GetPointData()->SetScalars(colour);
-  return eye;
+  static thread_local EyeClipper clipper;
+  return clipper.MakeEye(h, centre, side);
 }
 } // namespace
 
@@ -173,12 +196,16 @@ Fish::Fish()
     : id(++num), x_off(0.0f), y_off(0.0f), z_off(0.0f), x1(0.0f), y1(0.0f), x2(0.0f), y2(0.0f),
       x3(0.0f), y3(0.0f), x4(0.0f), y4(0.0f), x5(0.0f), y5(0.0f), x6(0.0f), y6(0.0f),
       fLength(maxsize), pdata(vtkSmartPointer<vtkPolyData>::New()),
-      fishact(vtkSmartPointer<vtkActor>::New()), pmap(vtkSmartPointer<vtkPolyDataMapper>::New())
+      fishact(vtkSmartPointer<vtkActor>::New()), pmap(vtkSmartPointer<FishMapper>::New())
 {
   std::copy(paramdefaults, paramdefaults + paramnumber, params.begin());
   fishact->SetPosition(x_off, y_off, z_off);
   // Made here, on the GUI thread, rather than lazily during a build.
   fishact->GetProperty();
+  // Every colour of a fish is opaque (its table's and its property's opacity
+  // stay 1). Saying so spares each frame asking the mapper, which reaches its
+  // input through the pipeline, once per fish and pass.
+  fishact->ForceOpaqueOn();
 }
 
 Fish::~Fish()

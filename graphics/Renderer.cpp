@@ -7,7 +7,10 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -22,6 +25,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkPropCollection.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
@@ -29,6 +33,7 @@
 
 #include "data/DSContainer.h"
 #include "graphics/Fish.h"
+#include "graphics/DrawPreparer.h"
 #include "graphics/FishCloud.h"
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
@@ -89,6 +94,92 @@ template <class Body> void ParallelFor(int n, int threads, int grain, Body body)
   for (int t = 1; t < threads; ++t)
     pool.emplace_back(work);
   work();
+  for (std::thread& th : pool)
+    th.join();
+  if (error)
+    std::rethrow_exception(error);
+}
+
+// ParallelFor that also hands the finished indices over to the calling
+// thread while the others work: take(indices) runs on the calling thread
+// only, with at least `batch` newly finished indices (the rest at the end),
+// so that it can go on with them at once. While nothing is ready to take, the
+// calling thread runs bodies itself. An exception from a body or from take
+// stops the hand-out and is rethrown once all threads are done.
+template <class Body, class Take>
+void ParallelForHandingOver(int n, int threads, int grain, int batch, Body body, Take take)
+{
+  if (n <= 0)
+    return;
+  batch = std::max(batch, 1);
+  std::mutex lock;
+  std::condition_variable more;
+  std::vector<int> finished;
+  finished.reserve(n);
+  std::atomic<int> next(0);
+  std::atomic<bool> failed(false);
+  std::exception_ptr error;
+  auto fail = [&](std::exception_ptr e) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!error)
+      error = e;
+    failed.store(true);
+    more.notify_all();
+  };
+  // Runs up to `count` bodies; false once there is nothing left to run.
+  auto runBlock = [&](int count) {
+    const int begin = next.fetch_add(count);
+    if (begin >= n || failed.load())
+      return false;
+    const int end = std::min(n, begin + count);
+    for (int i = begin; i < end; ++i)
+      body(i);
+    std::lock_guard<std::mutex> hold(lock);
+    for (int i = begin; i < end; ++i)
+      finished.push_back(i);
+    more.notify_all();
+    return true;
+  };
+  auto work = [&]() {
+    try {
+      while (runBlock(grain)) {
+      }
+    } catch (...) {
+      fail(std::current_exception());
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(std::max(threads - 1, 0));
+  for (int t = 1; t < threads; ++t)
+    pool.emplace_back(work);
+  size_t handed = 0;
+  std::vector<int> slice;
+  try {
+    while (handed < static_cast<size_t>(n) && !failed.load()) {
+      slice.clear();
+      {
+        std::unique_lock<std::mutex> hold(lock);
+        auto ready = [&]() {
+          return failed.load() || finished.size() - handed >= static_cast<size_t>(batch) ||
+                 finished.size() == static_cast<size_t>(n);
+        };
+        if (!ready() && next.load() >= n)
+          more.wait(hold, ready);
+        if (failed.load())
+          break;
+        if (ready() && finished.size() > handed) {
+          slice.assign(finished.begin() + handed, finished.end());
+          handed = finished.size();
+        }
+      }
+      if (!slice.empty())
+        take(slice);
+      else
+        runBlock(1); // one at a time, so as to be back soon for what is ready
+    }
+  } catch (...) {
+    fail(std::current_exception());
+  }
   for (std::thread& th : pool)
     th.join();
   if (error)
@@ -243,6 +334,15 @@ void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& 
       if (!(x >= 0.0f && x <= 1.0f))
         throw Renderer::ValuesOutOfRangeException();
     }
+}
+
+// What vtkRenderer::AddActor does for a prop it does not hold yet, without
+// first searching all the props it holds: adding a scene of 20,000 fish that
+// way took a good half second. The fish of a new scene are new to it.
+void AddNewProp(vtkRenderer* renderer, vtkProp* prop)
+{
+  renderer->GetViewProps()->AddItem(prop);
+  prop->AddConsumer(renderer);
 }
 
 // Grows `into` to hold `b`; bounds that hold nothing (min above max) add nothing.
@@ -583,7 +683,7 @@ void Renderer::Render(Settings* set)
         continue;
       glyphacts[i]->InitTraversal();
       while (vtkActor* actor = glyphacts[i]->GetNextActor())
-        ren->AddActor(actor);
+        AddNewProp(ren, actor);
     }
   }
 
@@ -626,22 +726,44 @@ bool Renderer::BuildSurfaces(double bounds[6])
   // The actors' bounds (which pass through each fish's pipeline) are taken
   // here too, so that resetting the camera need not walk 20,000 pipelines.
   std::vector<std::array<double, 6>> fishBounds(fishes.size());
-  // With a progress report the fish are built in batches, each in parallel,
-  // so the caller can show the count (and repaint) in between.
-  const int batch = progress ? std::max(256, total / 50) : std::max(total, 1);
+  auto build = [&](int i) {
+    fishes[i]->Build();
+    fishes[i]->UpdateSurface();
+    WarmRanges(fishes[i]->GetSurface());
+    const double* b = fishes[i]->GetActor()->GetBounds();
+    std::copy(b, b + 6, fishBounds[i].begin());
+  };
   const int threads = ThreadCount(buildThreads);
-  for (int first = 0; first < total; first += batch) {
-    const int count = std::min(batch, total - first);
-    ParallelFor(count, threads, 4, [&](int k) {
-      const int i = first + k;
-      fishes[i]->Build();
-      fishes[i]->UpdateSurface();
-      WarmRanges(fishes[i]->GetSurface());
-      const double* b = fishes[i]->GetActor()->GetBounds();
-      std::copy(b, b + 6, fishBounds[i].begin());
-    });
-    if (progress)
-      progress(first + count, total);
+  std::unique_ptr<DrawPreparer> preparer;
+  if (threads > 1 && total > 0) {
+    preparer = std::make_unique<DrawPreparer>(renwin, ren);
+    if (!preparer->CanDraw())
+      preparer.reset();
+  }
+  const bool prepare = preparer != nullptr;
+  if (!prepare && !progress) {
+    ParallelFor(total, threads, 4, build);
+  } else {
+    // The GUI thread, which alone may draw, does the first-draw work of the
+    // fish already built while the other threads build the rest, and counts
+    // them for the progress report (in steps of about 2 %, which repaint).
+    const int reportStep = std::max(256, total / 50);
+    int done = 0, reported = 0;
+    std::vector<vtkActor*> actors;
+    ParallelForHandingOver(total, threads, 4, prepare ? 32 : reportStep, build,
+                           [&](const std::vector<int>& built) {
+                             done += static_cast<int>(built.size());
+                             if (prepare) {
+                               actors.clear();
+                               for (int i : built)
+                                 actors.push_back(fishes[i]->GetActor());
+                               preparer->Prepare(actors);
+                             }
+                             if (progress && (done - reported >= reportStep || done == total)) {
+                               reported = done;
+                               progress(done, total);
+                             }
+                           });
   }
   vtkMath::UninitializeBounds(bounds);
   for (size_t i = 0; i < fishes.size(); ++i) {

@@ -569,9 +569,17 @@ TEST_F(RendererScene, ProgressReportsCountTheFishInBatches)
   TheRenderer()->SetProgressCallback([&](int done, int total) { calls.emplace_back(done, total); });
   RenderQuietly(set.get());
   TheRenderer()->SetProgressCallback(nullptr);
-  // 600 data fish and 9 prototypes, in batches of 256.
-  const std::vector<std::pair<int, int>> expected = {{0, 609}, {256, 609}, {512, 609}, {609, 609}};
-  EXPECT_EQ(calls, expected);
+  // 600 data fish and 9 prototypes, counted in steps of at least 256.
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), std::make_pair(0, 609));
+  EXPECT_EQ(calls.back(), std::make_pair(609, 609));
+  for (size_t k = 1; k < calls.size(); ++k) {
+    EXPECT_EQ(calls[k].second, 609);
+    if (k + 1 < calls.size()) {
+      EXPECT_GE(calls[k].first - calls[k - 1].first, 256) << "report " << k;
+    }
+    EXPECT_GT(calls[k].first, calls[k - 1].first) << "report " << k;
+  }
   EXPECT_EQ(points(), unreported);
 
   calls.clear();

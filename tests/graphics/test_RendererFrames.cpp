@@ -15,6 +15,7 @@
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "graphics/FishMapper.h"
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
 #include "support/ConsoleCapture.h"
@@ -148,6 +149,43 @@ TEST_F(RendererFrames, MappedColourReachesTheFrame)
     return (c.h < 0.03 || c.h > 0.97) && c.s > 0.8 && c.v > 0.3;
   }),
             30);
+}
+
+// Fish built on many threads, each drawn unseen once it is built, and fish
+// built one after another and drawn only in the frame: the same frame. Every
+// shader text or program one fish takes over from another is what VTK would
+// have written and compiled for it.
+TEST_F(RendererFrames, FishPreparedWhileBuildingDrawTheSameFrame)
+{
+  auto set = std::make_unique<Settings>();
+  set->setVisType(0);
+  set->setSomDS("som");
+  for (int p = 0; p < 17; ++p)
+    set->setMapping(p % 3, p);
+
+  Renderer* r = Renderer::GetMe();
+  // Each frame from the same point of view (a render keeps the direction).
+  auto drawFresh = [&](int threads) {
+    vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+    camera->SetPosition(0, 0, 1);
+    camera->SetFocalPoint(0, 0, 0);
+    camera->SetViewUp(0, 1, 0);
+    r->SetBuildThreads(threads);
+    return Draw(set.get());
+  };
+  FishMapper::ResetCounts();
+  FishMapper::SetChecking(true);
+  const Frame oneByOne = drawFresh(1);
+  const Frame prepared = drawFresh(0);
+  FishMapper::SetChecking(false);
+
+  EXPECT_GE(FishMapper::GetSharedCount(), 2 * 15);
+  EXPECT_EQ(FishMapper::GetMismatchCount(), 0);
+  ASSERT_EQ(prepared.width, oneByOne.width);
+  ASSERT_EQ(prepared.height, oneByOne.height);
+  EXPECT_TRUE(prepared.rgb == oneByOne.rgb);
+  EXPECT_GT(prepared.Count([](const Frame::Pixel& p) { return !IsBackground(p) && !IsTerrain(p); }),
+            100);
 }
 
 } // namespace
