@@ -124,48 +124,53 @@ void ClearScene(Renderer* r)
   DrawNow(r);
 }
 
-// Render(Settings*) to the first frame drawn; state.range(1) build threads:
+// Render(Settings*) to the first frame drawn, for each way of building:
 // -1 leaves the fish pipelines to the first draw, which executes them one
 // after another (VTK's own way), 1 executes them one after another before the
-// draw, 0 on every hardware thread.
+// draw, 0 on every hardware thread. Every iteration is a round of all three,
+// in an order that turns from round to round, so that each way meets the
+// process in the same states (a process that has built and thrown away
+// scenes before allocates more slowly than a fresh one).
 void BM_FirstFrame(benchmark::State& state)
 {
   Renderer* r = Renderer::GetMe();
   Scene& scene = scenes[state.range(0)];
-  r->SetBuildThreads(static_cast<int>(state.range(1)));
-  std::vector<double> times;
-  double renderPart = 0, drawPart = 0;
-  double discard = 0;
-  int done = 0;
+  const int ways[3] = {0, 1, -1};
+  const char* names[3] = {" parallel", " sequential", " lazy"};
+  std::vector<double> times[3];
+  double renderPart[3] = {0, 0, 0}, drawPart[3] = {0, 0, 0};
+  int round = 0;
   for (auto _ : state) {
-    const Clock::time_point before = Clock::now();
-    ClearScene(r);
-    if (done++ > 0)
-      discard += Seconds(before, Clock::now());
-    const Clock::time_point start = Clock::now();
-    {
-      Quiet quiet;
-      r->Render(scene.set.get());
+    double roundTime = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int w = (k + round) % 3;
+      r->SetBuildThreads(ways[w]);
+      ClearScene(r);
+      const Clock::time_point start = Clock::now();
+      {
+        Quiet quiet;
+        r->Render(scene.set.get());
+      }
+      const Clock::time_point built = Clock::now();
+      DrawNow(r);
+      const double t = Seconds(start, Clock::now());
+      times[w].push_back(t);
+      roundTime += t;
+      renderPart[w] += Seconds(start, built);
+      drawPart[w] += Seconds(built, Clock::now());
     }
-    const Clock::time_point built = Clock::now();
-    DrawNow(r);
-    const double t = Seconds(start, Clock::now());
-    state.SetIterationTime(t);
-    times.push_back(t);
-    renderPart += Seconds(start, built);
-    drawPart += Seconds(built, Clock::now());
+    state.SetIterationTime(roundTime);
+    ++round;
   }
-  state.counters["Render_s"] = renderPart / state.iterations();
-  state.counters["draw_s"] = drawPart / state.iterations();
-  // Throwing the previous scene of this kind away (inside VTK mostly).
-  if (done > 1)
-    state.counters["discard_s"] = discard / (done - 1);
-  std::sort(times.begin(), times.end());
-  const std::string key = std::string("first frame ") + scene.name +
-                          (state.range(1) < 0    ? " lazy"
-                           : state.range(1) == 1 ? " sequential"
-                                                 : " parallel");
-  figures[key] = times[times.size() / 2];
+  for (int w = 0; w < 3; ++w) {
+    std::sort(times[w].begin(), times[w].end());
+    figures[std::string("first frame ") + scene.name + names[w]] = times[w][times[w].size() / 2];
+    const std::string way = names[w] + 1;
+    state.counters[way + "_s"] = times[w][times[w].size() / 2];
+    state.counters[way + "_Render_s"] = renderPart[w] / state.iterations();
+    state.counters[way + "_draw_s"] = drawPart[w] / state.iterations();
+  }
+  r->SetBuildThreads(0);
   state.counters["threads"] = r->GetEffectiveBuildThreads();
   state.counters["actors"] = r->GetVTKRenderer()->VisibleActorCount();
   state.SetLabel(scene.name);
@@ -241,20 +246,8 @@ BENCHMARK(BM_Winners)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstFrame)
-    ->Args({0, -1})
-    ->Args({0, 1})
-    ->Args({0, 0})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstFrame)
-    ->Args({1, -1})
-    ->Args({1, 1})
-    ->Args({1, 0})
-    ->Iterations(2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame)->Arg(0)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrame)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrbitFrame)
     ->Arg(0)
     ->Arg(1)
