@@ -26,7 +26,7 @@ DrawPreparer::~DrawPreparer()
   window->RemoveRenderer(stage);
 }
 
-bool DrawPreparer::CanDraw() const
+bool DrawPreparer::CanDraw(vtkRenderWindow* window)
 {
   auto* hosted = vtkGenericOpenGLRenderWindow::SafeDownCast(window);
   return !hosted || hosted->GetReadyForRendering();
@@ -34,7 +34,7 @@ bool DrawPreparer::CanDraw() const
 
 void DrawPreparer::Prepare(const std::vector<vtkActor*>& actors)
 {
-  if (actors.empty() || !CanDraw())
+  if (actors.empty() || !CanDraw(window))
     return;
   // Straight into the stage's props: the renderer's own add and remove would
   // search the props one by one and, on removal, release what was just built.

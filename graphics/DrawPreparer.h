@@ -34,7 +34,7 @@ public:
 
   // Whether the window can draw now (a hosted window cannot before its widget
   // is first shown); Prepare does nothing while it cannot.
-  bool CanDraw() const;
+  static bool CanDraw(vtkRenderWindow* window);
 
   // Draws the actors once, unseen. They must not be in this preparer already.
   void Prepare(const std::vector<vtkActor*>& actors);

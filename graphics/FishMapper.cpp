@@ -29,17 +29,6 @@ vtkStandardNewMacro(FishMapper);
 
 namespace {
 
-struct ShaderText
-{
-  std::string vertex, geometry, fragment;
-};
-
-std::map<std::string, ShaderText>& Sources()
-{
-  static std::map<std::string, ShaderText> sources;
-  return sources;
-}
-
 // Held weakly: the window's shader cache owns its programs and deletes them
 // with itself.
 std::map<std::string, vtkWeakPointer<vtkShaderProgram>>& Programs()
@@ -51,19 +40,6 @@ std::map<std::string, vtkWeakPointer<vtkShaderProgram>>& Programs()
 bool checking = false;
 int shared = 0;
 int mismatches = 0;
-
-ShaderText TextOf(std::map<vtkShader::Type, vtkShader*>& shaders)
-{
-  return {shaders[vtkShader::Vertex]->GetSource(), shaders[vtkShader::Geometry]->GetSource(),
-          shaders[vtkShader::Fragment]->GetSource()};
-}
-
-void SetText(std::map<vtkShader::Type, vtkShader*>& shaders, const ShaderText& text)
-{
-  shaders[vtkShader::Vertex]->SetSource(text.vertex);
-  shaders[vtkShader::Geometry]->SetSource(text.geometry);
-  shaders[vtkShader::Fragment]->SetSource(text.fragment);
-}
 
 bool NoCustomCode(vtkActor* actor)
 {
@@ -96,12 +72,6 @@ void FishMapper::ResetCounts()
 {
   shared = 0;
   mismatches = 0;
-}
-
-void FishMapper::ForgetSources()
-{
-  Sources().clear();
-  Programs().clear();
 }
 
 bool FishMapper::PlainKey(vtkRenderer* ren, vtkActor* actor, std::string& key)
@@ -141,33 +111,6 @@ bool FishMapper::PlainKey(vtkRenderer* ren, vtkActor* actor, std::string& key)
   return true;
 }
 
-void FishMapper::BuildShaders(std::map<vtkShader::Type, vtkShader*> shaders, vtkRenderer* ren,
-                              vtkActor* actor)
-{
-  std::string key;
-  if (!PlainKey(ren, actor, key)) {
-    vtkOpenGLPolyDataMapper::BuildShaders(shaders, ren, actor);
-    return;
-  }
-  auto& sources = Sources();
-  const auto found = sources.find(key);
-  if (found == sources.end()) {
-    vtkOpenGLPolyDataMapper::BuildShaders(shaders, ren, actor);
-    sources.emplace(key, TextOf(shaders));
-    return;
-  }
-  ++shared;
-  if (!checking) {
-    SetText(shaders, found->second);
-    return;
-  }
-  vtkOpenGLPolyDataMapper::BuildShaders(shaders, ren, actor);
-  const ShaderText written = TextOf(shaders);
-  if (written.vertex != found->second.vertex || written.geometry != found->second.geometry ||
-      written.fragment != found->second.fragment)
-    ++mismatches;
-}
-
 void FishMapper::UpdateShaders(vtkOpenGLHelper& cellBO, vtkRenderer* ren, vtkActor* actor)
 {
   auto* window = vtkOpenGLRenderWindow::SafeDownCast(ren->GetRenderWindow());
@@ -184,8 +127,9 @@ void FishMapper::UpdateShaders(vtkOpenGLHelper& cellBO, vtkRenderer* ren, vtkAct
         known = found->second;
     }
     vtkShaderProgram* program = nullptr;
-    if (known && !checking) {
+    if (known)
       ++shared;
+    if (known && !checking) {
       program = window->GetShaderCache()->ReadyShaderProgram(known);
     } else {
       std::map<vtkShader::Type, vtkShader*> shaders;

@@ -5,45 +5,41 @@
 
 // The mapper of every fish: VTK's OpenGL poly data mapper, which writes the
 // source of a fish's shader program anew for every fish (dozens of string
-// substitutions over some 20 kB of source) although every fish of a scene
-// draws through the same program. This mapper writes the source once per
-// kind of drawing and hands the same text to the next fish drawn the same way.
+// substitutions over some 20 kB of source) and then finds the compiled
+// program by a hash of all of it, although every fish of a scene draws
+// through the same program. This mapper hands the program the window
+// compiled for one fish to the next fish drawn the same way.
 //
 // Only plain drawing is shared: lit or unlit triangle surfaces, with or
 // without per-point colours, without textures, clipping planes, picking
 // passes, custom shader code, render passes, edges or a back-face property.
-// Anything else is written by VTK as always. The text is looked up by what
-// VTK writes it from in the plain case (the kind of triangles drawn, lighting
-// and its complexity and light count, interpolation, the normals and colours
-// the surface uploads, the projection), per render window; so is the program
-// the window compiled from it.
+// Anything else is set up by VTK as always. A program is found by what VTK
+// writes its source from in the plain case (the kind of triangles drawn,
+// lighting and its complexity and light count, interpolation, the normals
+// and colours the surface uploads, the projection), per render window.
 class FishMapper : public vtkOpenGLPolyDataMapper
 {
 public:
   static FishMapper* New();
   vtkTypeMacro(FishMapper, vtkOpenGLPolyDataMapper);
 
-  // With checking on, every shared text is also written anew and compared,
-  // and every program is looked up as VTK does it and compared with the one
-  // that would be shared; a difference counts as a mismatch and VTK's own
-  // result is used.
+  // With checking on, every program that would be shared is also set up as
+  // VTK does it (source written, looked up by its hash) and compared; a
+  // difference counts as a mismatch, and VTK's own program is used.
   static void SetChecking(bool on);
-  // Shared texts and programs handed out, and mismatches found, since the last reset.
+  // Programs shared (or, with checking on, compared), and mismatches found,
+  // since the last reset.
   static int GetSharedCount();
   static int GetMismatchCount();
   static void ResetCounts();
-  // Forgets every text and program.
-  static void ForgetSources();
 
 protected:
   FishMapper() = default;
   ~FishMapper() override = default;
 
-  void BuildShaders(std::map<vtkShader::Type, vtkShader*> shaders, vtkRenderer* ren,
-                    vtkActor* actor) override;
   // As VTK's, except that a plain drawing whose program the window already
-  // compiled for another fish takes that program instead of writing its text
-  // and looking it up by a hash of all of it.
+  // compiled for another fish takes that program instead of writing its
+  // source and looking it up by a hash of all of it.
   void UpdateShaders(vtkOpenGLHelper& cellBO, vtkRenderer* ren, vtkActor* actor) override;
 
 private:

@@ -32,8 +32,8 @@
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
-#include "graphics/Fish.h"
 #include "graphics/DrawPreparer.h"
+#include "graphics/Fish.h"
 #include "graphics/FishCloud.h"
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
@@ -56,61 +56,20 @@ int ThreadCount(int requested)
   return hw ? static_cast<int>(hw) : 1;
 }
 
-// Runs body(i) for every i in [0, n) on up to `threads` threads, handing out
-// blocks of `grain` indices; the calling thread works too. An exception in a
-// body is rethrown on the calling thread once all threads are done.
-template <class Body> void ParallelFor(int n, int threads, int grain, Body body)
+// Runs body(i) for every i in [0, n) on up to `threads` threads, the calling
+// thread among them, handing out blocks of `grain` indices. The calling
+// thread also hands the indices finished so far over to take(indices), with
+// at least `batch` new ones each time (the rest at the end), so that it can
+// go on with them while the others work; while nothing is ready to take it
+// runs bodies itself, one at a time, to be back soon. take runs on the calling
+// thread only. An exception from a body or from take stops the hand-out and
+// is rethrown on the calling thread once all threads are done.
+template <class Body, class Take>
+void ParallelFor(int n, int threads, int grain, Body body, int batch, Take take)
 {
   if (n <= 0)
     return;
   threads = std::min(threads, (n + grain - 1) / grain);
-  if (threads <= 1) {
-    for (int i = 0; i < n; ++i)
-      body(i);
-    return;
-  }
-  std::atomic<int> next(0);
-  std::atomic<bool> failed(false);
-  std::exception_ptr error;
-  std::atomic_flag errorTaken = ATOMIC_FLAG_INIT;
-  auto work = [&]() {
-    try {
-      for (;;) {
-        const int begin = next.fetch_add(grain);
-        if (begin >= n || failed.load())
-          return;
-        const int end = std::min(n, begin + grain);
-        for (int i = begin; i < end; ++i)
-          body(i);
-      }
-    } catch (...) {
-      failed.store(true);
-      if (!errorTaken.test_and_set())
-        error = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(threads - 1);
-  for (int t = 1; t < threads; ++t)
-    pool.emplace_back(work);
-  work();
-  for (std::thread& th : pool)
-    th.join();
-  if (error)
-    std::rethrow_exception(error);
-}
-
-// ParallelFor that also hands the finished indices over to the calling
-// thread while the others work: take(indices) runs on the calling thread
-// only, with at least `batch` newly finished indices (the rest at the end),
-// so that it can go on with them at once. While nothing is ready to take, the
-// calling thread runs bodies itself. An exception from a body or from take
-// stops the hand-out and is rethrown once all threads are done.
-template <class Body, class Take>
-void ParallelForHandingOver(int n, int threads, int grain, int batch, Body body, Take take)
-{
-  if (n <= 0)
-    return;
   batch = std::max(batch, 1);
   std::mutex lock;
   std::condition_variable more;
@@ -175,7 +134,7 @@ void ParallelForHandingOver(int n, int threads, int grain, int batch, Body body,
       if (!slice.empty())
         take(slice);
       else
-        runBlock(1); // one at a time, so as to be back soon for what is ready
+        runBlock(1);
     }
   } catch (...) {
     fail(std::current_exception());
@@ -184,6 +143,11 @@ void ParallelForHandingOver(int n, int threads, int grain, int batch, Body body,
     th.join();
   if (error)
     std::rethrow_exception(error);
+}
+
+template <class Body> void ParallelFor(int n, int threads, int grain, Body body)
+{
+  ParallelFor(n, threads, grain, body, n, [](const std::vector<int>&) {});
 }
 
 // Distance of one tuple to every prototype, the prototypes laid out component
@@ -734,37 +698,29 @@ bool Renderer::BuildSurfaces(double bounds[6])
     std::copy(b, b + 6, fishBounds[i].begin());
   };
   const int threads = ThreadCount(buildThreads);
+  // The GUI thread, which alone may draw, does the first-draw work of the
+  // fish already built while the other threads build the rest, and counts
+  // them for the progress report (in steps of about 2 %, which repaint).
   std::unique_ptr<DrawPreparer> preparer;
-  if (threads > 1 && total > 0) {
+  if (threads > 1 && total > 0 && DrawPreparer::CanDraw(renwin))
     preparer = std::make_unique<DrawPreparer>(renwin, ren);
-    if (!preparer->CanDraw())
-      preparer.reset();
-  }
-  const bool prepare = preparer != nullptr;
-  if (!prepare && !progress) {
-    ParallelFor(total, threads, 4, build);
-  } else {
-    // The GUI thread, which alone may draw, does the first-draw work of the
-    // fish already built while the other threads build the rest, and counts
-    // them for the progress report (in steps of about 2 %, which repaint).
-    const int reportStep = std::max(256, total / 50);
-    int done = 0, reported = 0;
-    std::vector<vtkActor*> actors;
-    ParallelForHandingOver(total, threads, 4, prepare ? 32 : reportStep, build,
-                           [&](const std::vector<int>& built) {
-                             done += static_cast<int>(built.size());
-                             if (prepare) {
-                               actors.clear();
-                               for (int i : built)
-                                 actors.push_back(fishes[i]->GetActor());
-                               preparer->Prepare(actors);
-                             }
-                             if (progress && (done - reported >= reportStep || done == total)) {
-                               reported = done;
-                               progress(done, total);
-                             }
-                           });
-  }
+  const int reportStep = std::max(256, total / 50);
+  int done = 0, reported = 0;
+  std::vector<vtkActor*> actors;
+  ParallelFor(total, threads, 4, build, preparer ? 32 : progress ? reportStep : total,
+              [&](const std::vector<int>& built) {
+                done += static_cast<int>(built.size());
+                if (preparer) {
+                  actors.clear();
+                  for (int i : built)
+                    actors.push_back(fishes[i]->GetActor());
+                  preparer->Prepare(actors);
+                }
+                if (progress && (done - reported >= reportStep || done == total)) {
+                  reported = done;
+                  progress(done, total);
+                }
+              });
   vtkMath::UninitializeBounds(bounds);
   for (size_t i = 0; i < fishes.size(); ++i) {
     vtkActor* actor = fishes[i]->GetActor();
