@@ -43,9 +43,15 @@ void DrawPreparer::Prepare(const std::vector<vtkActor*>& actors)
     props->AddItem(actor);
     actor->AddConsumer(stage);
   }
+  // Without swapping, the window neither copies its unchanged image out nor
+  // asks its widget to repaint, and the GUI thread does not wait for the
+  // rasteriser to finish that copy while the building threads hold the cores.
   const vtkTypeBool draws = shown->GetDraw();
+  const vtkTypeBool swaps = window->GetSwapBuffers();
   shown->DrawOff();
+  window->SwapBuffersOff();
   window->Render();
+  window->SetSwapBuffers(swaps);
   shown->SetDraw(draws);
   for (vtkActor* actor : actors)
     actor->RemoveConsumer(stage);

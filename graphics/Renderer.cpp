@@ -687,10 +687,24 @@ bool Renderer::BuildSurfaces(double bounds[6])
       progress(total, total);
     return false;
   }
+  // The terrain's pipeline runs alongside the fish (first, as it is the
+  // longest), rather than on the GUI thread once they are done.
+  std::vector<vtkActor*> terrain;
+  if (terrainActors) {
+    terrainActors->InitTraversal();
+    while (vtkActor* actor = terrainActors->GetNextActor())
+      terrain.push_back(actor);
+  }
+  const int first = static_cast<int>(terrain.size());
   // The actors' bounds (which pass through each fish's pipeline) are taken
   // here too, so that resetting the camera need not walk 20,000 pipelines.
   std::vector<std::array<double, 6>> fishBounds(fishes.size());
-  auto build = [&](int i) {
+  auto build = [&](int task) {
+    if (task < first) {
+      terrain[task]->GetBounds();
+      return;
+    }
+    const int i = task - first;
     fishes[i]->Build();
     fishes[i]->UpdateSurface();
     WarmRanges(fishes[i]->GetSurface());
@@ -699,24 +713,26 @@ bool Renderer::BuildSurfaces(double bounds[6])
   };
   const int threads = ThreadCount(buildThreads);
   // The GUI thread, which alone may draw, does the first-draw work of the
-  // fish already built while the other threads build the rest, and counts
-  // them for the progress report (in steps of about 2 %, which repaint).
+  // actors already built while the other threads build the rest, and counts
+  // the fish for the progress report (in steps of about 2 %, which repaint).
   std::unique_ptr<DrawPreparer> preparer;
   if (threads > 1 && total > 0 && DrawPreparer::CanDraw(renwin))
     preparer = std::make_unique<DrawPreparer>(renwin, ren);
   const int reportStep = std::max(256, total / 50);
   int done = 0, reported = 0;
   std::vector<vtkActor*> actors;
-  ParallelFor(total, threads, 4, build, preparer ? 32 : progress ? reportStep : total,
+  ParallelFor(first + total, threads, 4, build, preparer ? 32 : progress ? reportStep : total,
               [&](const std::vector<int>& built) {
-                done += static_cast<int>(built.size());
-                if (preparer) {
-                  actors.clear();
-                  for (int i : built)
-                    actors.push_back(fishes[i]->GetActor());
+                actors.clear();
+                for (int task : built)
+                  actors.push_back(task < first ? terrain[task]
+                                                : fishes[task - first]->GetActor());
+                done += static_cast<int>(
+                    std::count_if(built.begin(), built.end(), [&](int t) { return t >= first; }));
+                if (preparer)
                   preparer->Prepare(actors);
-                }
-                if (progress && (done - reported >= reportStep || done == total)) {
+                if (progress && done > reported &&
+                    (done - reported >= reportStep || done == total)) {
                   reported = done;
                   progress(done, total);
                 }

@@ -186,6 +186,8 @@ TEST_F(RendererFrames, FishPreparedWhileBuildingDrawTheSameFrame)
   EXPECT_TRUE(prepared.rgb == oneByOne.rgb);
   EXPECT_GT(prepared.Count([](const Frame::Pixel& p) { return !IsBackground(p) && !IsTerrain(p); }),
             100);
+  // The terrain is executed and prepared alongside the fish.
+  EXPECT_GT(prepared.Count(IsTerrain), 100);
 }
 
 } // namespace
