@@ -255,6 +255,33 @@ BENCHMARK(BM_OrbitFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// How many threads' worth of work the machine gives right now: the same
+// compute loop on one thread and on every hardware thread. The host may be
+// shared, and other tenants take from the parallel figures only.
+double ParallelCapacity()
+{
+  auto loop = [] {
+    volatile double sink = 0;
+    double x = 1.0;
+    for (long i = 0; i < 60000000; ++i)
+      x = x * 1.0000001 + 1e-9;
+    sink = x;
+    (void)sink;
+  };
+  auto timed = [&](unsigned threads) {
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+      pool.emplace_back(loop);
+    for (std::thread& th : pool)
+      th.join();
+    return Seconds(start, Clock::now());
+  };
+  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  const double one = timed(1);
+  return n * one / timed(n);
+}
+
 void Ratio(const char* what, const std::string& baseline, const std::string& fast)
 {
   if (!figures.count(baseline) || !figures.count(fast))
@@ -289,11 +316,16 @@ int main(int argc, char** argv)
   app.processEvents();
   MakeData();
 
+  const double capacityBefore = ParallelCapacity();
   benchmark::RunSpecifiedBenchmarks();
+  const double capacityAfter = ParallelCapacity();
 
   std::printf("\nnproc (hardware threads): %u, build/scan threads used: %d, VTK SMP backend: %s\n",
               std::thread::hardware_concurrency(), r->GetEffectiveBuildThreads(),
               vtkSMPTools::GetBackend());
+  std::printf("parallel capacity of the machine (threads' worth of a compute loop): %.1f before, "
+              "%.1f after\n",
+              capacityBefore, capacityAfter);
   for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
     const std::string base = std::string("first frame ") + s;
     Ratio((base + ", one after another").c_str(), base + " sequential", base + " parallel");
