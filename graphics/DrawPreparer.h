@@ -16,11 +16,10 @@ class vtkRenderer;
 // frames reuse all of it. Prepare() does that work for a batch of actors by
 // drawing them through a renderer of its own that covers no pixel of the
 // window, while the renderer that shows the scene sits the frame out and the
-// window shows no new frame. The
-// mappers keep what they built (VTK rebuilds only what the shown renderer
-// would need differently), so the shown frame later draws them at the cost of
-// any later frame. Used while the rest of a scene is still being built on
-// other threads.
+// window shows no new frame. The mappers keep what they built (VTK rebuilds
+// only what the shown renderer would need differently), so the shown frame
+// later draws them at the cost of any later frame. Used while the rest of a
+// scene is still being built on other threads.
 //
 // Lives on the GUI thread, for the duration of one build: it joins the window
 // when made and leaves it when destroyed. The actors are neither owned nor

@@ -721,22 +721,22 @@ bool Renderer::BuildSurfaces(double bounds[6])
   const int reportStep = std::max(256, total / 50);
   int done = 0, reported = 0;
   std::vector<vtkActor*> actors;
-  ParallelFor(first + total, threads, 4, build, preparer ? 32 : progress ? reportStep : total,
-              [&](const std::vector<int>& built) {
-                actors.clear();
-                for (int task : built)
-                  actors.push_back(task < first ? terrain[task]
-                                                : fishes[task - first]->GetActor());
-                done += static_cast<int>(
-                    std::count_if(built.begin(), built.end(), [&](int t) { return t >= first; }));
-                if (preparer)
-                  preparer->Prepare(actors);
-                if (progress && done > reported &&
-                    (done - reported >= reportStep || done == total)) {
-                  reported = done;
-                  progress(done, total);
-                }
-              });
+  // Small batches keep the preparation close behind the building threads.
+  const int batch = preparer ? 32 : progress ? reportStep : total;
+  ParallelFor(first + total, threads, 4, build, batch, [&](const std::vector<int>& built) {
+    done += static_cast<int>(
+        std::count_if(built.begin(), built.end(), [&](int t) { return t >= first; }));
+    if (preparer) {
+      actors.clear();
+      for (int task : built)
+        actors.push_back(task < first ? terrain[task] : fishes[task - first]->GetActor());
+      preparer->Prepare(actors);
+    }
+    if (progress && done > reported && (done - reported >= reportStep || done == total)) {
+      reported = done;
+      progress(done, total);
+    }
+  });
   vtkMath::UninitializeBounds(bounds);
   for (size_t i = 0; i < fishes.size(); ++i) {
     vtkActor* actor = fishes[i]->GetActor();
