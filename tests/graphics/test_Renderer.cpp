@@ -499,6 +499,16 @@ TEST_F(RendererScene, CameraTakesInTheWholeScene)
   EXPECT_DOUBLE_EQ(camera->GetViewAngle(), angle);
 }
 
+// Calls visit(surface) for every fish of the scene, node by node.
+template <class Visit> void ForEachFishSurface(Visit visit)
+{
+  for (int i = 0; i < TheRenderer()->GetNumberOfGlyphs(); ++i) {
+    FishCloud* cloud = TheRenderer()->GetGlyph(i)->GetCloud();
+    for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j)
+      visit(cloud->GetSingle(j)->GetSurface());
+  }
+}
+
 // Bringing the surfaces up to date on many threads gives the geometry of the
 // one-thread build, point for point.
 TEST_F(RendererScene, ParallelSurfaceBuildMatchesSequential)
@@ -515,20 +525,16 @@ TEST_F(RendererScene, ParallelSurfaceBuildMatchesSequential)
     TheRenderer()->SetBuildThreads(threads);
     RenderQuietly(set.get());
     std::vector<std::vector<float>> all;
-    for (int i = 0; i < TheRenderer()->GetNumberOfGlyphs(); ++i) {
-      FishCloud* cloud = TheRenderer()->GetGlyph(i)->GetCloud();
-      for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
-        vtkPolyData* s = cloud->GetSingle(j)->GetSurface();
-        std::vector<float> xyz;
-        for (vtkIdType q = 0; q < s->GetNumberOfPoints(); ++q) {
-          double p[3];
-          s->GetPoint(q, p);
-          xyz.insert(xyz.end(), {float(p[0]), float(p[1]), float(p[2])});
-        }
-        xyz.push_back(static_cast<float>(s->GetNumberOfCells()));
-        all.push_back(xyz);
+    ForEachFishSurface([&](vtkPolyData* s) {
+      std::vector<float> xyz;
+      for (vtkIdType q = 0; q < s->GetNumberOfPoints(); ++q) {
+        double p[3];
+        s->GetPoint(q, p);
+        xyz.insert(xyz.end(), {float(p[0]), float(p[1]), float(p[2])});
       }
-    }
+      xyz.push_back(static_cast<float>(s->GetNumberOfCells()));
+      all.push_back(xyz);
+    });
     return all;
   };
   const auto sequential = surfaces(1);
@@ -549,17 +555,13 @@ TEST_F(RendererScene, ProgressReportsCountTheFishInBatches)
 
   auto points = [&] {
     std::vector<double> xyz;
-    for (int i = 0; i < TheRenderer()->GetNumberOfGlyphs(); ++i) {
-      FishCloud* cloud = TheRenderer()->GetGlyph(i)->GetCloud();
-      for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
-        vtkPolyData* surface = cloud->GetSingle(j)->GetSurface();
-        for (vtkIdType q = 0; q < surface->GetNumberOfPoints(); ++q) {
-          double p[3];
-          surface->GetPoint(q, p);
-          xyz.insert(xyz.end(), {p[0], p[1], p[2]});
-        }
+    ForEachFishSurface([&](vtkPolyData* surface) {
+      for (vtkIdType q = 0; q < surface->GetNumberOfPoints(); ++q) {
+        double p[3];
+        surface->GetPoint(q, p);
+        xyz.insert(xyz.end(), {p[0], p[1], p[2]});
       }
-    }
+    });
     return xyz;
   };
   RenderQuietly(set.get());
