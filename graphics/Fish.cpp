@@ -530,6 +530,33 @@ const char* Fish::GetParameterDescription()
   return desc;
 }
 
+const char* Fish::GetParameterName(int idx, bool hsi)
+{
+  static const char* const names[paramnumber] = {"front upper length",
+                                                 "front upper angle",
+                                                 "rear upper length",
+                                                 "rear upper angle",
+                                                 "rear lower length",
+                                                 "rear lower angle",
+                                                 "front lower length",
+                                                 "front lower angle",
+                                                 "upper tail fin length",
+                                                 "upper tail fin angle",
+                                                 "lower tail fin length",
+                                                 "lower tail fin angle",
+                                                 "red",
+                                                 "green",
+                                                 "blue",
+                                                 "top fin height",
+                                                 "bottom fin depth"};
+  static const char* const hsiNames[3] = {"hue", "saturation", "intensity"};
+  if (idx < 0 || idx >= paramnumber)
+    return nullptr;
+  if (hsi && idx >= 12 && idx <= 14)
+    return hsiNames[idx - 12];
+  return names[idx];
+}
+
 const char* Fish::GetDescFile()
 {
   return descfile;

@@ -81,6 +81,10 @@ public:
 
   static int GetNumberOfParameters();
   static const char* GetParameterDescription();
+  // What parameter idx drives, in a few words ("front upper length", "red"); the
+  // colour parameters 12..14 read "hue", "saturation", "intensity" in HSI mode.
+  // Null outside 0..16.
+  static const char* GetParameterName(int idx, bool hsi);
   static const char* GetDescFile();
   static void SetDefaults(float* params);
   static void SetDefaults(float p0, float p1, float p2, float p3, float p4, float p5, float p6,

@@ -286,6 +286,14 @@ std::string GlyphWrapper::GetParameterDescription(glyphType t)
   return Fish::GetParameterDescription();
 }
 
+std::string GlyphWrapper::GetParameterName(glyphType t, int idx, bool hsi)
+{
+  if (t != FISH)
+    return std::string();
+  const char* name = Fish::GetParameterName(idx, hsi);
+  return name ? name : std::string();
+}
+
 std::string GlyphWrapper::GetDescFile(int t)
 {
   if (t != FISH) {

@@ -59,6 +59,9 @@ public:
 
   static int GetNumberOfParameters(glyphType type);
   static std::string GetParameterDescription(glyphType type);
+  // What parameter idx of the type drives ("red", "top fin height"); empty
+  // for an unknown type or index.
+  static std::string GetParameterName(glyphType type, int idx, bool hsi);
   static std::string GetDescFile(int type);
   static void SetDefaults(float* params, glyphType type);
   static void EnableHSI(bool on, glyphType type);

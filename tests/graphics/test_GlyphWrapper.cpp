@@ -252,6 +252,11 @@ TEST_F(GlyphWrapperTest, ClassLevelAnswersForTheFish)
   EXPECT_EQ(GlyphWrapper::GetNumberOfParameters(FISH), 17);
   EXPECT_EQ(GlyphWrapper::GetParameterDescription(FISH), Fish::GetParameterDescription());
   EXPECT_EQ(GlyphWrapper::GetDescFile(0), "fishT.png");
+  EXPECT_EQ(GlyphWrapper::GetParameterName(FISH, 0, false), "front upper length");
+  EXPECT_EQ(GlyphWrapper::GetParameterName(FISH, 12, false), "red");
+  EXPECT_EQ(GlyphWrapper::GetParameterName(FISH, 12, true), "hue");
+  EXPECT_EQ(GlyphWrapper::GetParameterName(FISH, 16, true), "bottom fin depth");
+  EXPECT_EQ(GlyphWrapper::GetParameterName(FISH, 17, false), "");
   float values[17];
   for (int j = 0; j < 17; ++j) {
     values[j] = 0.02f * j;
