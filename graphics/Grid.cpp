@@ -20,6 +20,7 @@
 #include <vtkTextureMapToPlane.h>
 #include <vtkTriangleFilter.h>
 
+#include "data/ComponentNames.h"
 #include "data/Normalizer.h"
 #include "graphics/Fish.h"
 
@@ -77,6 +78,7 @@ void Grid::SetSOM(vtkFloatArray* s)
 
 void Grid::setCluster(vtkFloatArray* c)
 {
+  clusterOriginal = c;
   if (!c)
   {
     cluster = nullptr;
@@ -141,6 +143,7 @@ vtkFloatArray* Grid::Umat()
       }
 
     raw->SetNumberOfTuples(static_cast<vtkIdType>(right.size()));
+    nodeQuantity.assign(right.size(), 0.0);
     float* out = raw->GetPointer(0);
     for (int j = 0; j < znum; ++j)
       for (int i = 0; i < xnum; ++i)
@@ -172,6 +175,7 @@ vtkFloatArray* Grid::Umat()
         // A single node has no neighbour and so no distance to them.
         const float value = count > 0 ? sum / static_cast<float>(count) : 0.0f;
         out[n] = value;
+        nodeQuantity[n] = value;
         maxdist = std::max(maxdist, value);
         mindist = std::min(mindist, value);
       }
@@ -226,6 +230,8 @@ vtkActorCollection* Grid::Build()
   pLUT->SetHueRange(0.5, 0.65);
   std::cout << "mode: " << mode << std::endl;
 
+  nodeQuantity.clear();
+  quantityName.clear();
   const char* reason = nullptr;
   if (!SurfaceDefined(reason))
   {
@@ -240,17 +246,29 @@ vtkActorCollection* Grid::Build()
 
   vtkSmartPointer<vtkFloatArray> scalars;
   if (mode == 0)
+  {
     scalars = vtkSmartPointer<vtkFloatArray>::Take(Umat());
+    quantityName = "U-matrix distance";
+  }
   else if (mode == 1)
   {
     scalars = vtkSmartPointer<vtkFloatArray>::New();
     scalars->SetNumberOfComponents(1);
     scalars->SetNumberOfTuples(nodes);
+    nodeQuantity.resize(static_cast<size_t>(nodes));
     for (vtkIdType n = 0; n < nodes; ++n)
+    {
       scalars->SetValue(n, som->GetComponent(n, component));
+      nodeQuantity[static_cast<size_t>(n)] = som->GetComponent(n, component);
+    }
+    quantityName = "component " + ComponentNames::Label(som, component);
   }
   else
   {
+    quantityName = "cluster";
+    nodeQuantity.resize(static_cast<size_t>(nodes));
+    for (vtkIdType n = 0; n < nodes; ++n)
+      nodeQuantity[static_cast<size_t>(n)] = clusterOriginal->GetComponent(n, 0);
     pLUT->SetTableRange(cluster->GetRange(0));
     scalars = cluster;
     // The surface carries one value per node; further tuples have no node.
@@ -316,4 +334,41 @@ vtkActorCollection* Grid::Build()
 
   gridActorCollection->AddItem(actor);
   return gridActorCollection;
+}
+
+std::string Grid::GetQuantityName() const
+{
+  return quantityName;
+}
+
+bool Grid::GetNodeQuantity(int column, int row, double& value) const
+{
+  if (column < 0 || row < 0 || column >= xnum || row >= znum)
+    return false;
+  const size_t n = static_cast<size_t>(row) * static_cast<size_t>(xnum) + static_cast<size_t>(column);
+  if (n >= nodeQuantity.size())
+    return false;
+  value = nodeQuantity[n];
+  return true;
+}
+
+bool Grid::GetQuantityRange(double range[2]) const
+{
+  if (nodeQuantity.empty())
+    return false;
+  const auto bounds = std::minmax_element(nodeQuantity.begin(), nodeQuantity.end());
+  range[0] = *bounds.first;
+  range[1] = *bounds.second;
+  return true;
+}
+
+bool Grid::GetNodePosition(int column, int row, double xyz[3]) const
+{
+  if (column < 0 || row < 0 || column >= xnum || row >= znum ||
+    static_cast<size_t>(row) >= heights.size())
+    return false;
+  xyz[0] = column * node_dist + Fish::GetMinSize() / 2.0f;
+  xyz[1] = heights[static_cast<size_t>(row)][column];
+  xyz[2] = row * node_dist;
+  return true;
 }

@@ -5,6 +5,7 @@
 
 #include <vtkSmartPointer.h>
 
+#include <string>
 #include <vector>
 
 class vtkActorCollection;
@@ -47,6 +48,24 @@ public:
   // Indexed [row][column]; valid after Build, until the next SetDim.
   float** getHeights();
 
+  // What the terrain shows, in the data's own terms, as of the last Build():
+  // "U-matrix distance", "component 4 magnesium" or "cluster"; empty without
+  // a surface.
+  std::string GetQuantityName() const;
+  // The shown quantity at node (column, row) before any scaling for height
+  // or colour: the mean distance to the neighbours' prototypes, the
+  // prototype's component, or the node's cluster value (component 0). False
+  // without a surface or outside the map.
+  bool GetNodeQuantity(int column, int row, double& value) const;
+  // Smallest and largest node quantity; false without a surface.
+  bool GetQuantityRange(double range[2]) const;
+  // World position of node (column, row) on the surface (height included);
+  // valid after Build, false outside the map.
+  bool GetNodePosition(int column, int row, double xyz[3]) const;
+  int GetColumns() const { return xnum; }
+  int GetRows() const { return znum; }
+  float GetNodeDist() const { return node_dist; }
+
   float GetMaxDist() const { return maxdist; }
   float GetMinDist() const { return mindist; }
   vtkLookupTable* GetLookupTable() const;
@@ -63,6 +82,11 @@ private:
   bool SurfaceDefined(const char*& reason) const;
 
   vtkSmartPointer<vtkFloatArray> cluster;
+  // The cluster data as given, for the quantities in its own values.
+  vtkSmartPointer<vtkFloatArray> clusterOriginal;
+  // One value per node (row after row) of the last Build(); empty without a surface.
+  std::vector<double> nodeQuantity;
+  std::string quantityName;
   int component;
   int mode;
   float node_dist;

@@ -1,5 +1,5 @@
-#include "graphics/Grid.h"
 #include "graphics/Fish.h"
+#include "graphics/Grid.h"
 
 #include "support/ConsoleCapture.h"
 
@@ -29,8 +29,7 @@
 #include <initializer_list>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // Opens the U-matrix step to the test.
 class OpenGrid : public Grid
@@ -94,25 +93,25 @@ protected:
 TEST_F(GridTest, UMatrixAveragesTheFourNeighbourDistances)
 {
   // 2 x 2 map, 2 components: node 1 lies 5 away from all the others.
-  auto som = Array(2, { 0, 0, 3, 4, 0, 0, 0, 0 });
+  auto som = Array(2, {0, 0, 3, 4, 0, 0, 0, 0});
   Configure(2, 2, som);
   auto u = vtkSmartPointer<vtkFloatArray>::Take(grid.Umat());
-  EXPECT_EQ(Values(u), (std::vector<float>{ 0.5f, 1.0f, 0.0f, 0.5f }));
+  EXPECT_EQ(Values(u), (std::vector<float>{0.5f, 1.0f, 0.0f, 0.5f}));
   EXPECT_FLOAT_EQ(grid.GetMaxDist(), 5.0f);
   EXPECT_FLOAT_EQ(grid.GetMinDist(), 0.0f);
 
   // 3 x 2, border nodes with two or three neighbours, no diagonals.
-  auto wide = Array(1, { 0, 0, 0, 0, 0, 4 });
+  auto wide = Array(1, {0, 0, 0, 0, 0, 4});
   Configure(3, 2, wide);
   u.TakeReference(grid.Umat());
-  const std::vector<float> expected = { 0, 0, 0.5f, 0, (4.0f / 3.0f) / 4.0f, 1 };
+  const std::vector<float> expected = {0, 0, 0.5f, 0, (4.0f / 3.0f) / 4.0f, 1};
   for (int n = 0; n < 6; ++n)
     EXPECT_FLOAT_EQ(u->GetValue(n), expected[n]) << n;
 }
 
 TEST_F(GridTest, UMatrixExtremesSetTheHeights)
 {
-  auto som = Array(1, { 0, 0, 0, 0, 0, 4 });
+  auto som = Array(1, {0, 0, 0, 0, 0, 4});
   Configure(3, 2, som);
   vtkActor* actor = OnlyActor(grid.Build());
   float** h = grid.getHeights();
@@ -127,7 +126,7 @@ TEST_F(GridTest, UMatrixExtremesSetTheHeights)
 
 TEST_F(GridTest, AllEqualMapLiesFlatAtTheFullHeight)
 {
-  auto som = Array(2, { 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2 });
+  auto som = Array(2, {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2});
   Configure(3, 2, som, 0, 7.0f);
   auto u = vtkSmartPointer<vtkFloatArray>::Take(grid.Umat());
   EXPECT_EQ(Values(u), std::vector<float>(6, 0.0f));
@@ -139,7 +138,7 @@ TEST_F(GridTest, AllEqualMapLiesFlatAtTheFullHeight)
 
 TEST_F(GridTest, TwoByTwoMapGivesOneStripTwoTrianglesThenEight)
 {
-  auto som = Array(1, { 0, 0.25f, 0.5f, 1 });
+  auto som = Array(1, {0, 0.25f, 0.5f, 1});
   Configure(2, 2, som, 1);
   vtkActor* actor = OnlyActor(grid.Build());
   vtkPolyData* surface = Surface(actor);
@@ -167,7 +166,8 @@ TEST_F(GridTest, TwoByTwoMapGivesOneStripTwoTrianglesThenEight)
   vtkAlgorithm* subdivision = normals->GetInputAlgorithm();
   vtkAlgorithm* triangulation = subdivision->GetInputAlgorithm();
   EXPECT_EQ(vtkPolyData::SafeDownCast(subdivision->GetOutputDataObject(0))->GetNumberOfCells(), 0);
-  EXPECT_EQ(vtkPolyData::SafeDownCast(triangulation->GetOutputDataObject(0))->GetNumberOfCells(), 0);
+  EXPECT_EQ(vtkPolyData::SafeDownCast(triangulation->GetOutputDataObject(0))->GetNumberOfCells(),
+            0);
   EXPECT_EQ(actor->GetProperty()->GetInterpolation(), VTK_PHONG);
   EXPECT_EQ(actor->GetMapper()->GetLookupTable(), grid.GetLookupTable());
 }
@@ -176,15 +176,14 @@ TEST_F(GridTest, StripsRunRowByRowAndVerticesCarryTheShift)
 {
   const float oldMin = Fish::GetMinSize();
   Fish::SetMinSize(6);
-  auto som = Array(1, { 0, 0, 0, 0, 0, 0 });
+  auto som = Array(1, {0, 0, 0, 0, 0, 0});
   Configure(3, 2, som, 1);
   grid.SetNodeDist(2.0f);
   vtkActor* actor = OnlyActor(grid.Build());
   Fish::SetMinSize(static_cast<int>(oldMin));
   vtkPolyData* mesh = Mesh(actor, 4);
   for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
       double p[3];
       mesh->GetPoint(j * 3 + i, p);
       EXPECT_DOUBLE_EQ(p[0], i * 2.0 + 3.0);
@@ -204,7 +203,7 @@ TEST_F(GridTest, StripsRunRowByRowAndVerticesCarryTheShift)
 TEST_F(GridTest, ComponentPlaneHeights)
 {
   // Component 1 of a 2 x 2 map: 1 is a valley, 0 high ground, 1.5 below the ground.
-  auto som = Array(2, { 9, 1.0f, 9, 0.0f, 9, 0.25f, 9, 1.5f });
+  auto som = Array(2, {9, 1.0f, 9, 0.0f, 9, 0.25f, 9, 1.5f});
   Configure(2, 2, som, 1, 4.0f);
   grid.SetComponent(1);
   vtkActor* actor = OnlyActor(grid.Build());
@@ -220,9 +219,9 @@ TEST_F(GridTest, ComponentPlaneHeights)
 
 TEST_F(GridTest, ClusterPlaneIsFlatAndNormalised)
 {
-  auto som = Array(1, { 0, 1, 2, 3 });
+  auto som = Array(1, {0, 1, 2, 3});
   // Components 0 and 1 share one range (2..10), component 2 is copied.
-  auto clusters = Array(3, { 2, 4, 7, 6, 10, 8, 4, 2, 9, 3, 5, 1 });
+  auto clusters = Array(3, {2, 4, 7, 6, 10, 8, 4, 2, 9, 3, 5, 1});
   Configure(2, 2, som, 2);
   grid.setCluster(clusters);
   vtkActor* actor = OnlyActor(grid.Build());
@@ -244,10 +243,10 @@ TEST_F(GridTest, ClusterPlaneIsFlatAndNormalised)
 
 TEST_F(GridTest, MapsWithoutASurfaceGiveAnEmptyActor)
 {
-  auto four = Array(1, { 0.1f, 0.2f, 0.3f, 0.4f });
-  auto three = Array(1, { 0.1f, 0.2f, 0.3f });
-  auto one = Array(1, { 0.5f });
-  auto five = Array(1, { 0.1f, 0.2f, 0.3f, 0.4f, 0.5f });
+  auto four = Array(1, {0.1f, 0.2f, 0.3f, 0.4f});
+  auto three = Array(1, {0.1f, 0.2f, 0.3f});
+  auto one = Array(1, {0.5f});
+  auto five = Array(1, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f});
   const struct
   {
     const char* name;
@@ -256,18 +255,17 @@ TEST_F(GridTest, MapsWithoutASurfaceGiveAnEmptyActor)
     int mode;
     int component;
   } cases[] = {
-    { "one row", 3, 1, three, 0, 0 },
-    { "one column", 1, 3, three, 1, 0 },
-    { "one node", 1, 1, one, 0, 0 },
-    { "SOM of the wrong size", 2, 2, five, 0, 0 },
-    { "no SOM", 2, 2, nullptr, 1, 0 },
-    { "missing component", 2, 2, four, 1, 1 },
-    { "negative component", 2, 2, four, 1, -1 },
-    { "mode 2 without clusters", 2, 2, four, 2, 0 },
-    { "unknown mode", 2, 2, four, 7, 0 },
+      {"one row", 3, 1, three, 0, 0},
+      {"one column", 1, 3, three, 1, 0},
+      {"one node", 1, 1, one, 0, 0},
+      {"SOM of the wrong size", 2, 2, five, 0, 0},
+      {"no SOM", 2, 2, nullptr, 1, 0},
+      {"missing component", 2, 2, four, 1, 1},
+      {"negative component", 2, 2, four, 1, -1},
+      {"mode 2 without clusters", 2, 2, four, 2, 0},
+      {"unknown mode", 2, 2, four, 7, 0},
   };
-  for (const auto& c : cases)
-  {
+  for (const auto& c : cases) {
     Grid fresh;
     fresh.SetDim(c.x, c.z);
     fresh.SetMode(c.mode);
@@ -293,9 +291,9 @@ TEST_F(GridTest, MapsWithoutASurfaceGiveAnEmptyActor)
 
 TEST_F(GridTest, ClusterTuplesBeyondTheNodesAreLeftOut)
 {
-  auto four = Array(1, { 0.1f, 0.2f, 0.3f, 0.4f });
+  auto four = Array(1, {0.1f, 0.2f, 0.3f, 0.4f});
   Configure(2, 2, four, 2);
-  grid.setCluster(Array(1, { 0, 1, 2, 3, 4, 8 }));
+  grid.setCluster(Array(1, {0, 1, 2, 3, 4, 8}));
   vtkActor* actor = OnlyActor(grid.Build());
   EXPECT_EQ(Surface(actor)->GetNumberOfPolys(), 8);
   vtkDataArray* scalars = Mesh(actor, 4)->GetPointData()->GetScalars();
@@ -306,13 +304,12 @@ TEST_F(GridTest, ClusterTuplesBeyondTheNodesAreLeftOut)
 
 TEST_F(GridTest, BuildStartsAfreshAndSaysWhatItDoes)
 {
-  auto som = Array(1, { 0, 0.25f, 0.5f, 1 });
+  auto som = Array(1, {0, 0.25f, 0.5f, 1});
   Configure(2, 2, som, 1);
   console.Clear();
   vtkActorCollection* actors = grid.Build();
-  EXPECT_EQ(console.Out(),
-    "inside Build method\nmode: 1\nnow adding mesh\nvalue range: 0 to 1\n"
-    "hue range: 0.5 to 0.65\n numbers of colors 1536\n");
+  EXPECT_EQ(console.Out(), "inside Build method\nmode: 1\nnow adding mesh\nvalue range: 0 to 1\n"
+                           "hue range: 0.5 to 0.65\n numbers of colors 1536\n");
   vtkSmartPointer<vtkActor> first = OnlyActor(actors);
   EXPECT_EQ(grid.Build(), actors);
   EXPECT_NE(OnlyActor(actors), first.Get());
@@ -320,7 +317,7 @@ TEST_F(GridTest, BuildStartsAfreshAndSaysWhatItDoes)
 
 TEST_F(GridTest, HueSlotsHoldUntilTheNextBuild)
 {
-  auto som = Array(1, { 0, 0.25f, 0.5f, 1 });
+  auto som = Array(1, {0, 0.25f, 0.5f, 1});
   Configure(2, 2, som, 1);
   grid.Build();
   console.Clear();
@@ -373,10 +370,9 @@ TEST_F(GridTest, TerrainShowsCyanHighGroundAndBlueValleys)
   grab->SetInput(window);
   grab->Update();
   vtkUnsignedCharArray* pixels =
-    vtkUnsignedCharArray::SafeDownCast(grab->GetOutput()->GetPointData()->GetScalars());
+      vtkUnsignedCharArray::SafeDownCast(grab->GetOutput()->GetPointData()->GetScalars());
   int cyan = 0, blue = 0, other = 0;
-  for (vtkIdType p = 0; p < pixels->GetNumberOfTuples(); ++p)
-  {
+  for (vtkIdType p = 0; p < pixels->GetNumberOfTuples(); ++p) {
     const int r = pixels->GetValue(3 * p), g = pixels->GetValue(3 * p + 1),
               b = pixels->GetValue(3 * p + 2);
     if (r + g + b < 30)
@@ -394,3 +390,52 @@ TEST_F(GridTest, TerrainShowsCyanHighGroundAndBlueValleys)
 }
 
 } // namespace
+
+// What the legend and the pick panel read: the quantity's name and its values
+// in the data's own units, before the scaling for height and colour.
+TEST(GridQuantityTest, NamesAndValuesAreTheDatasOwn)
+{
+  // 2 x 2 map, two components; node (1, 0) differs from the rest.
+  auto som = Array(2, {0, 0, 3, 4, 0, 0, 0, 0});
+  som->SetComponentName(1, "magnesium");
+  auto cluster = Array(1, {2, 8, 2, 5});
+  struct Case
+  {
+    int mode;
+    const char* name;
+    double node10;
+    double low, high;
+  };
+  for (const Case& c :
+       {Case{0, "U-matrix distance", 5.0, 0.0, 5.0},
+        Case{1, "component 1 magnesium", 4.0, 0.0, 4.0}, Case{2, "cluster", 8.0, 2.0, 8.0}}) {
+    SCOPED_TRACE(c.mode);
+    Grid grid;
+    grid.SetDim(2, 2);
+    grid.SetMode(c.mode);
+    grid.SetComponent(1);
+    grid.SetSOM(som);
+    grid.setCluster(cluster);
+    grid.SetNodeDist(10.0f);
+    grid.Build();
+    EXPECT_EQ(grid.GetQuantityName(), c.name);
+    double value = -1;
+    ASSERT_TRUE(grid.GetNodeQuantity(1, 0, value));
+    EXPECT_NEAR(value, c.node10, 1e-6);
+    double range[2];
+    ASSERT_TRUE(grid.GetQuantityRange(range));
+    EXPECT_NEAR(range[0], c.low, 1e-6);
+    EXPECT_NEAR(range[1], c.high, 1e-6);
+    EXPECT_FALSE(grid.GetNodeQuantity(2, 0, value));
+    double xyz[3];
+    ASSERT_TRUE(grid.GetNodePosition(1, 1, xyz));
+    EXPECT_FLOAT_EQ(xyz[0], 10.0f + Fish::GetMinSize() / 2.0f);
+    EXPECT_FLOAT_EQ(xyz[2], 10.0f);
+  }
+  Grid empty;
+  empty.SetDim(1, 1);
+  empty.Build();
+  double range[2];
+  EXPECT_FALSE(empty.GetQuantityRange(range));
+  EXPECT_EQ(empty.GetQuantityName(), "");
+}
