@@ -11,6 +11,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev
   libfast-float-dev
+  libtbb-dev
   gzip
 )
 missing=()

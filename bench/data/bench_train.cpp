@@ -1,0 +1,154 @@
+// shoalmark-bench: own-main
+// Training a 30 x 30 map on 100,000 tuples x 20 components for 30 epochs,
+// against R's kohonen package in its parallel batch mode on every core
+// (som(..., mode = "pbatch")), measured in the same run on the same data.
+// Both codebooks are judged by the same quantisation error (mean Euclidean
+// distance of a tuple to its winning node). kohonen comes from Debian's
+// r-cran-kohonen, installed by bench/setup-baselines.sh.
+#include "data/SomTrainer.h"
+
+#include <vtkFloatArray.h>
+#include <vtkSmartPointer.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int tuples = 100000;
+constexpr int components = 20;
+constexpr int side = 30;
+constexpr int epochs = 30;
+
+// Twelve Gaussian clusters of different spreads in 20 dimensions.
+vtkSmartPointer<vtkFloatArray> MakeData()
+{
+  std::mt19937 random(2026);
+  std::uniform_real_distribution<float> centre(-10.0f, 10.0f);
+  std::uniform_real_distribution<float> spread(0.3f, 2.0f);
+  std::vector<std::vector<float>> centres(12, std::vector<float>(components));
+  std::vector<float> spreads(12);
+  for (int k = 0; k < 12; ++k) {
+    for (float& c : centres[k])
+      c = centre(random);
+    spreads[k] = spread(random);
+  }
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  std::uniform_int_distribution<int> which(0, 11);
+  auto data = vtkSmartPointer<vtkFloatArray>::New();
+  data->SetNumberOfComponents(components);
+  data->SetNumberOfTuples(tuples);
+  float* v = data->GetPointer(0);
+  for (int t = 0; t < tuples; ++t) {
+    const int k = which(random);
+    for (int c = 0; c < components; ++c)
+      v[static_cast<size_t>(t) * components + c] = centres[k][c] + spreads[k] * noise(random);
+  }
+  return data;
+}
+
+const char* const kohonenScript = R"(
+args <- commandArgs(trailingOnly = TRUE)
+suppressPackageStartupMessages(library(kohonen))
+n <- as.integer(args[2]); d <- as.integer(args[3]); side <- as.integer(args[4])
+epochs <- as.integer(args[5])
+con <- file(args[1], "rb"); x <- readBin(con, "numeric", n = n * d, size = 4); close(con)
+X <- matrix(x, ncol = d, byrow = TRUE)
+cores <- parallel::detectCores()
+set.seed(1)
+g <- somgrid(side, side, "rectangular", neighbourhood.fct = "gaussian")
+t <- system.time(s <- som(X, grid = g, rlen = epochs, mode = "pbatch", cores = cores))
+con <- file(args[6], "wb"); writeBin(as.vector(t(s$codes[[1]])), con, size = 4); close(con)
+cat(t[["elapsed"]], cores, "\n")
+)";
+
+double Seconds(std::chrono::steady_clock::duration d)
+{
+  return std::chrono::duration<double>(d).count();
+}
+
+} // namespace
+
+int main()
+{
+  const fs::path dir =
+      fs::temp_directory_path() / ("shoalmark_bench_train_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto data = MakeData();
+  const std::string dataFile = (dir / "data.f32").string();
+  {
+    std::ofstream out(dataFile, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data->GetPointer(0)),
+              static_cast<std::streamsize>(sizeof(float)) * tuples * components);
+  }
+
+  SomTrainer::Options options;
+  options.width = side;
+  options.height = side;
+  options.epochs = epochs;
+  std::vector<double> ours;
+  SomTrainer::Result result;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    result = SomTrainer::Train(data, options);
+    ours.push_back(Seconds(std::chrono::steady_clock::now() - start));
+  }
+  std::sort(ours.begin(), ours.end());
+  std::cout << "ShoalMark batch training, " << tuples << " x " << components << " on " << side
+            << " x " << side << ", " << epochs << " epochs, " << std::thread::hardware_concurrency()
+            << " threads: median " << ours[1] << " s (" << ours[0] << " to " << ours[2]
+            << "), quantisation error " << result.quantisationError << ", topographic error "
+            << result.topographicError << std::endl;
+
+  const std::string script = (dir / "kohonen.R").string();
+  std::ofstream(script) << kohonenScript;
+  const std::string codes = (dir / "codes.f32").string();
+  const std::string timing = (dir / "timing.txt").string();
+  std::ostringstream command;
+  command << "Rscript " << script << " " << dataFile << " " << tuples << " " << components << " "
+          << side << " " << epochs << " " << codes << " > " << timing << " 2>&1";
+  std::vector<double> theirs;
+  double theirError = -1, theirTopographic = -1;
+  for (int run = 0; run < 2; ++run) {
+    if (std::system(command.str().c_str()) != 0) {
+      std::cout << "kohonen baseline not run (install it with bench/setup-baselines.sh):\n"
+                << std::ifstream(timing).rdbuf() << std::endl;
+      fs::remove_all(dir);
+      return 0;
+    }
+    double elapsed = 0;
+    std::ifstream(timing) >> elapsed;
+    theirs.push_back(elapsed);
+    auto codebook = vtkSmartPointer<vtkFloatArray>::New();
+    codebook->SetNumberOfComponents(components);
+    codebook->SetNumberOfTuples(side * side);
+    std::ifstream in(codes, std::ios::binary);
+    in.read(reinterpret_cast<char*>(codebook->GetPointer(0)),
+            static_cast<std::streamsize>(sizeof(float)) * side * side * components);
+    theirError = SomTrainer::QuantisationError(codebook, data);
+    theirTopographic = SomTrainer::TopographicError(codebook, side, side, false, data);
+  }
+  std::sort(theirs.begin(), theirs.end());
+  const double theirTime = theirs[0];
+  std::cout << "kohonen som(mode = \"pbatch\", all cores), best of " << theirs.size() << ": "
+            << theirTime << " s, quantisation error " << theirError << ", topographic error "
+            << theirTopographic << std::endl;
+  std::cout << "speed: " << theirTime / ours[1] << "x kohonen's (goal 5x); quantisation error "
+            << 100.0 * (result.quantisationError / theirError - 1.0)
+            << " % against kohonen's (goal at most +2 %)" << std::endl;
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,96 @@
+#ifndef SHOALMARK_DATA_SOMTRAINER_H
+#define SHOALMARK_DATA_SOMTRAINER_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <vtkSmartPointer.h>
+
+class vtkFloatArray;
+
+// Trains a self-organising map on a data set with the batch algorithm and a
+// Gaussian neighbourhood whose radius shrinks linearly over the epochs.
+//
+// Node (column i, row j) is codebook tuple j * width + i, as the store keeps
+// SOMs. On a hexagonal map every odd row is shifted right by half a node and
+// rows lie sqrt(3)/2 apart, so that all six neighbours are one unit away.
+//
+// Results do not depend on the number of threads: every sum is taken in a
+// fixed order, and the threads only share out the search for winning nodes.
+class SomTrainer
+{
+public:
+  // The progress callback asked to stop; nothing was produced.
+  class CancelledException
+  {
+  };
+  // The data or the options cannot be trained on; reason() is one line.
+  class BadInputException
+  {
+  public:
+    explicit BadInputException(std::string why) : why(std::move(why)) {}
+    const std::string& reason() const { return why; }
+
+  private:
+    std::string why;
+  };
+
+  enum Initialisation
+  {
+    // Spread over the plane of the data's first two principal components.
+    PrincipalComponents = 0,
+    // Tuples drawn at random (with the seed).
+    RandomTuples = 1
+  };
+
+  struct Options
+  {
+    int width = 10;
+    int height = 10;
+    bool hexagonal = false;
+    int epochs = 100;
+    // Neighbourhood radius (Gaussian sigma, in node distances) of the first
+    // and the last epoch; a negative start takes the two-thirds quantile of
+    // the distances between nodes. At radius 0 only the winner moves.
+    double startRadius = -1.0;
+    double endRadius = 0.0;
+    Initialisation initialisation = PrincipalComponents;
+    unsigned seed = 1;
+    // 0: every hardware thread.
+    int threads = 0;
+  };
+
+  struct Result
+  {
+    // width * height tuples of the data's dimension, with its component names.
+    vtkSmartPointer<vtkFloatArray> codebook;
+    // Mean Euclidean distance of a tuple to its winning node, after training.
+    double quantisationError = 0.0;
+    // Share of tuples whose best and second-best nodes are not neighbours.
+    double topographicError = 0.0;
+    // Quantisation error at the start of each epoch, before its update.
+    std::vector<double> epochErrors;
+  };
+
+  // Called after every epoch with (epochs done, epochs, quantisation error so
+  // far); returning false cancels the training.
+  using Progress = std::function<bool(int done, int epochs, double error)>;
+
+  // Throws BadInputException (empty data, non-finite values, a map of fewer
+  // than one node, no epochs) or CancelledException.
+  static Result Train(vtkFloatArray* data, const Options& options, const Progress& progress = {});
+
+  // Radius the default start takes: the two-thirds quantile of the distances
+  // between all pairs of nodes.
+  static double DefaultStartRadius(int width, int height, bool hexagonal);
+  // Distance of nodes a and b on the map, in node distances.
+  static double NodeDistance(int a, int b, int width, bool hexagonal);
+
+  // The two errors of `codebook` (a width x height map) on `data`.
+  static double QuantisationError(vtkFloatArray* codebook, vtkFloatArray* data, int threads = 0);
+  static double TopographicError(vtkFloatArray* codebook, int width, int height, bool hexagonal,
+                                 vtkFloatArray* data, int threads = 0);
+};
+
+#endif
