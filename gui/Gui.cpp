@@ -7,6 +7,7 @@
 #include "gui/GuiDataTables.h"
 #include "gui/GuiNormDialog.h"
 #include "gui/GuiVisSetup.h"
+#include "gui/TrainDialog.h"
 #include "gui/ViewSnapshot.h"
 
 #include <QAction>
@@ -20,9 +21,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <atomic>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <iostream>
 #include <vtkFloatArray.h>
 #include <vtkIndent.h>
@@ -125,6 +131,8 @@ Gui::Gui(QWidget* parent, const char* name)
   QAction* normalize = ds->addAction(QStringLiteral("Normalize..."));
   normalize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   connect(normalize, &QAction::triggered, this, &Gui::NormalizeDS);
+  QAction* train = ds->addAction(QStringLiteral("Train SOM..."));
+  connect(train, &QAction::triggered, this, &Gui::TrainSOM);
   std::cout << "build menu done" << std::endl;
 
   // Qt 5 draws no separator line under a menu bar, whatever the style.
@@ -377,4 +385,114 @@ void Gui::NormalizeDS()
     return;
   }
   Announce(NameOf(normData));
+}
+
+void Gui::TrainSOM()
+{
+  const QString name = tables->GetCurrentDS();
+  DSContainer* store = DSContainer::GetMe();
+  const std::string source = name.toStdString();
+  vtkSmartPointer<vtkFloatArray> data = name.isEmpty() ? nullptr : store->GetDS(source);
+  if (!data || store->GetDSType(source) != DATA) {
+    Inform(this, "Could not train",
+      "A map is trained on a DATA set. Select one in the data set list,\nplease.\n");
+    return;
+  }
+  TrainDialog dialog(this, static_cast<int>(data->GetNumberOfTuples()));
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  const SomTrainer::Options options = dialog.GetOptions();
+
+  // The worker reports through these; the GUI thread polls them.
+  std::atomic<int> epochsDone(0);
+  std::atomic<double> errorSoFar(0.0);
+  std::atomic<bool> cancel(false), finished(false);
+  SomTrainer::Result result;
+  std::string failure;
+  bool cancelled = false;
+
+  QProgressDialog progress(QStringLiteral("Starting..."), QStringLiteral("Cancel"), 0, options.epochs, this);
+  progress.setObjectName(QStringLiteral("train progress dialog"));
+  progress.setWindowTitle(QStringLiteral("Training ") + name);
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setAutoReset(false);
+  progress.setAutoClose(false);
+  progress.setMinimumDuration(0);
+  progress.setMinimumWidth(420);
+  progress.show();
+
+  QEventLoop wait;
+  QTimer poll;
+  poll.setInterval(50);
+  connect(&poll, &QTimer::timeout, &wait, [&] {
+    const int done = epochsDone.load();
+    progress.setValue(done);
+    if (done > 0)
+      progress.setLabelText(QStringLiteral("Epoch %1 of %2, quantisation error so far %3")
+                              .arg(done)
+                              .arg(options.epochs)
+                              .arg(errorSoFar.load(), 0, 'g', 6));
+    if (finished.load())
+      wait.quit();
+  });
+  connect(&progress, &QProgressDialog::canceled, &wait, [&] {
+    cancel = true;
+    progress.setLabelText(QStringLiteral("Stopping after this epoch..."));
+  });
+  std::thread worker([&] {
+    try {
+      result = SomTrainer::Train(data, options, [&](int done, int, double error) {
+        errorSoFar = error;
+        epochsDone = done;
+        return !cancel.load();
+      });
+    } catch (const SomTrainer::CancelledException&) {
+      cancelled = true;
+    } catch (const SomTrainer::BadInputException& e) {
+      failure = e.reason();
+    } catch (const std::exception&) {
+      failure = "there was not enough memory for the map";
+    }
+    finished = true;
+  });
+  poll.start();
+  wait.exec();
+  worker.join();
+  poll.stop();
+
+  if (cancelled || cancel.load()) {
+    std::cout << "training cancelled" << std::endl;
+    return;
+  }
+  if (!failure.empty()) {
+    progress.hide();
+    QMessageBox::information(this, QStringLiteral("Could not train"),
+      QStringLiteral("The map could not be trained: %1.").arg(QString::fromStdString(failure)), QMessageBox::Ok);
+    return;
+  }
+
+  vtkFloatArray* codebook = result.codebook;
+  const QString mapName = name + QStringLiteral(" som %1x%2").arg(options.width).arg(options.height);
+  codebook->SetName(mapName.toStdString().c_str());
+  std::cout << "trained " << mapName.toStdString() << ": quantisation error " << result.quantisationError
+            << ", topographic error " << result.topographicError << std::endl;
+  progress.hide();
+  if (IsStored(mapName)) {
+    const QString suggestion = mapName + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
+    if (!AskForName(codebook, QString::fromLatin1(collisionLabel), suggestion))
+      return;
+  }
+  try {
+    store->AddDS(codebook, options.width, options.height, SOM);
+  } catch (const DSContainer::MaxDataSetNumberReachedException&) {
+    Inform(this, "Could not train", storeFull);
+    return;
+  }
+  Announce(NameOf(codebook));
+  QMessageBox::information(this, QStringLiteral("Training done"),
+    QStringLiteral("Stored the map \"%1\".\nQuantisation error: %2\nTopographic error: %3")
+      .arg(NameOf(codebook))
+      .arg(result.quantisationError, 0, 'g', 6)
+      .arg(result.topographicError, 0, 'g', 6),
+    QMessageBox::Ok);
 }

@@ -36,6 +36,9 @@ public slots:
   void SaveDS();
   void RemoveDS();
   void NormalizeDS();
+  // "Train SOM...": a new SOM trained on the selected DATA set, off the GUI
+  // thread, with progress and Cancel.
+  void TrainSOM();
   // "Save view as image...": the render view as PNG, at 1x, 2x or 3x its size.
   void SaveView();
   void toViz();
