@@ -1,0 +1,19 @@
+#ifndef SHOALMARK_BATCH_BATCHPROGRAM_H
+#define SHOALMARK_BATCH_BATCHPROGRAM_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The program without a window: converts data set files, trains maps and
+// lists winning nodes. Run returns the exit status: 0 on success, 2 for bad
+// arguments or bad input, after one line on `err` that says why.
+class BatchProgram
+{
+public:
+  static int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+  // The --help text.
+  static std::string Usage();
+};
+
+#endif

@@ -1,0 +1,11 @@
+#include "batch/BatchProgram.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return BatchProgram::Run(arguments, std::cout, std::cerr);
+}

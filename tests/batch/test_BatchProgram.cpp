@@ -1,0 +1,176 @@
+// The batch program as a user runs it: a child process, its exit status,
+// what it prints and what it writes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome
+{
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p)
+{
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class BatchProgramTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    dir = fs::temp_directory_path() / ("shoalmark_batch_test_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Outcome Run(const std::string& arguments) const
+  {
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const std::string command = std::string(SHOALMARK_BINARY_DIR) + "/batch/shoalmark-batch " +
+                                arguments + " > " + out.string() + " 2> " + err.string() +
+                                " < /dev/null";
+    Outcome o;
+    const int raw = std::system(command.c_str());
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = Slurp(out);
+    o.err = Slurp(err);
+    return o;
+  }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+  void Write(const char* name, const std::string& content) const
+  {
+    std::ofstream(dir / name, std::ios::binary) << content;
+  }
+
+  fs::path dir;
+};
+
+// 40 tuples in two clusters, around (0, 0) and (5, 5).
+std::string TwoClusters()
+{
+  std::string s = "ShoalMark 0.1\nDATA\npoints\n2\n40\n";
+  for (int k = 0; k < 40; ++k) {
+    const double base = k % 2 ? 5.0 : 0.0;
+    s += std::to_string(base + 0.01 * (k % 7)) + " " + std::to_string(base - 0.01 * (k % 5)) + "\n";
+  }
+  return s;
+}
+
+} // namespace
+
+TEST_F(BatchProgramTest, BadArgumentsAndBadInputGiveStatusTwoWithOneLine)
+{
+  Write("points.sm", TwoClusters());
+  Write("broken.sm", "ShoalMark 0.1\nDATA\nx\n2\n5\n1 2 3\n");
+  struct Case
+  {
+    std::string arguments;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"", "shoalmark-batch: no command given (see --help)\n"},
+      {"frobnicate", "shoalmark-batch: unknown command 'frobnicate' (see --help)\n"},
+      {"convert " + Path("points.sm"), "shoalmark-batch: expected convert IN OUT (see --help)\n"},
+      {"convert " + Path("missing.sm") + " " + Path("x.sm"),
+       "shoalmark-batch: " + Path("missing.sm") + ": No such file or directory\n"},
+      {"convert " + Path("broken.sm") + " " + Path("x.sm"),
+       "shoalmark-batch: " + Path("broken.sm") + ": fewer values than the header announces\n"},
+      {"train " + Path("points.sm") + " -W 3 -o " + Path("x.sm"),
+       "shoalmark-batch: train needs -W WIDTH, -H HEIGHT and -o SOM (see --help)\n"},
+      {"train " + Path("points.sm") + " -W 0 -H 2 -o " + Path("x.sm"),
+       "shoalmark-batch: option -W takes a whole number from 1 to 1000, not '0'\n"},
+      {"train " + Path("points.sm") + " -W 3 -H 2 --bogus -o " + Path("x.sm"),
+       "shoalmark-batch: unknown option --bogus (see --help)\n"},
+      {"winners " + Path("points.sm") + " " + Path("points.sm") + " -o " + Path("w.csv"),
+       "shoalmark-batch: " + Path("points.sm") + ": not a SOM\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome o = Run(c.arguments);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, c.line);
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.sm"));
+  EXPECT_FALSE(fs::exists(dir / "w.csv"));
+
+  const Outcome help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* word :
+       {"convert IN OUT", "train DATA", "winners SOM DATA", "--hits", "Exit status"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(BatchProgramTest, TrainsAMapAndListsTheWinnersOfEveryTuple)
+{
+  Write("points.sm", TwoClusters());
+  const Outcome trained =
+      Run("train " + Path("points.sm") + " -W 4 -H 2 --epochs 20 -o " + Path("map.sm"));
+  ASSERT_EQ(trained.status, 0) << trained.err;
+  EXPECT_NE(trained.out.find("quantisation error: "), std::string::npos) << trained.out;
+  EXPECT_NE(trained.out.find("topographic error: "), std::string::npos) << trained.out;
+  const std::string map = Slurp(dir / "map.sm");
+  EXPECT_EQ(map.rfind("ShoalMark 0.1\nSOM\npoints som 4x2\n2\n4\n2\n", 0), 0u) << map;
+
+  const Outcome listed =
+      Run("winners " + Path("map.sm") + " " + Path("points.sm") + " -o " + Path("w.csv"));
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  std::istringstream csv(Slurp(dir / "w.csv"));
+  std::string line;
+  std::getline(csv, line);
+  EXPECT_EQ(line, "tuple,node column,node row,node index,distance");
+  int rows = 0, evenNode = -1, oddNode = -1;
+  bool separated = true;
+  while (std::getline(csv, line)) {
+    int tuple, column, row, node;
+    double distance;
+    char c;
+    std::istringstream fields(line);
+    ASSERT_TRUE(fields >> tuple >> c >> column >> c >> row >> c >> node >> c >> distance) << line;
+    EXPECT_EQ(tuple, rows);
+    EXPECT_EQ(node, row * 4 + column);
+    EXPECT_LT(distance, 1.0);
+    int& seen = tuple % 2 ? oddNode : evenNode;
+    if (seen < 0)
+      seen = node;
+    separated = separated && node != (tuple % 2 ? evenNode : oddNode);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 40);
+  EXPECT_TRUE(separated);
+
+  const Outcome hits =
+      Run("winners " + Path("map.sm") + " " + Path("points.sm") + " --hits -o " + Path("h.csv"));
+  ASSERT_EQ(hits.status, 0) << hits.err;
+  std::istringstream counts(Slurp(dir / "h.csv"));
+  std::getline(counts, line);
+  EXPECT_EQ(line, "node column,node row,node index,hits");
+  int nodes = 0, total = 0;
+  while (std::getline(counts, line)) {
+    ++nodes;
+    total += std::stoi(line.substr(line.rfind(',') + 1));
+  }
+  EXPECT_EQ(nodes, 8);
+  EXPECT_EQ(total, 40);
+
+  const Outcome converted = Run("convert " + Path("map.sm") + " " + Path("copy.sm"));
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(Slurp(dir / "copy.sm"), map);
+}
