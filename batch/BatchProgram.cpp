@@ -19,9 +19,8 @@
 
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
-#include "data/ReplacingFile.h"
 #include "data/SomTrainer.h"
-#include "graphics/Renderer.h"
+#include "graphics/WinnersTable.h"
 
 namespace {
 
@@ -254,50 +253,12 @@ int Winners(const std::vector<std::string>& all, std::ostream& out)
     throw Refusal(files[1] + ": " + std::to_string(data->GetNumberOfComponents()) +
                   " components, fewer than the " + std::to_string(components) + " of the SOM");
   const int width = DSContainer::GetMe()->GetSOMwidth(somName);
-  const std::vector<int> winners = Renderer::FindWinners(som, data, components, true);
-
-  std::ostringstream csv;
-  csv << std::setprecision(9);
-  if (args.Has("--hits")) {
-    std::vector<long long> hits(static_cast<size_t>(som->GetNumberOfTuples()), 0);
-    for (int w : winners)
-      ++hits[static_cast<size_t>(w)];
-    csv << "node column,node row,node index,hits\n";
-    for (size_t n = 0; n < hits.size(); ++n)
-      csv << n % width << ',' << n / width << ',' << n << ',' << hits[n] << '\n';
-  } else {
-    csv << "tuple,node column,node row,node index,distance\n";
-    const float* s = som->GetPointer(0);
-    const float* d = data->GetPointer(0);
-    const int dw = data->GetNumberOfComponents();
-    for (size_t k = 0; k < winners.size(); ++k) {
-      const int w = winners[k];
-      double sum = 0;
-      for (int c = 0; c < components; ++c) {
-        const double diff =
-            static_cast<double>(d[k * dw + c]) - s[static_cast<size_t>(w) * components + c];
-        sum += diff * diff;
-      }
-      csv << k << ',' << w % width << ',' << w / width << ',' << w << ',' << std::sqrt(sum) << '\n';
-    }
-  }
-  const std::string text = csv.str();
   const std::string& path = args.Text("-o");
-  ReplacingFile file(path);
-  bool written = file.IsOpen();
-  for (size_t at = 0; written && at < text.size();) {
-    const ssize_t n = write(file.Descriptor(), text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR)
-      continue;
-    written = n > 0;
-    at += written ? static_cast<size_t>(n) : 0;
-  }
-  if (!written || !file.Commit())
+  if (!WinnersTable::Write(path, WinnersTable::Csv(som, width, data, args.Has("--hits"))))
     throw Refusal(path + ": could not be written");
-  out << "wrote " << winners.size() << " winners to " << path << std::endl;
+  out << "wrote " << path << std::endl;
   return 0;
 }
-
 } // namespace
 
 std::string BatchProgram::Usage()

@@ -7,7 +7,9 @@
 #include "gui/GuiDataTables.h"
 #include "gui/GuiNormDialog.h"
 #include "gui/GuiVisSetup.h"
+#include "gui/ExportWinnersDialog.h"
 #include "gui/TrainDialog.h"
+#include "graphics/WinnersTable.h"
 #include "gui/ViewSnapshot.h"
 
 #include <QAction>
@@ -133,6 +135,8 @@ Gui::Gui(QWidget* parent, const char* name)
   connect(normalize, &QAction::triggered, this, &Gui::NormalizeDS);
   QAction* train = ds->addAction(QStringLiteral("Train SOM..."));
   connect(train, &QAction::triggered, this, &Gui::TrainSOM);
+  QAction* winners = ds->addAction(QStringLiteral("Export winners..."));
+  connect(winners, &QAction::triggered, this, &Gui::ExportWinners);
   std::cout << "build menu done" << std::endl;
 
   // Qt 5 draws no separator line under a menu bar, whatever the style.
@@ -495,4 +499,42 @@ void Gui::TrainSOM()
       .arg(result.quantisationError, 0, 'g', 6)
       .arg(result.topographicError, 0, 'g', 6),
     QMessageBox::Ok);
+}
+
+void Gui::ExportWinners()
+{
+  ExportWinnersDialog choice(this, tables->GetCurrentDS());
+  if (!choice.HasChoices()) {
+    Inform(this, "Could not export winners", "Winners need a SOM and a data set. Add them first,\nplease.\n");
+    return;
+  }
+  if (choice.exec() != QDialog::Accepted)
+    return;
+  DSContainer* store = DSContainer::GetMe();
+  const std::string somName = choice.GetSom().toStdString();
+  vtkFloatArray* som = store->GetDS(somName);
+  vtkFloatArray* data = store->GetDS(choice.GetData().toStdString());
+  if (!som || !data || store->GetSOMwidth(somName) < 1)
+    return;
+  if (data->GetNumberOfComponents() < som->GetNumberOfComponents()) {
+    QMessageBox::information(this, QStringLiteral("Could not export winners"),
+      QStringLiteral("The data set has %1 components, fewer than the %2 of the SOM.")
+        .arg(data->GetNumberOfComponents())
+        .arg(som->GetNumberOfComponents()),
+      QMessageBox::Ok);
+    return;
+  }
+  QFileDialog dialog(this, QStringLiteral("Export winners"), QStringLiteral("../data/"),
+    QStringLiteral("CSV files (*.csv)"));
+  dialog.setObjectName(QStringLiteral("export winners file dialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(QStringLiteral("csv"));
+  dialog.selectFile(QStringLiteral("winners.csv"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return;
+  const QString path = dialog.selectedFiles().first();
+  const std::string text = WinnersTable::Csv(som, store->GetSOMwidth(somName), data, choice.GetHits());
+  if (!WinnersTable::Write(path.toStdString(), text))
+    Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
 }

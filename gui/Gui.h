@@ -39,6 +39,9 @@ public slots:
   // "Train SOM...": a new SOM trained on the selected DATA set, off the GUI
   // thread, with progress and Cancel.
   void TrainSOM();
+  // "Export winners...": the winning node of every tuple of a data set on a
+  // map (or the hits per node), as CSV.
+  void ExportWinners();
   // "Save view as image...": the render view as PNG, at 1x, 2x or 3x its size.
   void SaveView();
   void toViz();

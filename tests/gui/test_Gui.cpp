@@ -157,7 +157,7 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
   const std::vector<Entry> fileEntries = {{"Add data set...", "Ctrl+O"}, {"Import ML data set...", "Ctrl+I"},
     {"", ""}, {"Save selected data set...", "Ctrl+S"}, {"Save view as image...", ""}, {"", ""}, {"Quit", "Ctrl+Q"}};
   const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"},
-    {"Train SOM...", ""}};
+    {"Train SOM...", ""}, {"Export winners...", ""}};
   auto check = [](QMenu* m, const std::vector<Entry>& entries) {
     const QList<QAction*> actions = m->actions();
     ASSERT_EQ(actions.size(), static_cast<int>(entries.size()));

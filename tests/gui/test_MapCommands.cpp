@@ -1,5 +1,6 @@
-// "Train SOM..." driven through the real window: the dialog, the progress
-// dialog with Cancel, the stored map and the errors shown.
+// "Train SOM..." and "Export winners..." driven through the real window: the
+// training dialog, its progress with Cancel, the stored map, the errors shown
+// and the exported table.
 #include "data/DSContainer.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
@@ -8,10 +9,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -45,7 +50,7 @@ private:
   QTimer timer;
 };
 
-class TrainSomTest : public ::testing::Test
+class MapCommandsTest : public ::testing::Test
 {
 protected:
   void SetUp() override
@@ -98,7 +103,7 @@ protected:
 
 } // namespace
 
-TEST_F(TrainSomTest, TrainsAMapOnTheSelectedDataSetAndShowsItsErrors)
+TEST_F(MapCommandsTest, TrainsAMapOnTheSelectedDataSetAndShowsItsErrors)
 {
   SelectFirstRow();
   QString shown;
@@ -130,7 +135,7 @@ TEST_F(TrainSomTest, TrainsAMapOnTheSelectedDataSetAndShowsItsErrors)
   EXPECT_EQ(gui->GetTables()->GetTable()->topLevelItemCount(), 2);
 }
 
-TEST_F(TrainSomTest, CancelStoresNothingAndOnlyDataSetsAreTrainedOn)
+TEST_F(MapCommandsTest, CancelStoresNothingAndOnlyDataSetsAreTrainedOn)
 {
   SelectFirstRow();
   bool cancelled = false;
@@ -167,4 +172,49 @@ TEST_F(TrainSomTest, CancelStoresNothingAndOnlyDataSetsAreTrainedOn)
                     table->visualItemRect(table->topLevelItem(1)).center());
   Train()->trigger();
   EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 2);
+}
+
+TEST_F(MapCommandsTest, ExportWinnersWritesTheTableOfTheChosenMapAndData)
+{
+  // A 2 x 1 map with one node per cluster.
+  auto som = vtkSmartPointer<vtkFloatArray>::New();
+  som->SetName("map");
+  som->SetNumberOfComponents(3);
+  const float nodes[6] = {0, 0, 0, 4, 4, 0};
+  for (int n = 0; n < 2; ++n)
+    som->InsertNextTypedTuple(nodes + 3 * n);
+  DSContainer::GetMe()->AddDS(som, 2, 1, SOM);
+  emit gui->DataSetAdded(QStringLiteral("map"));
+  emit gui->DataSetAdded();
+  SelectFirstRow();
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("w.csv"));
+  QStringList seen;
+  DialogWatcher watcher([&](QWidget* w) {
+    seen << w->objectName();
+    if (w->objectName() == QLatin1String("export winners dialog")) {
+      EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("winners som combo box"))->currentText(),
+                "map");
+      EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("winners data combo box"))->currentText(),
+                "wine");
+      static_cast<QDialog*>(w)->accept();
+    } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
+      files->selectFile(path);
+      if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+      static_cast<QDialog*>(files)->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(w))
+      box->button(QMessageBox::Ok)->click();
+  });
+  for (QAction* a : gui->findChildren<QAction*>())
+    if (a->text() == QLatin1String("Export winners..."))
+      a->trigger();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << seen.join(",").toStdString();
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 402); // header, 400 tuples, the last line end
+  EXPECT_EQ(lines[0], "tuple,node column,node row,node index,distance");
+  EXPECT_TRUE(lines[1].startsWith("0,0,0,0,")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith("1,1,0,1,")) << lines[2].toStdString();
 }
