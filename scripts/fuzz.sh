@@ -35,6 +35,9 @@ for seeds in "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"; do
   fi
 done
 
+# Known leaks inside system libraries (see the file) are not the target's.
+export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 # The regressions first, one by one, so a known finding fails loudly.
 if [ -d "$root/fuzz/regressions/$target" ] && [ -n "$(ls -A "$root/fuzz/regressions/$target" 2>/dev/null)" ]; then
   "$build/fuzz/$target" -rss_limit_mb="${SHOALMARK_FUZZ_RSS_MB:-2048}" -timeout=10 \
