@@ -18,6 +18,8 @@
 #include <vtkActorCollection.h>
 #include <vtkCellPicker.h>
 #include <vtkFloatArray.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkGenericRenderWindowInteractor.h>
 #include <vtkMath.h>
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkOpenGLVertexBufferObject.h>
@@ -37,6 +39,7 @@
 #include "graphics/FishCloud.h"
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
+#include "graphics/OffscreenContext.h"
 #include "graphics/RenderWidgetLayer.h"
 #include "graphics/Settings.h"
 #include "graphics/vtkMyInteractorStyleTerrain.h"
@@ -385,9 +388,23 @@ Renderer* Renderer::Create(QWidget* frame)
   if (instance)
     return nullptr;
   std::cout << "creating new renderer now" << std::endl;
-  instance = new Renderer(frame);
+  instance = new Renderer(frame, 0, 0);
   std::cout << "done" << std::endl;
   return instance;
+}
+
+Renderer* Renderer::CreateOffscreen(int width, int height)
+{
+  if (instance)
+    return nullptr;
+  instance = new Renderer(nullptr, std::max(width, 1), std::max(height, 1));
+  return instance;
+}
+
+void Renderer::SetOffscreenSize(int width, int height)
+{
+  if (offscreen)
+    offscreen->Resize(std::max(width, 1), std::max(height, 1));
 }
 
 Renderer* Renderer::GetMe()
@@ -402,7 +419,7 @@ void Renderer::Delete()
   delete old;
 }
 
-Renderer::Renderer(QWidget* frame) : QWidget(nullptr)
+Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QWidget(nullptr)
 {
   // The scene is thousands of meshes of a few hundred points each: VTK's
   // parallel loops inside filters and mappers (bounds, ranges) cost more in
@@ -410,11 +427,13 @@ Renderer::Renderer(QWidget* frame) : QWidget(nullptr)
   // draw several times slower. The renderer builds the fish in parallel itself.
   vtkSMPTools::SetBackend("Sequential");
 
-  RenderWidgetLayer::RegisterFactories();
+  const bool withoutWindow = offscreenWidth > 0;
+  if (!withoutWindow)
+    RenderWidgetLayer::RegisterFactories();
 
   ren = vtkRenderer::New();
-  renwin = vtkRenderWindow::New();
-  iren = vtkRenderWindowInteractor::New();
+  renwin = withoutWindow ? vtkGenericOpenGLRenderWindow::New() : vtkRenderWindow::New();
+  iren = withoutWindow ? vtkGenericRenderWindowInteractor::New() : vtkRenderWindowInteractor::New();
 
   vtkMyInteractorStyleTerrain* style = vtkMyInteractorStyleTerrain::New();
   iren->SetInteractorStyle(style);
@@ -425,14 +444,29 @@ Renderer::Renderer(QWidget* frame) : QWidget(nullptr)
   iren->LightFollowCameraOff();
 
   std::cout << "now building vtkwdiget" << std::endl;
-  RenderWidgetLayer::SetNextParent(frame);
+  if (!withoutWindow)
+    RenderWidgetLayer::SetNextParent(frame);
 
   renwin->AddRenderer(ren);
   renwin->SetInteractor(iren);
   // The hosted window is started by its widget once that has an OpenGL
   // context (when first shown); starting it here, without one, would crash.
 
-  vtkwidget = RenderWidgetLayer::WidgetFor(renwin);
+  vtkwidget = withoutWindow ? nullptr : RenderWidgetLayer::WidgetFor(renwin);
+  if (withoutWindow) {
+    try {
+      offscreen = std::make_unique<OffscreenContext>(
+        static_cast<vtkGenericOpenGLRenderWindow*>(renwin), offscreenWidth, offscreenHeight);
+    } catch (...) {
+      renwin->SetInteractor(nullptr);
+      iren->SetPicker(nullptr);
+      ppick->Delete();
+      iren->Delete();
+      renwin->Delete();
+      ren->Delete();
+      throw;
+    }
+  }
   std::cout << "vtkwidget inited" << std::endl;
 
   ren->SetBackground(0.1, 0.2, 0.4);
@@ -467,6 +501,11 @@ Renderer::~Renderer()
   ppick->Delete();
   iren->Delete();
   ren->Delete();
+  if (offscreen) {
+    // The window lets go of what it holds in the context while that is still there.
+    renwin->Finalize();
+    offscreen.reset();
+  }
   renwin->Delete();
 }
 

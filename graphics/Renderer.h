@@ -2,12 +2,14 @@
 #define SHOALMARK_GRAPHICS_RENDERER_H
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
 class GlyphWrapper;
+class OffscreenContext;
 class Grid;
 class Settings;
 class vtkActorCollection;
@@ -56,11 +58,17 @@ public:
   // Constructs the renderer on `frame` the first time; null (and nothing
   // created) while an instance exists.
   static Renderer* Create(QWidget* frame);
+  // The same renderer without a window or a display, drawing into an
+  // offscreen context of width x height pixels (GetWidget() is null); null
+  // while an instance exists. Throws OffscreenContext::UnavailableException.
+  static Renderer* CreateOffscreen(int width, int height);
   static Renderer* GetMe();
   static void Delete();
 
   // The widget that shows the render window; a child of the frame given to Create.
   QWidget* GetWidget();
+  // Offscreen renderers only: draw at this size from now on.
+  void SetOffscreenSize(int width, int height);
 
   // Rebuilds the scene from the record (the record is only read). May throw
   // ValuesOutOfRangeException or IncompatibleDataException, in both cases
@@ -123,7 +131,7 @@ protected:
   void set_som_positions(Settings* set);
 
 private:
-  explicit Renderer(QWidget* frame);
+  Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight);
   ~Renderer() override;
 
   // Throws when the record cannot be rendered; reads nothing outside an array.
@@ -148,6 +156,7 @@ private:
   int paramnum;
   float maxrad;
 
+  std::unique_ptr<OffscreenContext> offscreen;
   int buildThreads = 0;
   std::function<void(int, int)> progress;
   // The terrain actors of the last positioning (held by the grid).

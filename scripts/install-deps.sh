@@ -8,7 +8,7 @@ packages=(
   libvtk9-dev libvtk9-qt-dev
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri libegl-dev libegl-mesa0
   clang libclang-rt-14-dev
   libfast-float-dev
   libtbb-dev
