@@ -14,12 +14,24 @@
 
 #include <unistd.h>
 
+#include <vtkCamera.h>
 #include <vtkFloatArray.h>
+#include <vtkNew.h>
+#include <vtkPNGWriter.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
+#include <vtkWindowToImageFilter.h>
 
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "data/ReplacingFile.h"
 #include "data/SomTrainer.h"
+#include "graphics/OffscreenContext.h"
+#include "graphics/Renderer.h"
+#include "graphics/SessionFile.h"
+#include "graphics/Settings.h"
+#include "graphics/SettingsRecord.h"
 #include "graphics/WinnersTable.h"
 
 namespace {
@@ -111,8 +123,7 @@ class LibraryConsole
 {
 public:
   LibraryConsole()
-    : oldOut(std::cout.rdbuf(quietOut.rdbuf()))
-    , oldErr(std::cerr.rdbuf(quietErr.rdbuf()))
+      : oldOut(std::cout.rdbuf(quietOut.rdbuf())), oldErr(std::cerr.rdbuf(quietErr.rdbuf()))
   {
   }
   ~LibraryConsole()
@@ -259,6 +270,158 @@ int Winners(const std::vector<std::string>& all, std::ostream& out)
   out << "wrote " << path << std::endl;
   return 0;
 }
+
+// "1600x1200" into its two numbers.
+void ParseSize(const std::string& text, int& width, int& height)
+{
+  const size_t x = text.find('x');
+  char* end = nullptr;
+  bool ok = x != std::string::npos;
+  if (ok) {
+    width = static_cast<int>(std::strtol(text.c_str(), &end, 10));
+    ok = end == text.c_str() + x;
+    height = static_cast<int>(std::strtol(text.c_str() + x + 1, &end, 10));
+    ok = ok && *end == '\0' && x + 1 < text.size();
+  }
+  if (!ok || width < 16 || height < 16 || width > 8192 || height > 8192)
+    throw Refusal("option --size takes WIDTHxHEIGHT, each from 16 to 8192, not '" + text + "'");
+}
+
+// The record of a settings file, with the data sets named by the files given.
+void FromSettingsFile(const std::string& path, Settings& settings)
+{
+  if (access(path.c_str(), R_OK) != 0)
+    throw Refusal(path + ": " + std::strerror(errno));
+  // The reader says on standard error why it refused a file.
+  std::ostringstream complaint;
+  std::streambuf* old = std::cerr.rdbuf(complaint.rdbuf());
+  settings.fromFile(path);
+  std::cerr.rdbuf(old);
+  std::string why = complaint.str();
+  if (!why.empty()) {
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r'))
+      why.pop_back();
+    throw Refusal(why.substr(0, why.find('\n')));
+  }
+}
+
+int Render(const std::vector<std::string>& all, std::ostream& out)
+{
+  const Arguments args(all,
+                       {"--session", "--som", "--data", "--extra", "--cluster", "--settings",
+                        "--type", "-o", "--size", "--view"},
+                       {});
+  args.Positional(0, "render (--session S.json | --som SOM --settings SETTINGS) -o view.png");
+  if (!args.Has("-o"))
+    throw Refusal("render needs -o view.png (see --help)");
+  if (args.Has("--session") == args.Has("--som"))
+    throw Refusal("render needs either --session or --som with --settings (see --help)");
+  int width = 1600, height = 1200;
+  if (args.Has("--size"))
+    ParseSize(args.Text("--size"), width, height);
+  const std::string view = args.Text("--view", "oblique");
+  if (view != "oblique" && view != "top")
+    throw Refusal("option --view takes oblique or top, not '" + view + "'");
+
+  Settings settings;
+  SessionFile::Camera camera;
+  if (args.Has("--session")) {
+    const std::string sessionPath = args.Text("--session");
+    SessionFile session;
+    try {
+      session = SessionFile::Load(sessionPath);
+    } catch (const SessionFile::BadSessionException& e) {
+      throw Refusal(sessionPath + ": " + e.reason());
+    } catch (const SessionFile::NewerVersionException& e) {
+      throw Refusal(sessionPath + ": written by a newer ShoalMark (session format " +
+                    std::to_string(e.foundVersion()) + ")");
+    }
+    if (session.currentRecord < 0)
+      throw Refusal(sessionPath + ": the session has no current settings record");
+    for (const SessionFile::DataSet& d : session.dataSets) {
+      const std::string name = Load(d.path);
+      vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+      // The session's name for it, as its records use it.
+      if (name != d.name) {
+        vtkSmartPointer<vtkFloatArray> keep = array;
+        DSContainer* store = DSContainer::GetMe();
+        const int w = store->GetSOMwidth(name), h = store->GetSOMheight(name);
+        const format type = store->GetDSType(name);
+        store->RemoveDS(name);
+        keep->SetName(d.name.c_str());
+        store->AddDS(keep, w, h, type);
+      }
+    }
+    SettingsRecord::Restore(session.records[static_cast<size_t>(session.currentRecord)], &settings);
+    camera = session.camera;
+  } else {
+    if (!args.Has("--settings"))
+      throw Refusal("render with --som needs --settings SETTINGS.txt (see --help)");
+    FromSettingsFile(args.Text("--settings"), settings);
+    settings.setSomDS(Load(args.Text("--som")));
+    int type = 0;
+    if (args.Has("--data")) {
+      settings.setDataset(Load(args.Text("--data")));
+      type = 1;
+    }
+    if (args.Has("--extra")) {
+      settings.setMappingDataset(Load(args.Text("--extra")));
+      type = 2;
+    }
+    if (args.Has("--cluster"))
+      settings.setClusterDS(Load(args.Text("--cluster")));
+    settings.setVisType(static_cast<int>(args.Whole("--type", type, 0, 2)));
+    if (settings.getVisType() >= 1 && !args.Has("--data"))
+      throw Refusal("render of type " + std::to_string(settings.getVisType()) + " needs --data");
+    if (settings.getVisType() == 2 && !args.Has("--extra"))
+      throw Refusal("render of type 2 needs --extra");
+  }
+
+  Renderer* renderer = nullptr;
+  try {
+    renderer = Renderer::CreateOffscreen(width, height);
+  } catch (const OffscreenContext::UnavailableException& e) {
+    throw Refusal("cannot draw without a display: " + e.reason());
+  }
+  struct Release
+  {
+    ~Release() { Renderer::Delete(); }
+  } release;
+  try {
+    renderer->Render(&settings);
+  } catch (const Renderer::ValuesOutOfRangeException&) {
+    throw Refusal("Value(s) out of Range: the mapped values must lie in [0, 1]");
+  } catch (const Renderer::IncompatibleDataException& e) {
+    throw Refusal(e.reason());
+  }
+  if (camera.set) {
+    vtkCamera* c = renderer->GetVTKRenderer()->GetActiveCamera();
+    c->SetPosition(camera.position.data());
+    c->SetFocalPoint(camera.focalPoint.data());
+    c->SetViewUp(camera.viewUp.data());
+    c->SetViewAngle(camera.viewAngle);
+    renderer->GetVTKRenderer()->ResetCameraClippingRange();
+  }
+  renderer->GetRenderWindow()->Render();
+
+  const std::string& path = args.Text("-o");
+  ReplacingFile file(path);
+  if (!file.IsOpen())
+    throw Refusal(path + ": could not be written");
+  vtkNew<vtkWindowToImageFilter> grab;
+  grab->SetInput(renderer->GetRenderWindow());
+  grab->SetReadFrontBuffer(false);
+  grab->Update();
+  vtkNew<vtkPNGWriter> png;
+  png->SetFileName(file.Path().c_str());
+  png->SetInputConnection(grab->GetOutputPort());
+  png->Write();
+  if (png->GetErrorCode() != 0 || !file.Commit())
+    throw Refusal(path + ": could not be written");
+  out << "wrote " << path << " (" << width << " x " << height << ")" << std::endl;
+  return 0;
+}
+
 } // namespace
 
 std::string BatchProgram::Usage()
@@ -279,6 +442,15 @@ std::string BatchProgram::Usage()
          "      Writes the winning node of every tuple of DATA (tuple, node column,\n"
          "      node row, node index, distance); with --hits the number of tuples\n"
          "      each node wins instead.\n"
+         "  render --session S.json -o view.png [--size 1600x1200] [--view oblique|top]\n"
+         "  render --som SOM [--data DATA] [--extra EXTRA] [--cluster CLUSTER]\n"
+         "         --settings SETTINGS.txt [--type 0|1|2] -o view.png [--size WxH]\n"
+         "         [--view oblique|top]\n"
+         "      Draws the scene without a window or display and writes it as PNG, legend\n"
+         "      included. The type is 0 (single glyphs on SOM nodes), 1 (data above\n"
+         "      SOM, the default with --data) or 2 (data above SOM with extra data for\n"
+         "      mapping, the default with --extra); a session draws its current record\n"
+         "      with its camera.\n"
          "  --help\n"
          "      This text.\n"
          "\n"
@@ -312,6 +484,8 @@ int BatchProgram::Run(const std::vector<std::string>& arguments, std::ostream& o
         status = Train(arguments, said);
       else if (command == "winners")
         status = Winners(arguments, said);
+      else if (command == "render")
+        status = Render(arguments, said);
       else
         throw Refusal("unknown command '" + command + "' (see --help)");
       warnings = quiet.Warnings();

@@ -1,11 +1,34 @@
 #include "batch/BatchProgram.h"
 
+#include <QApplication>
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
 #include <iostream>
 #include <string>
 #include <vector>
 
+namespace {
+// Qt's own remarks (a missing runtime folder, font look-ups) are not the
+// batch program's output; its critical and fatal messages still show.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+  if (type == QtCriticalMsg || type == QtFatalMsg)
+    std::cerr << message.toStdString() << std::endl;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+  qInstallMessageHandler(QtMessages);
   std::vector<std::string> arguments(argv + 1, argv + argc);
+  // The scene's renderer is a Qt object, but no window is ever shown: Qt's
+  // offscreen platform needs no display. Qt sees none of the arguments.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  char name[] = "shoalmark-batch";
+  char* qtArgv[] = {name, nullptr};
+  QApplication app(qtArgc, qtArgv);
   return BatchProgram::Run(arguments, std::cout, std::cerr);
 }

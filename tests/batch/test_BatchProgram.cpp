@@ -1,6 +1,16 @@
 // The batch program as a user runs it: a child process, its exit status,
 // what it prints and what it writes.
+#include "graphics/SessionFile.h"
+
 #include <gtest/gtest.h>
+
+#include <vtkDataArray.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPNGReader.h>
+#include <vtkPointData.h>
+
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,9 +54,9 @@ protected:
   Outcome Run(const std::string& arguments) const
   {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = std::string(SHOALMARK_BINARY_DIR) + "/batch/shoalmark-batch " +
-                                arguments + " > " + out.string() + " 2> " + err.string() +
-                                " < /dev/null";
+    const std::string command = "env -u DISPLAY " + std::string(SHOALMARK_BINARY_DIR) +
+                                "/batch/shoalmark-batch " + arguments + " > " + out.string() +
+                                " 2> " + err.string() + " < /dev/null";
     Outcome o;
     const int raw = std::system(command.c_str());
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -173,4 +183,96 @@ TEST_F(BatchProgramTest, TrainsAMapAndListsTheWinnersOfEveryTuple)
   const Outcome converted = Run("convert " + Path("map.sm") + " " + Path("copy.sm"));
   EXPECT_EQ(converted.status, 0) << converted.err;
   EXPECT_EQ(Slurp(dir / "copy.sm"), map);
+}
+
+TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
+{
+  const std::string examples = std::string(SHOALMARK_SOURCE_DIR) + "/examples/";
+  const std::string scene = "render --som " + examples + "data/example_som.sm --data " + examples +
+                            "data/example_data.sm --settings " + examples +
+                            "settings/example_data_clusters.txt";
+  // env -u DISPLAY: no X server to be had.
+  const Outcome drawn = Run(scene + " -o " + Path("view.png") + " --size 400x300");
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  EXPECT_EQ(drawn.err, "");
+  EXPECT_EQ(drawn.out, "wrote " + Path("view.png") + " (400 x 300)\n");
+
+  vtkNew<vtkPNGReader> png;
+  png->SetFileName(Path("view.png").c_str());
+  png->Update();
+  int* dims = png->GetOutput()->GetDimensions();
+  EXPECT_EQ(dims[0], 400);
+  EXPECT_EQ(dims[1], 300);
+  vtkDataArray* pixels = png->GetOutput()->GetPointData()->GetScalars();
+  ASSERT_NE(pixels, nullptr);
+  // The background (0.1, 0.2, 0.4) and a scene on it: many pixels of other colours.
+  vtkIdType drawnPixels = 0;
+  for (vtkIdType p = 0; p < pixels->GetNumberOfTuples(); ++p) {
+    const double r = pixels->GetComponent(p, 0), g = pixels->GetComponent(p, 1),
+                 b = pixels->GetComponent(p, 2);
+    if (std::abs(r - 25.5) > 3 || std::abs(g - 51) > 3 || std::abs(b - 102) > 3)
+      ++drawnPixels;
+  }
+  EXPECT_GT(drawnPixels, 1000);
+
+  struct Case
+  {
+    std::string arguments;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"render -o " + Path("x.png"),
+       "shoalmark-batch: render needs either --session or --som with --settings (see --help)\n"},
+      {scene + " -o " + Path("x.png") + " --size 10x10",
+       "shoalmark-batch: option --size takes WIDTHxHEIGHT, each from 16 to 8192, not '10x10'\n"},
+      {scene + " -o " + Path("x.png") + " --view sideways",
+       "shoalmark-batch: option --view takes oblique or top, not 'sideways'\n"},
+      {scene + " --type 2 -o " + Path("x.png"),
+       "shoalmark-batch: render of type 2 needs --extra\n"},
+      {"render --session " + Path("none.json") + " -o " + Path("x.png"),
+       "shoalmark-batch: " + Path("none.json") + ": the file could not be opened\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome o = Run(c.arguments);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err, c.line);
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+TEST_F(BatchProgramTest, RendersTheCurrentRecordOfASession)
+{
+  SessionFile session;
+  SessionFile::DataSet map;
+  map.name = "the map"; // not the file's own name: the session's name counts
+  map.type = 0;
+  map.path = std::string(SHOALMARK_SOURCE_DIR) + "/examples/data/example_som.sm";
+  map.width = 12;
+  map.height = 10;
+  session.dataSets = {map};
+  SessionFile::Record record;
+  record.visType = 0;
+  record.som = "the map";
+  record.mapping = std::vector<int>(17, -1);
+  record.mapping[12] = 0;
+  record.mapping[13] = 1;
+  record.defaults = std::vector<double>(17, 0.5);
+  session.records = {record};
+  session.currentRecord = 0;
+  session.Save(Path("s.json"));
+
+  const Outcome drawn =
+      Run("render --session " + Path("s.json") + " -o " + Path("s.png") + " --size 200x150");
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  vtkNew<vtkPNGReader> png;
+  png->SetFileName(Path("s.png").c_str());
+  png->Update();
+  EXPECT_EQ(png->GetOutput()->GetDimensions()[0], 200);
+
+  session.records[0].som = "not stored";
+  session.Save(Path("bad.json"));
+  const Outcome refused = Run("render --session " + Path("bad.json") + " -o " + Path("x.png"));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "shoalmark-batch: the SOM data set \"not stored\" is not stored\n");
 }
