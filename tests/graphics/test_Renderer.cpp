@@ -219,24 +219,26 @@ TEST_F(RendererScene, AutomaticDistanceFromSingleFish)
 }
 
 // A cloud of nine fish (eight tuples and the prototype) has radius
-// 4 * 9^(1/3) = 8.32: the distance becomes four times that, and the default
-// height rises to 9.
-TEST_F(RendererScene, AutomaticDistanceFromLargestCloud)
+// 4 * 9^(1/3) = 8.32, which raises the default height to 9; the three
+// single-fish nodes are the typical clouds, so the nodes stand 4 * 4 apart
+// and the large cloud reaches over its neighbours.
+TEST_F(RendererScene, AutomaticDistanceFollowsTheTypicalCloud)
 {
   AddSom("som", 2, 2, 2, [](int k, int c) { return c == 0 ? (k % 2) * 1.0f : (k / 2) * 1.0f; });
   Add(
       "data", 8, 2, [](int k, int c) { return 0.01f * (k + c); }, DATA);
   auto set = Record(1, "som", "data");
-  RenderQuietly(set.get());
+  const std::string out = RenderQuietly(set.get());
   Renderer* r = TheRenderer();
   ASSERT_EQ(CloudCount(0), 9);
   const float radius = r->GetGlyph(0)->GetMaxRadius();
   EXPECT_NEAR(radius, 8.32f, 0.01f);
   EXPECT_FLOAT_EQ(r->GetMaxRad(), radius);
   EXPECT_FLOAT_EQ(Renderer::GetDefaultHeight(), 9.0f);
-  EXPECT_FLOAT_EQ(r->GetGlyph(1)->GetOffsetX(), 4 * radius);
-  EXPECT_FLOAT_EQ(r->GetGlyph(2)->GetOffsetZ(), 4 * radius);
-  EXPECT_FLOAT_EQ(r->GetGlyph(3)->GetOffsetX(), 4 * radius);
+  EXPECT_NE(out.find("node_dist = 4\nmaxRad = 8.32"), std::string::npos);
+  EXPECT_FLOAT_EQ(r->GetGlyph(1)->GetOffsetX(), 16.0f);
+  EXPECT_FLOAT_EQ(r->GetGlyph(2)->GetOffsetZ(), 16.0f);
+  EXPECT_FLOAT_EQ(r->GetGlyph(3)->GetOffsetX(), 16.0f);
 }
 
 TEST_F(RendererScene, FixedDistanceRaisesDefaultHeight)
