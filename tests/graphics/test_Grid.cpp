@@ -481,11 +481,12 @@ TEST_F(GridTest, CategoricalPaletteHasTwelveDistinctColours)
     double rgba[4];
     table->GetIndexedColor(k, rgba);
     std::vector<double> c{rgba[0], rgba[1], rgba[2]};
-    if (k < Grid::GetCategoricalPaletteSize())
+    if (k < Grid::GetCategoricalPaletteSize()) {
       for (const auto& other : seen)
         EXPECT_GT(std::abs(c[0] - other[0]) + std::abs(c[1] - other[1]) + std::abs(c[2] - other[2]),
                   0.15)
             << k;
+    }
     seen.push_back(c);
   }
   EXPECT_EQ(seen[12], seen[0]);

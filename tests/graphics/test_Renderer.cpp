@@ -307,8 +307,9 @@ TEST_F(RendererScene, FishSizeScalesFishAndCloudsButNotNodes)
       EXPECT_NEAR(scaled[k], c.factor * plain[k], 1e-3 * c.factor * plain[k]);
 
     FishCloud* cloud = r->GetGlyph(0)->GetCloud();
-    if (cloud->GetRadiusGrowths() == 0)
+    if (cloud->GetRadiusGrowths() == 0) {
       EXPECT_NEAR(cloud->GetMaxRadius(), c.factor * plainRadius, 1e-3f * plainRadius);
+    }
     const float spacing = c.factor * Fish::GetMaxSize();
     for (int a = 0; a < cloud->GetNumberOfGlyphs(); ++a)
       for (int b = a + 1; b < cloud->GetNumberOfGlyphs(); ++b) {
