@@ -295,6 +295,10 @@ vtkActorCollection* Grid::Build()
   if (!SurfaceDefined(reason))
   {
     std::cout << "no terrain surface: " << reason << std::endl;
+    // Nothing to tell apart by category: the table shows the hue ramp or viridis.
+    if (appliedColourMap == Categorical)
+      appliedColourMap = HueRamp;
+    ColourTable();
     std::fill(heightValues.begin(), heightValues.end(), 0.0f);
     mapper->SetInputData(poly);
     mapper->SetLookupTable(pLUT);

@@ -397,6 +397,23 @@ TEST_F(RendererScene, TieGoesToLowerNodeAndEmptyNodesDifferByType)
   EXPECT_EQ(TheRenderer()->GetVTKRenderer()->VisibleActorCount(), 2);
 }
 
+// A scene without any fish (type 2 over a data set of no tuples) still lays
+// its nodes one fish's distance apart, 4 * 4, rather than all at one point.
+TEST_F(RendererScene, SceneWithoutFishKeepsItsNodesApart)
+{
+  AddSom("som", 3, 2, 1, Smooth);
+  Add(
+      "none", 0, 1, [](int, int) { return 0.5f; }, DATA);
+  auto set = Record(2, "som", "none", "none");
+  RenderQuietly(set.get());
+  Renderer* r = TheRenderer();
+  ASSERT_EQ(r->GetNumberOfGlyphs(), 6);
+  EXPECT_EQ(CloudCount(0), 0);
+  EXPECT_FLOAT_EQ(r->GetGlyph(1)->GetOffsetX(), 16.0f);
+  EXPECT_FLOAT_EQ(r->GetGlyph(5)->GetOffsetZ(), 16.0f);
+  EXPECT_FLOAT_EQ(r->GetGrid()->GetNodeDist(), 16.0f);
+}
+
 // Every thread count gives the winners of the plain scan, ties included
 // (values on a coarse grid make many exact ties).
 TEST(RendererWinners, ParallelScanMatchesPlainScan)
