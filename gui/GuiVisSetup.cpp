@@ -356,6 +356,8 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   // of the next render but leaves the node distance alone.
   QLabel* fishSizeLab = makeLabel(addframe, "fishsizelab", "Size of every fish in the next render: ");
   fishSize = makeSlider(addframe, "fish size slider", -kFishSizeSteps, kFishSizeSteps, 0);
+  fishSize->setToolTip(QStringLiteral(
+    "Draws every fish from 0.25 to 4 times its size; the nodes stay where they are."));
   addlay->addWidget(fishSizeLab, 5, 1);
   addlay->addWidget(fishSize, 5, 3);
   heightValue = makeLabel(addframe, "height value label", "");
