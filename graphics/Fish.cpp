@@ -448,6 +448,16 @@ float Fish::GetSize()
   return fLength;
 }
 
+void Fish::SetScale(float factor)
+{
+  fishact->SetScale(factor);
+}
+
+float Fish::GetScale()
+{
+  return static_cast<float>(fishact->GetScale()[0]);
+}
+
 void Fish::SetOffset(float x, float y, float z, bool rebuild)
 {
   x_off = x;

@@ -63,6 +63,10 @@ public:
   void SetColorHSI(float H, float S, float I);
   void SetSize(float size, bool rebuild);
   float GetSize();
+  // Scales the whole drawn fish (not only its length) about its offset by the
+  // actor's transform; the surface and GetSize() stay as built. 1 at start.
+  void SetScale(float factor);
+  float GetScale();
   void SetOffset(float x, float y, float z, bool rebuild);
   void SetOffset(float* xyz, bool rebuild);
   float GetOffsetX();

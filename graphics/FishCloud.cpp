@@ -178,6 +178,17 @@ float FishCloud::GetMaxRadius()
   return radmax;
 }
 
+void FishCloud::SetGlyphScale(float factor, bool done)
+{
+  glyphScale = factor;
+  for (auto& fish : fishes) {
+    fish->SetScale(factor);
+  }
+  if (done) {
+    GenerateOffsets();
+  }
+}
+
 int FishCloud::GetRadiusGrowths() const
 {
   return radiusGrowths;
@@ -189,7 +200,7 @@ void FishCloud::GenerateOffsets()
     return;
   }
   radiusGrowths = 0;
-  radmax = Fish::GetMaxSize() * powf(static_cast<float>(cloudsize), 1.0f / 3.0f);
+  radmax = Fish::GetMaxSize() * glyphScale * powf(static_cast<float>(cloudsize), 1.0f / 3.0f);
   srand(static_cast<unsigned>(time(nullptr)) + static_cast<unsigned>(fishes[0]->GetID()));
 
   if (cloudsize == 1) {
@@ -231,7 +242,7 @@ void FishCloud::GenerateOffsets()
 int FishCloud::DetectCollision(float x, float y, float z)
 {
   for (auto& fish : fishes) {
-    const float s = fish->GetSize();
+    const float s = fish->GetSize() * glyphScale;
     const float ox = fish->GetOffsetX();
     const float oy = fish->GetOffsetY();
     const float oz = fish->GetOffsetZ();

@@ -45,6 +45,12 @@ public:
   float GetSize(int idx);
   void SetMaxRadius(float r);
   float GetMaxRadius();
+  // Scales every fish by `factor` (Fish::SetScale) and the placement with
+  // it: the sphere's radius and the spacing between fish grow alike, so
+  // fish overlap no more than at factor 1. With `done` true, places the
+  // fish anew. 1 at construction.
+  void SetGlyphScale(float factor, bool done);
+  float GetGlyphScale() const { return glyphScale; }
   // How often the last placement had to enlarge its sphere by 10 % because one
   // fish met 1000 collisions in a row.
   int GetRadiusGrowths() const;
@@ -65,6 +71,7 @@ private:
   float y_off;
   float radmax;
   int radiusGrowths;
+  float glyphScale = 1.0f;
 };
 
 #endif

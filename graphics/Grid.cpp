@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
 #include <vtkButterflySubdivisionFilter.h>
 #include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkColorSeries.h>
+#include <vtkColorTransferFunction.h>
 #include <vtkDataSetMapper.h>
+#include <vtkDoubleArray.h>
 #include <vtkFloatArray.h>
 #include <vtkLookupTable.h>
 #include <vtkNew.h>
@@ -19,6 +24,7 @@
 #include <vtkProperty.h>
 #include <vtkTextureMapToPlane.h>
 #include <vtkTriangleFilter.h>
+#include <vtkVariant.h>
 
 #include "data/ComponentNames.h"
 #include "data/Normalizer.h"
@@ -39,7 +45,49 @@ float Distance(const float* a, const float* b, int dim)
   return std::sqrt(sum);
 }
 
+// Viridis (perceptually uniform, readable in grey and by most colour-blind
+// viewers) at 33 even steps from 0 to 1; linear in between it stays within
+// 2.5/255 of the full 256-entry map.
+const double kViridis[33][3] = {
+  { 0.2670, 0.0049, 0.3294 }, { 0.2770, 0.0503, 0.3757 }, { 0.2823, 0.0950, 0.4173 },
+  { 0.2829, 0.1359, 0.4534 }, { 0.2788, 0.1755, 0.4834 }, { 0.2706, 0.2141, 0.5071 },
+  { 0.2590, 0.2515, 0.5247 }, { 0.2450, 0.2877, 0.5373 }, { 0.2297, 0.3224, 0.5457 },
+  { 0.2143, 0.3556, 0.5512 }, { 0.1994, 0.3876, 0.5546 }, { 0.1856, 0.4186, 0.5568 },
+  { 0.1727, 0.4488, 0.5579 }, { 0.1607, 0.4785, 0.5581 }, { 0.1490, 0.5081, 0.5573 },
+  { 0.1378, 0.5375, 0.5549 }, { 0.1276, 0.5669, 0.5506 }, { 0.1206, 0.5964, 0.5436 },
+  { 0.1206, 0.6258, 0.5335 }, { 0.1323, 0.6550, 0.5197 }, { 0.1579, 0.6838, 0.5017 },
+  { 0.1966, 0.7118, 0.4792 }, { 0.2461, 0.7389, 0.4520 }, { 0.3041, 0.7647, 0.4199 },
+  { 0.3692, 0.7889, 0.3829 }, { 0.4401, 0.8111, 0.3410 }, { 0.5160, 0.8312, 0.2943 },
+  { 0.5958, 0.8487, 0.2433 }, { 0.6785, 0.8637, 0.1895 }, { 0.7624, 0.8764, 0.1371 },
+  { 0.8456, 0.8873, 0.0997 }, { 0.9261, 0.8973, 0.1041 }, { 0.9932, 0.9062, 0.1439 },
+};
+
+// ColorBrewer's "Paired", dark members first, so that the first six clusters
+// differ in hue and only later ones repeat a hue in a lighter shade.
+const int kPairedOrder[12] = { 1, 3, 5, 7, 9, 11, 0, 2, 4, 6, 8, 10 };
+
+void FillViridis(vtkLookupTable* lut)
+{
+  vtkNew<vtkColorTransferFunction> ramp;
+  ramp->SetColorSpaceToRGB();
+  for (int k = 0; k < 33; ++k)
+    ramp->AddRGBPoint(k / 32.0, kViridis[k][0], kViridis[k][1], kViridis[k][2]);
+  const int entries = 256;
+  lut->SetNumberOfTableValues(entries);
+  double rgb[3];
+  for (int i = 0; i < entries; ++i)
+  {
+    ramp->GetColor(i / static_cast<double>(entries - 1), rgb);
+    lut->SetTableValue(i, rgb[0], rgb[1], rgb[2], 1.0);
+  }
+}
+
 } // namespace
+
+int Grid::GetCategoricalPaletteSize()
+{
+  return 12;
+}
 
 Grid::Grid()
   : component(0)
@@ -230,12 +278,27 @@ vtkActorCollection* Grid::Build()
   pLUT->SetHueRange(0.5, 0.65);
   std::cout << "mode: " << mode << std::endl;
 
+  // An indexed table from a categorical build must not linger into the next.
+  pLUT->IndexedLookupOff();
+  pLUT->ResetAnnotations();
+  appliedColourMap = colourMap == Viridis || colourMap == Categorical ? colourMap : HueRamp;
+  if (appliedColourMap == Categorical && mode != 2)
+  {
+    std::cout << "categorical terrain colours need the cluster plane: using the hue ramp"
+              << std::endl;
+    appliedColourMap = HueRamp;
+  }
+
   nodeQuantity.clear();
   quantityName.clear();
   const char* reason = nullptr;
   if (!SurfaceDefined(reason))
   {
     std::cout << "no terrain surface: " << reason << std::endl;
+    // Nothing to tell apart by category: the table shows the hue ramp or viridis.
+    if (appliedColourMap == Categorical)
+      appliedColourMap = HueRamp;
+    ColourTable();
     std::fill(heightValues.begin(), heightValues.end(), 0.0f);
     mapper->SetInputData(poly);
     mapper->SetLookupTable(pLUT);
@@ -313,6 +376,17 @@ vtkActorCollection* Grid::Build()
 
   pLUT->SetNumberOfColors(1536);
   std::cout << " numbers of colors " << pLUT->GetNumberOfColors() << std::endl;
+  ColourTable();
+  if (appliedColourMap == Categorical)
+  {
+    // Flat regions, no interpolation: a colour never blends into the next cluster's.
+    mapper->SetInputData(ClusterRegions(shift));
+    mapper->SetScalarModeToUseCellData();
+    mapper->SetLookupTable(pLUT);
+    actor->SetMapper(mapper);
+    gridActorCollection->AddItem(actor);
+    return gridActorCollection;
+  }
 
   vtkNew<vtkTriangleFilter> triangles;
   triangles->SetInputData(poly);
@@ -334,6 +408,92 @@ vtkActorCollection* Grid::Build()
 
   gridActorCollection->AddItem(actor);
   return gridActorCollection;
+}
+
+void Grid::ColourTable()
+{
+  if (appliedColourMap == Viridis)
+  {
+    FillViridis(pLUT);
+    return;
+  }
+  if (appliedColourMap == HueRamp)
+  {
+    // The table may hold another map's entries, which a lazy build would keep.
+    pLUT->ForceBuild();
+    return;
+  }
+  // One entry per distinct cluster value, in increasing order, each
+  // annotated with the value itself.
+  std::vector<double> values(nodeQuantity);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  vtkNew<vtkColorSeries> series;
+  series->SetColorScheme(vtkColorSeries::BREWER_QUALITATIVE_PAIRED);
+  const int palette = GetCategoricalPaletteSize();
+  pLUT->IndexedLookupOn();
+  pLUT->SetNumberOfTableValues(std::max<vtkIdType>(1, static_cast<vtkIdType>(values.size())));
+  for (size_t k = 0; k < values.size(); ++k)
+  {
+    const vtkColor3ub c = series->GetColor(kPairedOrder[k % static_cast<size_t>(palette)]);
+    pLUT->SetTableValue(static_cast<vtkIdType>(k), c.GetRed() / 255.0, c.GetGreen() / 255.0,
+      c.GetBlue() / 255.0, 1.0);
+    std::ostringstream label;
+    label << values[k];
+    pLUT->SetAnnotation(vtkVariant(values[k]), label.str());
+  }
+}
+
+vtkSmartPointer<vtkPolyData> Grid::ClusterRegions(float shift) const
+{
+  // Region borders: halfway between neighbouring nodes, and at the outer
+  // nodes themselves, so the plane covers what the other maps cover.
+  auto borders = [this](int count) {
+    std::vector<double> at(static_cast<size_t>(count) + 1);
+    at[0] = 0.0;
+    for (int k = 1; k < count; ++k)
+      at[static_cast<size_t>(k)] = (k - 0.5) * node_dist;
+    at[static_cast<size_t>(count)] = (count - 1) * static_cast<double>(node_dist);
+    return at;
+  };
+  const std::vector<double> xs = borders(xnum);
+  const std::vector<double> zs = borders(znum);
+  const vtkIdType across = xnum + 1;
+
+  vtkNew<vtkPoints> points;
+  points->SetNumberOfPoints(across * (znum + 1));
+  vtkNew<vtkFloatArray> normals;
+  normals->SetNumberOfComponents(3);
+  normals->SetNumberOfTuples(points->GetNumberOfPoints());
+  for (int b = 0; b <= znum; ++b)
+    for (int a = 0; a <= xnum; ++a)
+    {
+      const vtkIdType id = b * across + a;
+      points->SetPoint(id, xs[static_cast<size_t>(a)] + shift, 0.0, zs[static_cast<size_t>(b)]);
+      normals->SetTuple3(id, 0.0, 1.0, 0.0);
+    }
+
+  vtkNew<vtkCellArray> quads;
+  vtkNew<vtkDoubleArray> values;
+  values->SetName("cluster");
+  values->SetNumberOfTuples(static_cast<vtkIdType>(xnum) * znum);
+  for (int j = 0; j < znum; ++j)
+    for (int i = 0; i < xnum; ++i)
+    {
+      // Node (i, j) is cell j * xnum + i; this order faces up (+y).
+      const vtkIdType ids[4] = { j * across + i, (j + 1) * across + i, (j + 1) * across + i + 1,
+        j * across + i + 1 };
+      quads->InsertNextCell(4, ids);
+      const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
+      values->SetValue(static_cast<vtkIdType>(n), nodeQuantity[n]);
+    }
+
+  auto regions = vtkSmartPointer<vtkPolyData>::New();
+  regions->SetPoints(points);
+  regions->SetPolys(quads);
+  regions->GetPointData()->SetNormals(normals);
+  regions->GetCellData()->SetScalars(values);
+  return regions;
 }
 
 std::string Grid::GetQuantityName() const

@@ -11,6 +11,7 @@
 class vtkActorCollection;
 class vtkFloatArray;
 class vtkLookupTable;
+class vtkPolyData;
 
 // The ground of the scene, made from the SOM grid: one vertex per node, its
 // height and colour from the U-matrix (mode 0), one prototype component
@@ -66,6 +67,23 @@ public:
   int GetRows() const { return znum; }
   float GetNodeDist() const { return node_dist; }
 
+  // How the terrain's values become colours. Categorical gives each cluster
+  // value one colour over its nodes' whole regions (an indexed lookup table
+  // annotated with the values), so it belongs to the cluster plane; in the
+  // other modes the hue ramp stands in for it.
+  enum ColourMap
+  {
+    HueRamp = 0,
+    Viridis = 1,
+    Categorical = 2
+  };
+  void SetColourMap(int map) { colourMap = map; }
+  int GetColourMap() const { return colourMap; }
+  // The colour map the last Build() drew with.
+  int GetAppliedColourMap() const { return appliedColourMap; }
+  // Distinct colours of the categorical palette; further clusters repeat them.
+  static int GetCategoricalPaletteSize();
+
   float GetMaxDist() const { return maxdist; }
   float GetMinDist() const { return mindist; }
   vtkLookupTable* GetLookupTable() const;
@@ -80,6 +98,11 @@ protected:
 
 private:
   bool SurfaceDefined(const char*& reason) const;
+  // Fills pLUT for the applied colour map (after the scalars are known).
+  void ColourTable();
+  // The cluster plane cut into one flat rectangle per node, halfway to its
+  // neighbours, carrying the node's cluster value as cell data.
+  vtkSmartPointer<vtkPolyData> ClusterRegions(float shift) const;
 
   vtkSmartPointer<vtkFloatArray> cluster;
   // The cluster data as given, for the quantities in its own values.
@@ -102,6 +125,8 @@ private:
   vtkSmartPointer<vtkLookupTable> pLUT;
   vtkSmartPointer<vtkFloatArray> som;
   vtkSmartPointer<vtkActorCollection> gridActorCollection;
+  int colourMap = HueRamp;
+  int appliedColourMap = HueRamp;
 };
 
 #endif

@@ -381,6 +381,35 @@ std::vector<vtkSmartPointer<vtkFloatArray>> GroupByWinner(
   return arrays;
 }
 
+// The automatic node distance is four times this radius: that of the cloud
+// at the upper quartile of the clouds that carry fish (nearest rank), rather
+// than of the largest. Three quarters of the clouds then keep at least half
+// the distance free between them, a cloud with up to 27 times the fish of
+// the typical one still stays clear of a typical neighbour, and only larger
+// clouds spread over their neighbours, instead of one node that wins
+// hundreds of tuples pushing every node apart and shrinking every fish to a
+// speck in the first view. Clouds all alike (one fish per node) give the
+// distance of four radii as before. Without any fish, one fish's radius.
+float TypicalCloudRadius(std::vector<float> radii)
+{
+  radii.erase(std::remove_if(radii.begin(), radii.end(), [](float r) { return !(r > 0.0f); }),
+              radii.end());
+  if (radii.empty())
+    return Fish::GetMaxSize();
+  std::sort(radii.begin(), radii.end());
+  const size_t rank = (3 * radii.size() + 3) / 4; // ceil(0.75 n), 1-based
+  return radii[rank - 1];
+}
+
+// The record's fish size within what the panel offers, 0.25 to 4; 1 for
+// anything that is no such number.
+float FishSizeFactor(float requested)
+{
+  if (!(requested > 0.0f) || !std::isfinite(requested))
+    return 1.0f;
+  return std::min(4.0f, std::max(0.25f, requested));
+}
+
 } // namespace
 
 Renderer* Renderer::Create(QWidget* frame)
@@ -888,16 +917,20 @@ void Renderer::set_som_positions(Settings* set)
   std::cout << "setting som positions:" << std::endl;
   std::cout << "width = " << w << "   height = " << h << std::endl;
 
+  // Every fish of the scene drawn at this multiple of its size; the node
+  // distance is worked out from the clouds at their own size.
+  const float fishSize = FishSizeFactor(set->getFishSize());
   float d = -1.0f;
   maxrad = -1.0f;
   if (set->getNodeDistance() < 0) {
+    std::vector<float> radii(static_cast<size_t>(std::max(glyphnum, 0)));
     for (int i = 0; i < glyphnum; ++i) {
-      const float r = mainglyph[i]->GetMaxRadius();
-      if (r > d)
-        d = r;
-      if (r > maxrad)
-        maxrad = r;
+      radii[i] = mainglyph[i]->GetMaxRadius();
+      maxrad = std::max(maxrad, radii[i]);
     }
+    d = TypicalCloudRadius(radii);
+    // The clouds as they will stand: the height above the terrain keeps them clear of it.
+    maxrad *= fishSize;
     std::cout << "node_dist = " << d << std::endl;
     std::cout << "maxRad = " << maxrad << std::endl;
     d *= 4;
@@ -926,12 +959,17 @@ void Renderer::set_som_positions(Settings* set)
   std::cout << "height set: " << set->getGridLeveling() << std::endl;
   grid->SetSOM(store->GetDS(somName));
   grid->SetComponent(set->getComponent());
+  grid->SetColourMap(set->getColourMap());
   std::cout << "grid built" << std::endl;
 
   terrainActors = grid->Build();
   terrainActors->InitTraversal();
   while (vtkActor* actor = terrainActors->GetNextActor())
     ren->AddActor(actor);
+
+  for (int i = 0; i < glyphnum; ++i)
+    if (FishCloud* cloud = mainglyph[i]->GetCloud())
+      cloud->SetGlyphScale(fishSize, false);
 
   // Without a surface the grid's heights are all 0: the glyphs keep the default height.
   float** heights = grid->getHeights();

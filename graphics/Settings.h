@@ -61,6 +61,16 @@ public:
   void setDetail(int level);
   int getDetail() { return detail; }
 
+  // Choices kept in the record only, not in the settings file.
+  // Fish size: every fish of a render drawn at this multiple of its computed
+  // size (the panel offers 0.25 to 4); the node distance does not follow it.
+  void setFishSize(float factor) { fishSize = factor; }
+  float getFishSize() { return fishSize; }
+  // Terrain colours, a Grid::ColourMap value: 0 the hue ramp, 1 viridis,
+  // 2 categorical (a colour per cluster, cluster plane only).
+  void setColourMap(int map) { colourMap = map; }
+  int getColourMap() { return colourMap; }
+
   int* getMapping();
   void setMapping(int* values);
   int getMapping(int idx);
@@ -107,6 +117,8 @@ private:
   float minsize;
   float maxsize;
   float* defaults;
+  float fishSize = 1.0f;
+  int colourMap = 0;
 };
 
 #endif

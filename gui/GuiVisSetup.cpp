@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <vtkFloatArray.h>
@@ -112,6 +113,23 @@ bool installProgress(R*, std::function<void(int, int)>, long)
 }
 
 const int kBusyFishCount = 1000;
+
+// The fish size slider runs in quarter powers of two, from 0.25 (-8) through
+// 1 (0) to 4 (8), so that each step scales the fish by the same ratio.
+const int kFishSizeSteps = 8;
+
+float fishSizeFactor(int position)
+{
+  return std::pow(2.0f, position / 4.0f);
+}
+
+int fishSizePosition(float factor)
+{
+  if (!(factor > 0.0f) || !std::isfinite(factor))
+    return 0;
+  const long steps = std::lround(4.0f * std::log2(factor));
+  return static_cast<int>(std::min<long>(kFishSizeSteps, std::max<long>(-kFishSizeSteps, steps)));
+}
 
 // A record's value as a slider position: truncated toward zero and clamped to
 // the slider's range. Clamping first keeps huge values or NaN from a settings
@@ -279,6 +297,20 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   gridTypeLayout->addWidget(gridTypeUmat, 0, 0);
   gridTypeLayout->addWidget(gridTypeComponentPlane, 0, 1);
   gridTypeLayout->addWidget(gridTypeCluster, 0, 2);
+  gridTypeButtons = gridTypeGroup;
+  // The terrain's colours, kept per record like the terrain mode.
+  auto* colourLabel = makeLabel(gridTypeBox, "terrain colours label", "Terrain colours:");
+  terrainColours = new QComboBox(gridTypeBox);
+  terrainColours->setObjectName(QStringLiteral("terrain colours combo box"));
+  terrainColours->setEditable(false);
+  terrainColours->addItem(QStringLiteral("Hue ramp"));
+  terrainColours->addItem(QStringLiteral("Viridis"));
+  terrainColours->addItem(QStringLiteral("Categorical (clusters)"));
+  terrainColours->setToolTip(QStringLiteral(
+    "Hue ramp: cyan to blue. Viridis: dark purple to yellow, even steps of lightness.\n"
+    "Categorical: one flat colour per cluster; for the Cluster terrain only."));
+  gridTypeLayout->addWidget(colourLabel, 1, 0);
+  gridTypeLayout->addWidget(terrainColours, 1, 1, 1, 2);
   main->addWidget(gridTypeBox);
 
   // 3. The scene parameters. Rows and columns count from 1; row 0 and column 0 stay empty.
@@ -320,6 +352,28 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   addlay->addWidget(detaillab, 4, 1);
   addlay->addWidget(detail, 4, 3);
   addlay->setColumnStretch(3, 1);
+  // Beside each slider its value; and the fish size, which scales every fish
+  // of the next render but leaves the node distance alone.
+  QLabel* fishSizeLab = makeLabel(addframe, "fishsizelab", "Size of every fish in the next render: ");
+  fishSize = makeSlider(addframe, "fish size slider", -kFishSizeSteps, kFishSizeSteps, 0);
+  fishSize->setToolTip(QStringLiteral(
+    "Draws every fish from 0.25 to 4 times its size; the nodes stay where they are."));
+  addlay->addWidget(fishSizeLab, 5, 1);
+  addlay->addWidget(fishSize, 5, 3);
+  heightValue = makeLabel(addframe, "height value label", "");
+  distValue = makeLabel(addframe, "distance value label", "");
+  umatValue = makeLabel(addframe, "relief value label", "");
+  detailValue = makeLabel(addframe, "detail value label", "");
+  fishSizeValue = makeLabel(addframe, "fish size value label", "");
+  int row = 1;
+  for (QLabel* value : { heightValue, distValue, umatValue, detailValue, fishSizeValue })
+  {
+    // Wide enough for the longest text, so that the sliders keep their length.
+    value->setMinimumWidth(
+      value->fontMetrics().horizontalAdvance(QStringLiteral("Node distance: automatic")) + 8);
+    addlay->addWidget(value, row++, 4);
+  }
+  ShowSliderValues();
   addgroup->hide();
   main->addWidget(addgroup);
 
@@ -358,6 +412,12 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   connect(heightline, &QSlider::valueChanged, this, &GuiVisSetup::heightChanged);
   connect(umatline, &QSlider::valueChanged, this, &GuiVisSetup::gridheightChanged);
   connect(detail, &QSlider::valueChanged, this, &GuiVisSetup::detailChanged);
+  connect(fishSize, &QSlider::valueChanged, this, &GuiVisSetup::fishSizeChanged);
+  for (QSlider* s : { heightline, distline, umatline, detail, fishSize })
+    connect(s, &QSlider::valueChanged, this, &GuiVisSetup::ShowSliderValues);
+  connect(terrainColours, activated, this, &GuiVisSetup::colourMapChanged);
+  // After gridTypeChanged, which stores the new mode in the record.
+  connect(gridTypeGroup, &QButtonGroup::idClicked, this, &GuiVisSetup::OfferTerrainColours);
   connect(save, &QPushButton::clicked, this, &GuiVisSetup::SaveSettings);
   connect(load, &QPushButton::clicked, this, &GuiVisSetup::LoadSettings);
   connect(render, &QPushButton::clicked, this, &GuiVisSetup::Render);
@@ -536,6 +596,12 @@ void GuiVisSetup::UpdateMapping()
     // A slider that moves writes its own integer value back into the record.
     distline->setValue(sliderValue(rec->getNodeDistance(), distline));
     heightline->setValue(sliderValue(rec->getHeightOverSOM(), heightline));
+    // The record's own fish size and terrain colours.
+    fishSize->setValue(fishSizePosition(rec->getFishSize()));
+    const int map = rec->getColourMap();
+    terrainColours->setCurrentIndex(map >= 0 && map < terrainColours->count() ? map : 0);
+    rec->setColourMap(terrainColours->currentIndex());
+    OfferTerrainColours();
   }
   std::cout << "in the middle of update..." << std::endl;
   mappingwidget->update(dim);
@@ -597,6 +663,49 @@ void GuiVisSetup::gridTypeChanged(int id)
   if (Settings* rec = current())
     rec->setGridType(id);
   std::cout << "new gridType: " << id << std::endl;
+}
+
+void GuiVisSetup::fishSizeChanged(int v)
+{
+  const float factor = fishSizeFactor(v);
+  if (Settings* rec = current())
+    rec->setFishSize(factor);
+  std::cout << "new fish size: " << factor << std::endl;
+}
+
+void GuiVisSetup::colourMapChanged(int map)
+{
+  if (Settings* rec = current())
+    rec->setColourMap(map);
+  std::cout << "new terrain colours: " << terrainColours->itemText(map).toStdString() << std::endl;
+}
+
+void GuiVisSetup::ShowSliderValues()
+{
+  heightValue->setText(QStringLiteral("Height over SOM: %1").arg(heightline->value()));
+  distValue->setText(distline->value() < 0
+      ? QStringLiteral("Node distance: automatic")
+      : QStringLiteral("Node distance: %1").arg(distline->value()));
+  umatValue->setText(QStringLiteral("Relief: %1").arg(umatline->value()));
+  detailValue->setText(QStringLiteral("Level of detail: %1").arg(detail->value()));
+  fishSizeValue->setText(QStringLiteral("Fish size: \u00d7%1")
+                           .arg(QString::number(fishSizeFactor(fishSize->value()), 'g', 2)));
+}
+
+void GuiVisSetup::OfferTerrainColours()
+{
+  Settings* rec = current();
+  const int mode = rec ? rec->getGridType() : gridTypeButtons->checkedId();
+  const bool clusters = mode == 2;
+  if (auto* model = qobject_cast<QStandardItemModel*>(terrainColours->model()))
+    if (QStandardItem* item = model->item(2))
+      item->setEnabled(clusters);
+  if (!clusters && terrainColours->currentIndex() == 2)
+  {
+    terrainColours->setCurrentIndex(0);
+    if (rec)
+      rec->setColourMap(0);
+  }
 }
 
 void GuiVisSetup::chooseComponent()

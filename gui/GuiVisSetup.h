@@ -63,8 +63,15 @@ private slots:
   void detailChanged(int);
   void gridTypeChanged(int);
   void chooseComponent();
+  void fishSizeChanged(int);
+  void colourMapChanged(int);
 
 private:
+  // The value beside each slider, in the data's terms.
+  void ShowSliderValues();
+  // "Categorical (clusters)" is offered for the cluster plane only; a record
+  // that leaves the cluster plane goes back to the hue ramp.
+  void OfferTerrainColours();
   int getSettingsIndex();
   // The record of the current selection, or null.
   Settings* current();
@@ -106,6 +113,15 @@ private:
   QPushButton* render = nullptr;
   GuiMapping* mappingwidget = nullptr;
   QPixmap* infoimg = nullptr;
+
+  QButtonGroup* gridTypeButtons = nullptr;
+  QLabel* heightValue = nullptr;
+  QLabel* distValue = nullptr;
+  QLabel* umatValue = nullptr;
+  QLabel* detailValue = nullptr;
+  QSlider* fishSize = nullptr;
+  QLabel* fishSizeValue = nullptr;
+  QComboBox* terrainColours = nullptr;
 };
 
 // Chooses the SOM component that the component-plane terrain shows.

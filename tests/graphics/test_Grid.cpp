@@ -8,6 +8,7 @@
 #include <vtkAlgorithm.h>
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
+#include <vtkCellData.h>
 #include <vtkDataSet.h>
 #include <vtkFloatArray.h>
 #include <vtkImageData.h>
@@ -22,11 +23,14 @@
 #include <vtkSmartPointer.h>
 #include <vtkTriangleFilter.h>
 #include <vtkUnsignedCharArray.h>
+#include <vtkVariant.h>
 #include <vtkWindowToImageFilter.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -345,6 +349,147 @@ TEST_F(GridTest, HueSlotsHoldUntilTheNextBuild)
   EXPECT_NEAR(high[0], 0.0, 1e-2);
   EXPECT_LT(high[1], 0.1); // the table's S-curve ramp pulls it below the plain 0.1
   EXPECT_NEAR(high[2], 1.0, 1e-3);
+}
+
+// Viridis fills the table with the map's own colours; going back to the hue
+// ramp brings its colours back (a table filled entry by entry is otherwise
+// kept by VTK's lazy build).
+TEST_F(GridTest, ViridisTableAndBackToTheHueRamp)
+{
+  auto som = Array(1, {0, 0.25f, 0.5f, 1});
+  Configure(2, 2, som, 1);
+  grid.SetColourMap(Grid::Viridis);
+  grid.Build();
+  EXPECT_EQ(grid.GetAppliedColourMap(), Grid::Viridis);
+  vtkLookupTable* table = grid.GetLookupTable();
+  EXPECT_FALSE(table->GetIndexedLookup());
+  ASSERT_EQ(table->GetNumberOfTableValues(), 256);
+  struct Entry
+  {
+    int index;
+    double r, g, b;
+  };
+  // matplotlib's viridis at 0, 0.5 and 1
+  for (const Entry& e : {Entry{0, 0.2670, 0.0049, 0.3294}, Entry{128, 0.1276, 0.5669, 0.5506},
+                         Entry{255, 0.9932, 0.9062, 0.1439}}) {
+    double rgba[4];
+    table->GetTableValue(e.index, rgba);
+    EXPECT_NEAR(rgba[0], e.r, 0.01) << e.index;
+    EXPECT_NEAR(rgba[1], e.g, 0.01) << e.index;
+    EXPECT_NEAR(rgba[2], e.b, 0.01) << e.index;
+  }
+
+  grid.SetColourMap(Grid::HueRamp);
+  grid.Build();
+  table->SetTableRange(0, 1);
+  table->Build();
+  EXPECT_EQ(table->GetNumberOfTableValues(), 1536);
+  double low[3], high[3];
+  table->GetColor(0.0, low);
+  table->GetColor(1.0, high);
+  EXPECT_NEAR(low[0], 0.0, 1e-3);
+  EXPECT_NEAR(low[1], 1.0, 1e-3);
+  EXPECT_NEAR(high[1], 0.0, 0.1);
+  EXPECT_NEAR(high[2], 1.0, 1e-3);
+}
+
+// The categorical map on the cluster plane: an indexed table with one entry
+// per distinct cluster value (annotated with it, in increasing order), and a
+// surface of one flat rectangle per node, halfway to its neighbours, whose
+// cell carries the node's value; outside the cluster plane the hue ramp
+// stands in, and a later build leaves no index behind.
+TEST_F(GridTest, CategoricalClusterPlaneIsOneFlatRegionPerNode)
+{
+  auto som = Array(1, {0, 0, 0, 0, 0, 0});
+  auto clusters = Array(1, {3, 1, 1, 7, 3, 3});
+  Configure(3, 2, som, 2);
+  grid.SetNodeDist(2.0f);
+  grid.setCluster(clusters);
+  grid.SetColourMap(Grid::Categorical);
+  vtkActor* actor = OnlyActor(grid.Build());
+  EXPECT_EQ(grid.GetAppliedColourMap(), Grid::Categorical);
+
+  vtkLookupTable* table = grid.GetLookupTable();
+  ASSERT_TRUE(table->GetIndexedLookup());
+  ASSERT_EQ(table->GetNumberOfAnnotatedValues(), 3);
+  const char* labels[] = {"1", "3", "7"};
+  std::vector<std::vector<double>> colours;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_DOUBLE_EQ(table->GetAnnotatedValue(k).ToDouble(), std::stod(labels[k]));
+    EXPECT_EQ(table->GetAnnotation(k), labels[k]);
+    double rgba[4];
+    table->GetIndexedColor(k, rgba);
+    colours.push_back({rgba[0], rgba[1], rgba[2]});
+  }
+  EXPECT_NE(colours[0], colours[1]);
+  EXPECT_NE(colours[1], colours[2]);
+  EXPECT_NE(colours[0], colours[2]);
+
+  EXPECT_EQ(actor->GetMapper()->GetScalarMode(), VTK_SCALAR_MODE_USE_CELL_DATA);
+  vtkPolyData* regions = Surface(actor);
+  ASSERT_TRUE(regions);
+  ASSERT_EQ(regions->GetNumberOfCells(), 6);
+  EXPECT_EQ(regions->GetPointData()->GetScalars(), nullptr);
+  vtkDataArray* values = regions->GetCellData()->GetScalars();
+  ASSERT_TRUE(values);
+  for (int n = 0; n < 6; ++n)
+    EXPECT_DOUBLE_EQ(values->GetTuple1(n), Values(clusters)[n]) << n;
+  const double shift = Fish::GetMinSize() / 2.0;
+  double b[6];
+  regions->GetCellBounds(1, b); // node (1, 0)
+  EXPECT_DOUBLE_EQ(b[0], 1.0 + shift);
+  EXPECT_DOUBLE_EQ(b[1], 3.0 + shift);
+  EXPECT_DOUBLE_EQ(b[2], 0.0);
+  EXPECT_DOUBLE_EQ(b[3], 0.0);
+  EXPECT_DOUBLE_EQ(b[4], 0.0);
+  EXPECT_DOUBLE_EQ(b[5], 1.0);
+  regions->GetBounds(b); // the same ground as the other maps cover
+  EXPECT_DOUBLE_EQ(b[0], shift);
+  EXPECT_DOUBLE_EQ(b[1], 4.0 + shift);
+  EXPECT_DOUBLE_EQ(b[5], 2.0);
+
+  grid.SetMode(0);
+  console.Clear();
+  grid.Build();
+  EXPECT_EQ(grid.GetAppliedColourMap(), Grid::HueRamp);
+  EXPECT_NE(console.Out().find("categorical terrain colours need the cluster plane"),
+            std::string::npos);
+  EXPECT_FALSE(table->GetIndexedLookup());
+  EXPECT_EQ(table->GetNumberOfAnnotatedValues(), 0);
+}
+
+// At least twelve distinct colours before the palette repeats.
+TEST_F(GridTest, CategoricalPaletteHasTwelveDistinctColours)
+{
+  std::vector<float> ids(14);
+  for (int n = 0; n < 14; ++n)
+    ids[n] = static_cast<float>(n);
+  auto som = vtkSmartPointer<vtkFloatArray>::New();
+  som->SetNumberOfTuples(14);
+  auto clusters = vtkSmartPointer<vtkFloatArray>::New();
+  for (float v : ids)
+    clusters->InsertNextValue(v);
+  Configure(7, 2, som, 2);
+  grid.setCluster(clusters);
+  grid.SetColourMap(Grid::Categorical);
+  grid.Build();
+  vtkLookupTable* table = grid.GetLookupTable();
+  ASSERT_EQ(table->GetNumberOfAnnotatedValues(), 14);
+  ASSERT_GE(Grid::GetCategoricalPaletteSize(), 12);
+  std::vector<std::vector<double>> seen;
+  for (int k = 0; k < 14; ++k) {
+    double rgba[4];
+    table->GetIndexedColor(k, rgba);
+    std::vector<double> c{rgba[0], rgba[1], rgba[2]};
+    if (k < Grid::GetCategoricalPaletteSize()) {
+      for (const auto& other : seen)
+        EXPECT_GT(std::abs(c[0] - other[0]) + std::abs(c[1] - other[1]) + std::abs(c[2] - other[2]),
+                  0.15)
+            << k;
+    }
+    seen.push_back(c);
+  }
+  EXPECT_EQ(seen[12], seen[0]);
 }
 
 TEST_F(GridTest, TerrainShowsCyanHighGroundAndBlueValleys)

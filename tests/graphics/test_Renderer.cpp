@@ -1,5 +1,7 @@
 // The renderer's scene building: singleton, placement, winning nodes, the
 // three visualisation types and the refusals.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -219,24 +221,106 @@ TEST_F(RendererScene, AutomaticDistanceFromSingleFish)
 }
 
 // A cloud of nine fish (eight tuples and the prototype) has radius
-// 4 * 9^(1/3) = 8.32: the distance becomes four times that, and the default
-// height rises to 9.
-TEST_F(RendererScene, AutomaticDistanceFromLargestCloud)
+// 4 * 9^(1/3) = 8.32, which raises the default height to 9; the three
+// single-fish nodes are the typical clouds, so the nodes stand 4 * 4 apart
+// and the large cloud reaches over its neighbours.
+TEST_F(RendererScene, AutomaticDistanceFollowsTheTypicalCloud)
 {
   AddSom("som", 2, 2, 2, [](int k, int c) { return c == 0 ? (k % 2) * 1.0f : (k / 2) * 1.0f; });
   Add(
       "data", 8, 2, [](int k, int c) { return 0.01f * (k + c); }, DATA);
   auto set = Record(1, "som", "data");
-  RenderQuietly(set.get());
+  const std::string out = RenderQuietly(set.get());
   Renderer* r = TheRenderer();
   ASSERT_EQ(CloudCount(0), 9);
   const float radius = r->GetGlyph(0)->GetMaxRadius();
   EXPECT_NEAR(radius, 8.32f, 0.01f);
   EXPECT_FLOAT_EQ(r->GetMaxRad(), radius);
   EXPECT_FLOAT_EQ(Renderer::GetDefaultHeight(), 9.0f);
-  EXPECT_FLOAT_EQ(r->GetGlyph(1)->GetOffsetX(), 4 * radius);
-  EXPECT_FLOAT_EQ(r->GetGlyph(2)->GetOffsetZ(), 4 * radius);
-  EXPECT_FLOAT_EQ(r->GetGlyph(3)->GetOffsetX(), 4 * radius);
+  EXPECT_NE(out.find("node_dist = 4\nmaxRad = 8.32"), std::string::npos);
+  EXPECT_FLOAT_EQ(r->GetGlyph(1)->GetOffsetX(), 16.0f);
+  EXPECT_FLOAT_EQ(r->GetGlyph(2)->GetOffsetZ(), 16.0f);
+  EXPECT_FLOAT_EQ(r->GetGlyph(3)->GetOffsetX(), 16.0f);
+}
+
+// A skewed scene: one node of a 10 x 10 map wins 500 tuples, every other
+// node one. The typical cloud (two fish) sets the distance, 4 * 4 * 2^(1/3),
+// and a typical fish keeps a sensible share of the scene's width (under
+// four times the largest radius it was about 0.6 %).
+TEST_F(RendererScene, AutomaticDistanceKeepsTypicalFishVisibleInASkewedScene)
+{
+  auto proto = [](int k, int c) { return (c == 0 ? k % 10 : k / 10) / 9.0f; };
+  AddSom("som", 10, 10, 2, proto);
+  Add(
+      "data", 599, 2, [&](int k, int c) { return k < 500 ? proto(0, c) : proto(k - 499, c); },
+      DATA);
+  auto set = Record(1, "som", "data");
+  RenderQuietly(set.get());
+  Renderer* r = TheRenderer();
+  ASSERT_EQ(CloudCount(0), 501);
+  ASSERT_EQ(CloudCount(55), 2);
+  const float d = 16.0f * std::cbrt(2.0f);
+  EXPECT_NEAR(r->GetGlyph(1)->GetOffsetX(), d, 0.01f);
+  EXPECT_NEAR(r->GetGlyph(99)->GetOffsetZ(), 9 * d, 0.1f);
+
+  double scene[6];
+  r->GetVTKRenderer()->ComputeVisiblePropBounds(scene);
+  const double width = std::max(scene[1] - scene[0], scene[5] - scene[4]);
+  const double* fish = r->GetGlyph(55)->GetCloud()->GetSingle(0)->GetActor()->GetBounds();
+  EXPECT_GT((fish[1] - fish[0]) / width, 0.02) << "scene width " << width;
+}
+
+// The fish size scales every fish and its cloud's placement, not the nodes:
+// the node distance and the nodes' x and z stay, each fish's extent follows
+// the factor (clamped to 0.25 .. 4; not a number counts as 1), and the fish
+// of a cloud keep the scaled spacing of the collision test.
+TEST_F(RendererScene, FishSizeScalesFishAndCloudsButNotNodes)
+{
+  AddSom("som", 2, 2, 2, [](int k, int c) { return c == 0 ? (k % 2) * 1.0f : (k / 2) * 1.0f; });
+  Add(
+      "data", 8, 2, [](int k, int c) { return 0.01f * (k + c); }, DATA);
+  auto set = Record(1, "som", "data");
+  Renderer* r = TheRenderer();
+  auto extent = [&](int glyph) {
+    const double* b = r->GetGlyph(glyph)->GetCloud()->GetSingle(0)->GetActor()->GetBounds();
+    return std::array<double, 3>{b[1] - b[0], b[3] - b[2], b[5] - b[4]};
+  };
+  RenderQuietly(set.get());
+  const std::array<double, 3> plain = extent(1);
+  const float plainRadius = r->GetGlyph(0)->GetMaxRadius();
+
+  struct Case
+  {
+    float requested, factor;
+  };
+  for (const Case& c : {Case{0.25f, 0.25f}, Case{2.0f, 2.0f}, Case{100.0f, 4.0f},
+                        Case{std::numeric_limits<float>::quiet_NaN(), 1.0f}}) {
+    SCOPED_TRACE(c.requested);
+    set->setFishSize(c.requested);
+    RenderQuietly(set.get());
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_FLOAT_EQ(r->GetGlyph(i)->GetOffsetX(), (i % 2) * 16.0f);
+      EXPECT_FLOAT_EQ(r->GetGlyph(i)->GetOffsetZ(), (i / 2) * 16.0f);
+    }
+    const std::array<double, 3> scaled = extent(1);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(scaled[k], c.factor * plain[k], 1e-3 * c.factor * plain[k]);
+
+    FishCloud* cloud = r->GetGlyph(0)->GetCloud();
+    if (cloud->GetRadiusGrowths() == 0) {
+      EXPECT_NEAR(cloud->GetMaxRadius(), c.factor * plainRadius, 1e-3f * plainRadius);
+    }
+    const float spacing = c.factor * Fish::GetMaxSize();
+    for (int a = 0; a < cloud->GetNumberOfGlyphs(); ++a)
+      for (int b = a + 1; b < cloud->GetNumberOfGlyphs(); ++b) {
+        Fish* p = cloud->GetSingle(a);
+        Fish* q = cloud->GetSingle(b);
+        const bool apart = std::abs(p->GetOffsetX() - q->GetOffsetX()) > spacing ||
+                           std::abs(p->GetOffsetY() - q->GetOffsetY()) > spacing ||
+                           std::abs(p->GetOffsetZ() - q->GetOffsetZ()) > spacing;
+        EXPECT_TRUE(apart) << a << " " << b;
+      }
+  }
 }
 
 TEST_F(RendererScene, FixedDistanceRaisesDefaultHeight)
@@ -311,6 +395,23 @@ TEST_F(RendererScene, TieGoesToLowerNodeAndEmptyNodesDifferByType)
   EXPECT_FLOAT_EQ(TheRenderer()->GetGlyph(4)->GetSingleParams()[12], 0.2f);
   // Seven empty wrappers, one fish, the terrain.
   EXPECT_EQ(TheRenderer()->GetVTKRenderer()->VisibleActorCount(), 2);
+}
+
+// A scene without any fish (type 2 over a data set of no tuples) still lays
+// its nodes one fish's distance apart, 4 * 4, rather than all at one point.
+TEST_F(RendererScene, SceneWithoutFishKeepsItsNodesApart)
+{
+  AddSom("som", 3, 2, 1, Smooth);
+  Add(
+      "none", 0, 1, [](int, int) { return 0.5f; }, DATA);
+  auto set = Record(2, "som", "none", "none");
+  RenderQuietly(set.get());
+  Renderer* r = TheRenderer();
+  ASSERT_EQ(r->GetNumberOfGlyphs(), 6);
+  EXPECT_EQ(CloudCount(0), 0);
+  EXPECT_FLOAT_EQ(r->GetGlyph(1)->GetOffsetX(), 16.0f);
+  EXPECT_FLOAT_EQ(r->GetGlyph(5)->GetOffsetZ(), 16.0f);
+  EXPECT_FLOAT_EQ(r->GetGrid()->GetNodeDist(), 16.0f);
 }
 
 // Every thread count gives the winners of the plain scan, ties included

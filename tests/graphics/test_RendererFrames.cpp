@@ -1,5 +1,7 @@
 // What a person sees: real frames of a small scene, read back from the window.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,6 +10,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
 #include <vtkCamera.h>
 #include <vtkFloatArray.h>
 #include <vtkRenderWindow.h>
@@ -16,6 +20,7 @@
 
 #include "data/DSContainer.h"
 #include "graphics/FishMapper.h"
+#include "graphics/GlyphWrapper.h"
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
 #include "support/ConsoleCapture.h"
@@ -188,6 +193,139 @@ TEST_F(RendererFrames, FishPreparedWhileBuildingDrawTheSameFrame)
             100);
   // The terrain is executed and prepared alongside the fish.
   EXPECT_GT(prepared.Count(IsTerrain), 100);
+}
+
+// Terrain colours -----------------------------------------------------------
+
+// The terrain alone (the fish hidden), from the front, 40 degrees above it.
+Frame DrawTerrain(Settings* set)
+{
+  Renderer* r = Renderer::GetMe();
+  {
+    ConsoleCapture quiet;
+    r->Render(set);
+  }
+  for (int i = 0; i < r->GetNumberOfGlyphs(); ++i) {
+    vtkActorCollection* fish = r->GetGlyph(i)->GetActors();
+    fish->InitTraversal();
+    while (vtkActor* actor = fish->GetNextActor())
+      actor->VisibilityOff();
+  }
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  camera->SetPosition(0, 0, 1);
+  camera->SetFocalPoint(0, 0, 0);
+  camera->SetViewUp(0, 1, 0);
+  camera->Elevation(40);
+  camera->OrthogonalizeViewUp();
+  r->GetVTKRenderer()->ResetCamera();
+  return GrabFrame(r->GetRenderWindow());
+}
+
+bool HueIn(const Frame::Pixel& p, double low, double high)
+{
+  const Hsv c = ToHsv(p);
+  return c.s > 0.35 && c.v > 0.15 && c.h >= low && c.h <= high && !IsBackground(p);
+}
+
+// Widest run of pixels between a run of `a` and a run of `b` (either order)
+// along any row, counting only runs of pixels that are neither background
+// nor `a` nor `b`; -1 when `a` never meets `b`.
+int WidestBlend(const Frame& f, const std::function<bool(const Frame::Pixel&)>& a,
+                const std::function<bool(const Frame::Pixel&)>& b)
+{
+  int widest = -1;
+  for (int y = 0; y < f.height; ++y) {
+    int last = 0, gap = 0;
+    bool clean = true;
+    for (int x = 0; x < f.width; ++x) {
+      const Frame::Pixel p = f.At(x, y);
+      const int now = a(p) ? 1 : b(p) ? 2 : 0;
+      if (!now) {
+        ++gap;
+        clean = clean && !IsBackground(p);
+        continue;
+      }
+      if (last && now != last && clean)
+        widest = std::max(widest, gap);
+      last = now;
+      gap = 0;
+      clean = true;
+    }
+  }
+  return widest;
+}
+
+// The ridge map's U-matrix in viridis: its dark purple valleys and its
+// yellow-green ridge appear, the hue ramp's saturated cyan and blue do not;
+// the hue ramp draws the same scene the other way round.
+TEST_F(RendererFrames, ViridisTerrainShowsViridisColours)
+{
+  auto set = std::make_unique<Settings>();
+  set->setVisType(0);
+  set->setSomDS("som");
+  set->setColourMap(0);
+  const Frame ramp = DrawTerrain(set.get());
+  set->setColourMap(1);
+  const Frame viridis = DrawTerrain(set.get());
+
+  auto purple = [](const Frame::Pixel& p) { return HueIn(p, 0.72, 0.86); };
+  auto yellowGreen = [](const Frame::Pixel& p) {
+    return HueIn(p, 0.14, 0.34) && ToHsv(p).s > 0.55;
+  };
+  auto rampBlue = [](const Frame::Pixel& p) { return HueIn(p, 0.47, 0.68) && ToHsv(p).s > 0.93; };
+  const int pixels = viridis.width * viridis.height;
+  EXPECT_GT(viridis.Count(purple), pixels / 100);
+  EXPECT_GT(viridis.Count(yellowGreen), pixels / 100);
+  EXPECT_LT(viridis.Count(rampBlue), pixels / 1000);
+  EXPECT_GT(ramp.Count(rampBlue), pixels / 50);
+  EXPECT_EQ(ramp.Count(purple), 0);
+  EXPECT_EQ(ramp.Count(yellowGreen), 0);
+}
+
+// A cluster plane of two clusters, the left and the right half of the map.
+// Categorical colours draw two flat regions, ColorBrewer's blue
+// (31, 120, 180) and green (51, 160, 44), that meet within a pixel or two
+// (the edge's antialiasing); viridis over the same plane blends from purple
+// to yellow across many pixels.
+TEST_F(RendererFrames, CategoricalClusterPlaneHasFlatRegions)
+{
+  {
+    ConsoleCapture quiet;
+    vtkSmartPointer<vtkFloatArray> clusters = vtkSmartPointer<vtkFloatArray>::New();
+    clusters->SetName("clusters");
+    for (int k = 0; k < 16; ++k)
+      clusters->InsertNextValue(k % 4 < 2 ? 1.0f : 2.0f);
+    DSContainer::GetMe()->AddDS(clusters, -1, -1, CLUSTER);
+  }
+  auto set = std::make_unique<Settings>();
+  set->setVisType(0);
+  set->setSomDS("som");
+  set->setGridType(2);
+  {
+    ConsoleCapture quiet;
+    set->setClusterDS("clusters");
+  }
+  set->setColourMap(2);
+  const Frame categorical = DrawTerrain(set.get());
+  set->setColourMap(1);
+  const Frame blended = DrawTerrain(set.get());
+
+  auto blue = [](const Frame::Pixel& p) { return HueIn(p, 0.54, 0.60); };
+  auto green = [](const Frame::Pixel& p) { return HueIn(p, 0.30, 0.35); };
+  const int pixels = categorical.width * categorical.height;
+  EXPECT_GT(categorical.Count(blue), pixels / 20);
+  EXPECT_GT(categorical.Count(green), pixels / 20);
+  const int sharp = WidestBlend(categorical, blue, green);
+  EXPECT_GE(sharp, 0) << "the regions meet";
+  EXPECT_LE(sharp, 2);
+  // Every terrain pixel is one of the two colours, but for the edges.
+  EXPECT_LT(categorical.Count(
+                [&](const Frame::Pixel& p) { return !IsBackground(p) && !blue(p) && !green(p); }),
+            pixels / 100);
+
+  auto purple = [](const Frame::Pixel& p) { return HueIn(p, 0.72, 0.86); };
+  auto yellow = [](const Frame::Pixel& p) { return HueIn(p, 0.14, 0.20); };
+  EXPECT_GT(WidestBlend(blended, purple, yellow), 10);
 }
 
 } // namespace

@@ -396,3 +396,27 @@ TEST_F(SettingsTest, SurvivesMangledFiles)
 }
 
 } // namespace
+
+// Fish size and terrain colours live in the record only: the file stays the
+// same 26 lines, byte for byte, and loading leaves both as they were.
+TEST_F(SettingsTest, FishSizeAndColourMapStayOutOfTheFile)
+{
+  ConsoleCapture console;
+  Settings plain;
+  EXPECT_FLOAT_EQ(plain.getFishSize(), 1.0f);
+  EXPECT_EQ(plain.getColourMap(), 0);
+  plain.toFile(Path("plain"));
+
+  Settings chosen;
+  chosen.setFishSize(2.5f);
+  chosen.setColourMap(1);
+  chosen.toFile(Path("chosen"));
+  EXPECT_EQ(ReadAll(Path("chosen")), ReadAll(Path("plain")));
+
+  Settings loaded;
+  loaded.setFishSize(0.5f);
+  loaded.setColourMap(2);
+  loaded.fromFile(Path("chosen"));
+  EXPECT_FLOAT_EQ(loaded.getFishSize(), 0.5f);
+  EXPECT_EQ(loaded.getColourMap(), 2);
+}

@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -36,6 +37,7 @@
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -543,4 +545,123 @@ TEST_F(GuiVisSetupTest, LargeRendersShowABusyCursorAndProgress)
     << label.toStdString();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(panel->findChildren<QProgressDialog*>().isEmpty());
+}
+
+// Each slider shows its value beside it, in the data's terms, as the user
+// moves it with the keys; the fish size runs in quarter powers of two from
+// 0.25 to 4 and goes into the current record.
+TEST_F(GuiVisSetupTest, SliderValuesFollowTheSliders)
+{
+  makePanel();
+  addDS("som", 3, 4, SOM, 2, 2);
+  panel->UpdateWidgets();
+  Settings* s = record();
+  ASSERT_NE(s, nullptr);
+  struct Step
+  {
+    const char* slider;
+    const char* label;
+    Qt::Key key;
+    const char* before;
+    const char* after;
+  };
+  ConsoleCapture quiet;
+  for (const Step& step : {
+         Step{ "heightline", "height value label", Qt::Key_Right, "Height over SOM: 5",
+           "Height over SOM: 6" },
+         Step{ "distline", "distance value label", Qt::Key_Right, "Node distance: automatic",
+           "Node distance: 0" },
+         Step{ "distline", "distance value label", Qt::Key_End, "Node distance: 0",
+           "Node distance: 100" },
+         Step{ "distline", "distance value label", Qt::Key_Home, "Node distance: 100",
+           "Node distance: automatic" },
+         Step{ "umatline", "relief value label", Qt::Key_Up, "Relief: 5", "Relief: 6" },
+         Step{ "slidmin", "detail value label", Qt::Key_Right, "Level of detail: 0",
+           "Level of detail: 1" },
+         Step{ "slidmin", "detail value label", Qt::Key_Left, "Level of detail: 1",
+           "Level of detail: 0" },
+         Step{ "fish size slider", "fish size value label", Qt::Key_Right,
+           "Fish size: \u00d71", "Fish size: \u00d71.2" },
+         Step{ "fish size slider", "fish size value label", Qt::Key_End, "Fish size: \u00d71.2",
+           "Fish size: \u00d74" },
+         Step{ "fish size slider", "fish size value label", Qt::Key_Home, "Fish size: \u00d74",
+           "Fish size: \u00d70.25" } })
+  {
+    SCOPED_TRACE(std::string(step.slider) + " " + step.after);
+    QSlider* moved = slider(step.slider);
+    QLabel* value = child<QLabel>(panel.get(), step.label);
+    ASSERT_TRUE(moved && value);
+    EXPECT_EQ(value->text(), QString::fromUtf8(step.before));
+    QTest::keyClick(moved, step.key);
+    EXPECT_EQ(value->text(), QString::fromUtf8(step.after));
+  }
+  EXPECT_FLOAT_EQ(s->getHeightOverSOM(), 6.0f);
+  EXPECT_FLOAT_EQ(s->getNodeDistance(), -1.0f);
+  EXPECT_FLOAT_EQ(s->getGridLeveling(), 6.0f);
+  EXPECT_FLOAT_EQ(s->getFishSize(), 0.25f);
+  QSlider* size = slider("fish size slider");
+  QTest::keyClick(size, Qt::Key_End);
+  EXPECT_FLOAT_EQ(s->getFishSize(), 4.0f);
+  QTest::keyClick(size, Qt::Key_Left);
+  EXPECT_NEAR(s->getFishSize(), std::pow(2.0f, 7.0f / 4.0f), 1e-5f);
+}
+
+// The terrain colours: the three entries, "Categorical (clusters)" offered
+// only while the record's terrain is the cluster plane (leaving it goes back
+// to the hue ramp), and fish size and colours kept per record.
+TEST_F(GuiVisSetupTest, TerrainColoursAndFishSizeArePerRecord)
+{
+  makePanel();
+  addDS("som A", 3, 4, SOM, 2, 2);
+  addDS("som B", 3, 4, SOM, 2, 2);
+  panel->UpdateWidgets();
+  QComboBox* colours = combo("terrain colours combo box");
+  ASSERT_NE(colours, nullptr);
+  ASSERT_EQ(colours->count(), 3);
+  EXPECT_EQ(colours->itemText(0), QString("Hue ramp"));
+  EXPECT_EQ(colours->itemText(1), QString("Viridis"));
+  EXPECT_EQ(colours->itemText(2), QString("Categorical (clusters)"));
+  EXPECT_EQ(colours->currentIndex(), 0);
+  auto offered = [&](int i) {
+    auto* model = qobject_cast<QStandardItemModel*>(colours->model());
+    return model && model->item(i)->isEnabled();
+  };
+  EXPECT_TRUE(offered(1));
+  EXPECT_FALSE(offered(2));
+
+  ConsoleCapture quiet;
+  QComboBox* som = combo("somcombo");
+  Settings* b = record();
+  ASSERT_EQ(b->getSomDS(), "som B");
+  // The arrow keys pass over the entry that is not offered.
+  choose(colours, 1);
+  QTest::keyClick(colours, Qt::Key_Down);
+  EXPECT_EQ(colours->currentIndex(), 1);
+  EXPECT_EQ(b->getColourMap(), 1);
+
+  QTest::mouseClick(child<QRadioButton>(panel.get(), "ClusterPlane"), Qt::LeftButton);
+  EXPECT_TRUE(offered(2));
+  choose(colours, 2);
+  EXPECT_EQ(b->getColourMap(), 2);
+  QTest::keyClick(slider("fish size slider"), Qt::Key_PageDown);
+  EXPECT_NEAR(b->getFishSize(), std::pow(2.0f, -0.25f), 1e-5f);
+
+  choose(som, 0);
+  Settings* a = record();
+  ASSERT_NE(a, b);
+  EXPECT_EQ(colours->currentIndex(), 0);
+  EXPECT_FALSE(offered(2)) << "record A's terrain is the U-matrix";
+  EXPECT_EQ(slider("fish size slider")->value(), 0);
+  EXPECT_FLOAT_EQ(a->getFishSize(), 1.0f);
+
+  choose(som, 1);
+  EXPECT_EQ(record(), b);
+  EXPECT_EQ(colours->currentIndex(), 2);
+  EXPECT_TRUE(offered(2));
+  EXPECT_EQ(slider("fish size slider")->value(), -1);
+
+  QTest::mouseClick(child<QRadioButton>(panel.get(), "Umat"), Qt::LeftButton);
+  EXPECT_FALSE(offered(2));
+  EXPECT_EQ(colours->currentIndex(), 0);
+  EXPECT_EQ(b->getColourMap(), 0);
 }
