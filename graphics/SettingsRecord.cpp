@@ -27,6 +27,8 @@ SessionFile::Record SettingsRecord::From(Settings* s)
   r.maxSize = s->getGlyphSizeMax();
   const float* defaults = s->getGlyphDefaults();
   r.defaults.assign(defaults, defaults + Settings::defaultsCount);
+  r.fishSize = s->getFishSize();
+  r.colourMap = s->getColourMap();
   return r;
 }
 
@@ -56,4 +58,6 @@ void SettingsRecord::Restore(const SessionFile::Record& r, Settings* s)
   for (size_t j = 0; j < given; ++j)
     defaults[j] = static_cast<float>(r.defaults[j]);
   s->setGlyphDefaults(defaults);
+  s->setFishSize(static_cast<float>(r.fishSize));
+  s->setColourMap(r.colourMap);
 }
