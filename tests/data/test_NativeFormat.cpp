@@ -614,15 +614,15 @@ TEST_F(NativeFormatTest, SavedValuesMatchPrintf)
 {
   std::vector<float> values = { 0, -0.0f, 1, -1, 0.1f, 1e-4f, 9.99999e-5f, 0.0001f, 99999.95f,
     999999.5f, 1e6f, 1234565, 1234575, 0.000123456f, 3.40282347e38f, -3.40282347e38f, 1.17549435e-38f,
-    1.4e-45f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-    std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
+    1.4e-45f, -1.4e-45f };
   std::mt19937 random(3);
   for (int i = 0; i < 20000; ++i)
   {
     std::uint32_t bits = random();
     float f;
     std::memcpy(&f, &bits, sizeof f);
-    values.push_back(f);
+    // NaN and infinities are refused (see SaveRefusesValuesThatCannotBeReadBack).
+    values.push_back(std::isfinite(f) ? f : 1.0f);
     values.push_back(std::uniform_real_distribution<float>(-1e7f, 1e7f)(random));
     values.push_back(std::uniform_real_distribution<float>(0, 1)(random));
   }
