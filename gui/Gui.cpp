@@ -322,15 +322,19 @@ void Gui::SaveDS()
     Inform(this, "Could not save", "No data set is selected. Select a data set and try again,\nplease.\n");
     return;
   }
-  QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"), QStringLiteral("../data/"));
-  dialog.setObjectName(QStringLiteral("save file dialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setModal(true);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return;
-  const QString filename = dialog.selectedFiles().first();
+  QString filename;
+  {
+    // Gone before any box of the save itself comes up.
+    QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"), QStringLiteral("../data/"));
+    dialog.setObjectName(QStringLiteral("save file dialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return;
+    filename = dialog.selectedFiles().first();
+  }
   bool inPlace = false;
   for (;;) {
     try {
