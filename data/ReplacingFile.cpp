@@ -154,7 +154,9 @@ ReplacingFile::~ReplacingFile()
 bool ReplacingFile::openTemporary(const std::string& dir)
 {
   // The mode is given at Commit, so that the temporary stays private until then.
-  fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  // Linking it into place goes through /proc, which a chroot may lack.
+  static const bool canLink = ::access("/proc/self/fd", X_OK) == 0;
+  fd = canLink ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
   if (fd >= 0) {
     unnamed = true;
     // Locked for its short life under a name between link and rename.

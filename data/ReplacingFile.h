@@ -18,7 +18,8 @@
 // What the target is decides how it is written:
 // - a regular file is replaced; it keeps its mode (and owner, where allowed);
 //   a new file gets 0666 less the umask;
-// - a symbolic link stays a link: the file it names is replaced;
+// - a symbolic link stays a link: the file it names is replaced (a link to
+//   nothing is replaced by the new file);
 // - a pipe is written to as it is, if something reads from it (a pipe
 //   without a reader is refused rather than waited on); so is a character
 //   device such as /dev/null: neither becomes a regular file;
@@ -47,8 +48,6 @@ public:
   bool IsOpen() const { return fd >= 0; }
   // Not open because only an in-place overwrite could save into the target.
   bool NeedsInPlace() const { return needsInPlace; }
-  // True when the content goes straight into the target (in place, a pipe or a device).
-  bool WritesInPlace() const { return IsOpen() && temp.empty() && !unnamed; }
   // Open for writing until Commit or Discard. Writers that write to it
   // themselves call Failed() when a write fails.
   int Descriptor() const { return fd; }

@@ -308,7 +308,7 @@ int Gui::ImportDS()
   } catch (const DataReader::WrongMLFormatException&) {
     Inform(this, fileError, "This file is not in \"CDataset 0.1\" format.");
   } catch (const DataReader::NotFiniteException& e) {
-    const std::string text = "This file holds values that are not finite numbers:\n" + e.reason() + ".\nAborting.";
+    const std::string text = "Values that are not finite numbers cannot be imported:\n" + e.reason() + ".\nAborting.";
     Inform(this, fileError, text.c_str());
   } catch (...) {
     Inform(this, fileError, strangeError);

@@ -703,6 +703,31 @@ TEST_F(GuiTest, ImportRefusesThePresetPathThenTakesAName)
   EXPECT_EQ(ml->GetNumberOfTuples(), 2);
   EXPECT_EQ(Rows(), 1);
 
+  // NaN, which no file format of the program can carry
+  {
+    gzFile f = gzopen(File("nan.gz").toLocal8Bit().constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    const char header[] = "CDataset 0.1";
+    const int32_t length = sizeof header;
+    gzwrite(f, &length, 4);
+    gzwrite(f, header, sizeof header);
+    for (int32_t v : {1, 0, 2, 0, 0})
+      gzwrite(f, &v, 4);
+    const float values[2] = {0.5f, std::numeric_limits<float>::quiet_NaN()};
+    gzwrite(f, values, sizeof values);
+    gzclose(f);
+  }
+  ModalAnswer refused({ModalAnswer::ChooseFile(File("nan.gz")), ModalAnswer::Accept()});
+  {
+    ConsoleCapture quiet;
+    gui->ImportDS();
+  }
+  ASSERT_EQ(refused.seen().size(), 2u);
+  EXPECT_EQ(refused.seen()[1].title, "File Error");
+  EXPECT_EQ(refused.seen()[1].text, "Values that are not finite numbers cannot be imported:\nitem 0, component 1 holds "
+                                    "a value that is not a finite number (nan).\nAborting.");
+  EXPECT_EQ(store->GetNumberOfArrays(), 1);
+
   // a file of another kind
   WriteFile(File("not-ml"), DataFile("abc"));
   ModalAnswer wrong({ModalAnswer::ChooseFile(File("not-ml")), ModalAnswer::Accept()});
