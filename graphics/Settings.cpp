@@ -227,8 +227,7 @@ bool Settings::toFile(std::string fileName)
   // and devices alike and check every write.
   ReplacingFile file(fileName);
   const bool ok = file.IsOpen() && file.Write(bytes.data(), bytes.size()) && file.Commit();
-  if (!ok)
-  {
+  if (!ok) {
     const char* why = file.NeedsInPlace() ? "the folder takes no new files"
                                           : std::strerror(file.Error() ? file.Error() : EIO);
     std::cerr << "Settings::toFile: cannot write \"" << fileName << "\": " << why << std::endl;

@@ -86,15 +86,19 @@ bool IsRegularFile(QWidget* parent, const QString& filename)
   struct stat st;
   if (::stat(QFile::encodeName(filename).constData(), &st) != 0 || S_ISREG(st.st_mode))
     return true; // a missing file is reported by the reader
-  Inform(parent, fileError, "This is not a regular file (it is a pipe, a device or a\nsocket): only regular files can be opened.");
+  Inform(parent, fileError,
+         "This is not a regular file (it is a pipe, a device or a\nsocket): only regular files can "
+         "be opened.");
   return false;
 }
 
-const char* const inPlaceQuestion = "This folder takes no new files: overwrite in place, without a safety copy?";
-const char* const notWritten =
-  "The file could not be written completely (is the disk full?).\nThe file that was there is unchanged.\n";
+const char* const inPlaceQuestion =
+    "This folder takes no new files: overwrite in place, without a safety copy?";
+const char* const notWritten = "The file could not be written completely (is the disk full?).\nThe "
+                               "file that was there is unchanged.\n";
 const char* const notWrittenInPlace =
-  "The file could not be written completely (is the disk full?).\nIt was overwritten in place and is now incomplete.\n";
+    "The file could not be written completely (is the disk full?).\nIt was overwritten in place "
+    "and is now incomplete.\n";
 }
 
 Gui::Gui(QWidget* parent, const char* name)
@@ -308,7 +312,8 @@ int Gui::ImportDS()
   } catch (const DataReader::WrongMLFormatException&) {
     Inform(this, fileError, "This file is not in \"CDataset 0.1\" format.");
   } catch (const DataReader::NotFiniteException& e) {
-    const std::string text = "Values that are not finite numbers cannot be imported:\n" + e.reason() + ".\nAborting.";
+    const std::string text =
+        "Values that are not finite numbers cannot be imported:\n" + e.reason() + ".\nAborting.";
     Inform(this, fileError, text.c_str());
   } catch (...) {
     Inform(this, fileError, strangeError);
@@ -325,7 +330,8 @@ void Gui::SaveDS()
   QString filename;
   {
     // Gone before any box of the save itself comes up.
-    QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"), QStringLiteral("../data/"));
+    QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"),
+                       QStringLiteral("../data/"));
     dialog.setObjectName(QStringLiteral("save file dialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -340,8 +346,10 @@ void Gui::SaveDS()
     try {
       DataReader::SaveFile(filename.toStdString(), tables->GetCurrentDS().toStdString(), inPlace);
     } catch (const DataReader::InPlaceOnlyException&) {
-      if (!inPlace && QMessageBox::question(this, QStringLiteral("Save in place?"), QString::fromLatin1(inPlaceQuestion),
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes) {
+      if (!inPlace && QMessageBox::question(this, QStringLiteral("Save in place?"),
+                                            QString::fromLatin1(inPlaceQuestion),
+                                            QMessageBox::Yes | QMessageBox::No,
+                                            QMessageBox::No) == QMessageBox::Yes) {
         inPlace = true;
         continue;
       }
@@ -350,7 +358,8 @@ void Gui::SaveDS()
     } catch (const DataReader::FileNotOpenedException&) {
       Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
     } catch (const DataReader::NotFiniteException& e) {
-      const std::string text = "Nothing was saved: " + e.reason() + ".\nThe file format has no text for such values.\n";
+      const std::string text =
+          "Nothing was saved: " + e.reason() + ".\nThe file format has no text for such values.\n";
       Inform(this, "Could not save", text.c_str());
     }
     return;

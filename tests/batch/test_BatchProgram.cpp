@@ -2,10 +2,10 @@
 // what it prints and what it writes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <sstream>

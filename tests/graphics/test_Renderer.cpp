@@ -385,9 +385,13 @@ TEST_F(RendererScene, NotFiniteValuesAreRefusedNamingWhere)
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   AddSom("som", 3, 3, 3, Smooth);
-  AddSom("holey som", 3, 3, 4, [nan](int k, int c) { return k == 4 && c == 3 ? nan : Smooth(k, c); });
-  Add("holey cluster", 9, 1, [inf](int k, int) { return k == 2 ? inf : float(k % 3); }, CLUSTER);
-  Add("holey data", 20, 3, [nan](int k, int c) { return k == 5 && c == 1 ? -nan : Smooth(k, c); }, DATA);
+  AddSom("holey som", 3, 3, 4,
+         [nan](int k, int c) { return k == 4 && c == 3 ? nan : Smooth(k, c); });
+  Add(
+      "holey cluster", 9, 1, [inf](int k, int) { return k == 2 ? inf : float(k % 3); }, CLUSTER);
+  Add(
+      "holey data", 20, 3, [nan](int k, int c) { return k == 5 && c == 1 ? -nan : Smooth(k, c); },
+      DATA);
 
   struct Case
   {
@@ -397,7 +401,8 @@ TEST_F(RendererScene, NotFiniteValuesAreRefusedNamingWhere)
   };
   const std::vector<Case> cases = {
       {"NaN in a SOM component no fish parameter uses", [] { return Record(0, "holey som"); },
-       "the SOM \"holey som\" has a value that is not a finite number (nan) at node 4, component 3"},
+       "the SOM \"holey som\" has a value that is not a finite number (nan) at node 4, component "
+       "3"},
       {"infinite cluster value",
        [] {
          auto s = Record(0, "som");

@@ -442,8 +442,8 @@ TEST_F(GuiTest, ReadersTakeRegularFilesOnly)
       gui->AddDS();
     ASSERT_EQ(answer.seen().size(), 2u);
     EXPECT_EQ(answer.seen()[1].title, "File Error");
-    EXPECT_EQ(answer.seen()[1].text,
-              "This is not a regular file (it is a pipe, a device or a\nsocket): only regular files can be opened.");
+    EXPECT_EQ(answer.seen()[1].text, "This is not a regular file (it is a pipe, a device or "
+                                     "a\nsocket): only regular files can be opened.");
   }
   EXPECT_EQ(Rows(), 0);
 }
@@ -459,9 +459,10 @@ TEST_F(GuiTest, SaveRefusesValuesThatCannotBeReadBack)
   gui->SaveDS();
   ASSERT_EQ(answer.seen().size(), 2u);
   EXPECT_EQ(answer.seen()[1].title, "Could not save");
-  EXPECT_EQ(answer.seen()[1].text, "Nothing was saved: the data set \"abc\" holds a value that is not a finite "
-                                   "number (nan) in tuple 1, component 1.\nThe file format has no text for such "
-                                   "values.\n");
+  EXPECT_EQ(answer.seen()[1].text,
+            "Nothing was saved: the data set \"abc\" holds a value that is not a finite "
+            "number (nan) in tuple 1, component 1.\nThe file format has no text for such "
+            "values.\n");
   EXPECT_FALSE(QFile::exists(target));
 }
 
@@ -483,7 +484,8 @@ public:
   void Fill(bool inodes)
   {
     for (int i = 0; i < 100000; ++i) {
-      const int f = ::open((dir + "/f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
+      const int f =
+          ::open((dir + "/f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
       if (f < 0)
         return;
       if (!inodes) {
@@ -518,7 +520,8 @@ TEST_F(GuiTest, SaveAsksBeforeOverwritingInPlaceAndReportsAFullDisk)
     WriteFile(target, old);
     noInodes.Fill(true);
     for (auto choice : {QMessageBox::No, QMessageBox::Yes}) {
-      ModalAnswer answer({ModalAnswer::ChooseFile(target), ModalAnswer::Press(QMessageBox::Yes), // Qt: replace?
+      ModalAnswer answer({ModalAnswer::ChooseFile(target),
+                          ModalAnswer::Press(QMessageBox::Yes), // Qt: replace?
                           ModalAnswer::Press(choice)});
       gui->SaveDS();
       EXPECT_TRUE(answer.done());
@@ -541,13 +544,13 @@ TEST_F(GuiTest, SaveAsksBeforeOverwritingInPlaceAndReportsAFullDisk)
     const QString target = File("full/out.sm");
     WriteFile(target, old);
     full.Fill(false);
-    ModalAnswer answer(
-        {ModalAnswer::ChooseFile(target), ModalAnswer::Press(QMessageBox::Yes), ModalAnswer::Accept()});
+    ModalAnswer answer({ModalAnswer::ChooseFile(target), ModalAnswer::Press(QMessageBox::Yes),
+                        ModalAnswer::Accept()});
     gui->SaveDS();
     ASSERT_EQ(answer.seen().size(), 3u);
     EXPECT_EQ(answer.seen()[2].title, "Could not save");
-    EXPECT_EQ(answer.seen()[2].text,
-              "The file could not be written completely (is the disk full?).\nThe file that was there is unchanged.\n");
+    EXPECT_EQ(answer.seen()[2].text, "The file could not be written completely (is the disk "
+                                     "full?).\nThe file that was there is unchanged.\n");
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
@@ -724,8 +727,9 @@ TEST_F(GuiTest, ImportRefusesThePresetPathThenTakesAName)
   }
   ASSERT_EQ(refused.seen().size(), 2u);
   EXPECT_EQ(refused.seen()[1].title, "File Error");
-  EXPECT_EQ(refused.seen()[1].text, "Values that are not finite numbers cannot be imported:\nitem 0, component 1 holds "
-                                    "a value that is not a finite number (nan).\nAborting.");
+  EXPECT_EQ(refused.seen()[1].text,
+            "Values that are not finite numbers cannot be imported:\nitem 0, component 1 holds "
+            "a value that is not a finite number (nan).\nAborting.");
   EXPECT_EQ(store->GetNumberOfArrays(), 1);
 
   // a file of another kind

@@ -386,14 +386,16 @@ TEST_F(GuiVisSetupTest, AFailedSettingsSaveShowsABox)
   const QString fifo = dir.filePath("pipe");
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   ConsoleCapture console;
-  ModalAnswer answer({ ModalAnswer::ChooseFile(fifo), ModalAnswer::Press(QMessageBox::Yes),
-    ModalAnswer::Accept() });
+  ModalAnswer answer(
+      {ModalAnswer::ChooseFile(fifo), ModalAnswer::Press(QMessageBox::Yes), ModalAnswer::Accept()});
   QTest::mouseClick(button("save button"), Qt::LeftButton);
   ASSERT_TRUE(answer.done());
   ASSERT_EQ(answer.seen().size(), 3u);
   EXPECT_EQ(answer.seen()[2].title, QString("Could not save"));
-  EXPECT_EQ(answer.seen()[2].text,
-    QString("The settings could not be saved to this file.\nA file that was there is unchanged."));
+  EXPECT_EQ(
+      answer.seen()[2].text,
+      QString(
+          "The settings could not be saved to this file.\nA file that was there is unchanged."));
   struct stat st;
   ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
