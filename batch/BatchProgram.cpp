@@ -21,6 +21,7 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
+#include <vtkUnsignedCharArray.h>
 #include <vtkWindowToImageFilter.h>
 
 #include "data/DSContainer.h"
@@ -175,6 +176,8 @@ std::string Load(const std::string& path)
     throw Refusal(path + ": unknown data set type (known: DATA, CLUSTER and SOM)");
   } catch (const DataReader::NotEnoughFloatsException&) {
     throw Refusal(path + ": fewer values than the header announces");
+  } catch (const DataReader::NotFiniteException& e) {
+    throw Refusal(path + ": " + e.reason());
   }
   vtkFloatArray* array = reader.GetDataArray();
   const std::string name = FreeName(array->GetName() ? array->GetName() : "");
@@ -184,12 +187,21 @@ std::string Load(const std::string& path)
   return name;
 }
 
-void Save(const std::string& name, const std::string& path)
+void Save(const std::string& name, const std::string& path, bool inPlace)
 {
   try {
-    DataReader::SaveFile(path, name);
+    DataReader::SaveFile(path, name, inPlace);
+  } catch (const DataReader::InPlaceOnlyException&) {
+    throw Refusal(path + ": this folder takes no new files; --in-place overwrites the file in "
+                         "place, without a safety copy");
+  } catch (const DataReader::FileNotWrittenException&) {
+    throw Refusal(path + (inPlace ? ": could not be written completely and is now incomplete"
+                                  : ": could not be written completely; the file that was "
+                                    "there is unchanged"));
   } catch (const DataReader::FileNotOpenedException&) {
     throw Refusal(path + ": could not be written");
+  } catch (const DataReader::NotFiniteException& e) {
+    throw Refusal(path + ": not written: " + e.reason());
   }
 }
 
@@ -203,10 +215,10 @@ vtkFloatArray* StoredOfType(const std::string& name, const std::string& path, fo
 
 int Convert(const std::vector<std::string>& all, std::ostream& out)
 {
-  const Arguments args(all, {}, {});
+  const Arguments args(all, {}, {"--in-place"});
   const auto& files = args.Positional(2, "convert IN OUT");
   const std::string name = Load(files[0]);
-  Save(name, files[1]);
+  Save(name, files[1], args.Has("--in-place"));
   out << "wrote " << files[1] << std::endl;
   return 0;
 }
@@ -215,7 +227,7 @@ int Train(const std::vector<std::string>& all, std::ostream& out)
 {
   const Arguments args(
       all, {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius", "--threads", "-o"},
-      {"--hex", "--random-start"});
+      {"--hex", "--random-start", "--in-place"});
   const std::string dataPath = args.Positional(1, "train DATA -W WIDTH -H HEIGHT -o SOM")[0];
   if (!args.Has("-W") || !args.Has("-H") || !args.Has("-o"))
     throw Refusal("train needs -W WIDTH, -H HEIGHT and -o SOM (see --help)");
@@ -243,7 +255,7 @@ int Train(const std::vector<std::string>& all, std::ostream& out)
                                        std::to_string(options.height));
   result.codebook->SetName(mapName.c_str());
   DSContainer::GetMe()->AddDS(result.codebook, options.width, options.height, SOM);
-  Save(mapName, args.Text("-o"));
+  Save(mapName, args.Text("-o"), args.Has("--in-place"));
   out << "quantisation error: " << result.quantisationError << std::endl;
   out << "topographic error: " << result.topographicError << std::endl;
   return 0;
@@ -413,10 +425,13 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
   grab->SetReadFrontBuffer(false);
   grab->Update();
   vtkNew<vtkPNGWriter> png;
-  png->SetFileName(file.Path().c_str());
+  png->WriteToMemoryOn();
   png->SetInputConnection(grab->GetOutputPort());
   png->Write();
-  if (png->GetErrorCode() != 0 || !file.Commit())
+  vtkUnsignedCharArray* bytes = png->GetResult();
+  if (png->GetErrorCode() != 0 || !bytes ||
+      !file.Write(bytes->GetPointer(0), static_cast<size_t>(bytes->GetNumberOfValues())) ||
+      !file.Commit())
     throw Refusal(path + ": could not be written");
   out << "wrote " << path << " (" << width << " x " << height << ")" << std::endl;
   return 0;
@@ -428,11 +443,12 @@ std::string BatchProgram::Usage()
 {
   return "Usage: shoalmark-batch COMMAND ...\n"
          "\n"
-         "  convert IN OUT\n"
+         "  convert IN OUT [--in-place]\n"
          "      Reads a data set file of any format ShoalMark reads and writes it\n"
          "      as a native \"ShoalMark 0.1\" file.\n"
          "  train DATA -W WIDTH -H HEIGHT -o SOM [--hex] [--epochs N] [--seed S]\n"
          "        [--random-start] [--start-radius R] [--end-radius R] [--threads T]\n"
+         "        [--in-place]\n"
          "      Trains a WIDTH x HEIGHT map on the DATA set (batch algorithm, Gaussian\n"
          "      neighbourhood, 100 epochs by default, started along the first two\n"
          "      principal components; --seed or --random-start start from random\n"
@@ -451,6 +467,11 @@ std::string BatchProgram::Usage()
          "      SOM, the default with --data) or 2 (data above SOM with extra data for\n"
          "      mapping, the default with --extra); a session draws its current record\n"
          "      with its camera.\n"
+         "  --in-place\n"
+         "      Where the folder of OUT or SOM takes no new files, overwrites the\n"
+         "      file in place, without a safety copy (a failure half-way leaves it\n"
+         "      incomplete). Otherwise a new file replaces the old one only when it\n"
+         "      was written completely.\n"
          "  --help\n"
          "      This text.\n"
          "\n"

@@ -475,6 +475,27 @@ private:
   long long capacity = 0;
 };
 
+// Reads a line as std::getline does, but no more than `limit` characters and
+// the one after them: a longer line (say, of a file with no line ends at all,
+// like /dev/zero) is cut there and so equals no line of that length.
+void readShortLine(std::istream& in, std::string& line, std::size_t limit)
+{
+  line.clear();
+  char c;
+  while (line.size() <= limit && in.get(c))
+  {
+    if (c == '\n')
+    {
+      return;
+    }
+    line += c;
+  }
+  if (!line.empty() && in.eof())
+  {
+    in.clear(std::ios_base::eofbit);
+  }
+}
+
 // How many bytes of the file are left after the stream's position, or -1.
 long long remainingBytes(const std::string& path, std::ifstream& in)
 {
@@ -597,12 +618,12 @@ char* formatG(char* out, float v)
   return std::to_chars(out, out + 32, double(v), std::chars_format::general, 6).ptr;
 }
 
-// Buffered writes to a file descriptor; remembers the first failure.
+// Buffered writes to the file being saved; remembers the first failure.
 class FileWriter
 {
 public:
-  explicit FileWriter(int descriptor)
-    : fd(descriptor)
+  explicit FileWriter(ReplacingFile& file)
+    : file(file)
     , buf(new char[bufferSize])
   {
   }
@@ -651,31 +672,20 @@ public:
 private:
   void writeAll(const char* s, std::size_t n)
   {
-    while (n > 0 && !failed)
+    if (!failed && n > 0)
     {
-      const ssize_t w = ::write(fd, s, n);
-      if (w < 0)
-      {
-        if (errno == EINTR)
-        {
-          continue;
-        }
-        failed = true;
-        return;
-      }
-      s += w;
-      n -= std::size_t(w);
+      failed = !file.Write(s, n);
     }
   }
 
-  int fd;
+  ReplacingFile& file;
   std::unique_ptr<char[]> buf;
   std::size_t used = 0;
   bool failed = false;
 };
 
 // Writes the whole data set; false if any write failed.
-bool writeNative(int fd, vtkFloatArray* array, const std::string& name, const std::string& type,
+bool writeNative(ReplacingFile& fd, vtkFloatArray* array, const std::string& name, const std::string& type,
   bool som, int width, int height)
 {
   FileWriter out(fd);
@@ -828,7 +838,7 @@ void DataReader::OpenFile(std::string filename)
     switch (state)
     {
       case START:
-        std::getline(in, line);
+        readShortLine(in, line, smformat.size());
         if (line != smformat)
         {
           std::cerr << "Wrong file type!" << std::endl;
@@ -837,7 +847,7 @@ void DataReader::OpenFile(std::string filename)
         state = SMARK;
         break;
       case SMARK:
-        std::getline(in, line);
+        readShortLine(in, line, std::strlen("CLUSTER"));
         if (line == "SOM")
         {
           dFormat = SOM;
@@ -968,7 +978,24 @@ void DataReader::OpenFile(std::string filename)
   }
 }
 
-void DataReader::SaveFile(std::string filename, std::string data)
+bool DataReader::FindNotFinite(vtkFloatArray* array, long long& tuple, int& component)
+{
+  const vtkIdType count = array->GetNumberOfValues();
+  const float* v = count > 0 ? array->GetPointer(0) : nullptr;
+  const int components = std::max(1, array->GetNumberOfComponents());
+  for (vtkIdType i = 0; i < count; ++i)
+  {
+    if (!std::isfinite(v[i]))
+    {
+      tuple = i / components;
+      component = int(i % components);
+      return true;
+    }
+  }
+  return false;
+}
+
+void DataReader::SaveFile(std::string filename, std::string data, bool inPlace)
 {
   DSContainer* store = DSContainer::GetMe();
   vtkFloatArray* array = store->GetDS(data);
@@ -976,16 +1003,33 @@ void DataReader::SaveFile(std::string filename, std::string data)
   {
     throw FileNotOpenedException();
   }
+  long long tuple = 0;
+  int component = 0;
+  if (FindNotFinite(array, tuple, component))
+  {
+    // Written as "nan" or "inf", it could not be read back.
+    throw NotFiniteException("the data set \"" + data + "\" holds a value that is not a finite number (" +
+        std::to_string(array->GetComponent(tuple, component)) + ") in tuple " +
+        std::to_string(tuple) + ", component " + std::to_string(component),
+      tuple, component);
+  }
   const format type = store->GetDSType(data);
   const std::string typeName = store->GetDSTypeAsString(data);
   const int width = store->GetSOMwidth(data);
   const int height = store->GetSOMheight(data);
 
-  ReplacingFile file(filename);
-  if (!file.IsOpen() ||
-    !writeNative(file.Descriptor(), array, data, typeName, type == SOM, width, height) ||
-    !file.Commit())
+  ReplacingFile file(
+    filename, inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
+  if (!file.IsOpen())
   {
+    if (file.NeedsInPlace())
+    {
+      throw InPlaceOnlyException();
+    }
     throw FileNotOpenedException();
+  }
+  if (!writeNative(file, array, data, typeName, type == SOM, width, height) || !file.Commit())
+  {
+    throw FileNotWrittenException();
   }
 }

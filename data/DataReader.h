@@ -3,6 +3,7 @@
 
 #include <istream>
 #include <string>
+#include <utility>
 
 class vtkFloatArray;
 
@@ -20,6 +21,32 @@ public:
   class UnknownDSTypeException {};
   class NotEnoughFloatsException {};
   class WrongMLFormatException {};
+  // A save that only an overwrite in place could do: the folder takes no new
+  // files. Saving again with inPlace set does that, without a safety copy.
+  class InPlaceOnlyException : public FileNotOpenedException {};
+  // Writing, flushing or syncing failed; a file saved through a temporary is
+  // as it was before.
+  class FileNotWrittenException : public FileNotOpenedException {};
+  // A value that is not a number or infinite, which the file formats cannot
+  // carry: refused when saving and when reading the ML format.
+  class NotFiniteException
+  {
+  public:
+    NotFiniteException(std::string why, long long tuple, int component)
+      : why(std::move(why))
+      , tuple(tuple)
+      , component(component)
+    {
+    }
+    const std::string& reason() const { return why; }
+    long long Tuple() const { return tuple; }
+    int Component() const { return component; }
+
+  private:
+    std::string why;
+    long long tuple;
+    int component;
+  };
 
   static const std::string smformat; // "ShoalMark 0.1"
   static const std::string mlformat; // "CDataset 0.1"
@@ -33,12 +60,17 @@ public:
 
   // native format
   void OpenFile(std::string filename);
-  static void SaveFile(std::string filename, std::string data);
+  // Writes through a temporary; overwrites in place only when inPlace is set.
+  static void SaveFile(std::string filename, std::string data, bool inPlace = false);
 
   // ML format
   void ReadMLFile(std::string filename);
   void ReadMLStream(std::istream& in);
-  static void SaveMLFile(std::string filename, std::string data);
+  static void SaveMLFile(std::string filename, std::string data, bool inPlace = false);
+
+  // The first value of the array that is NaN or infinite, as tuple and
+  // component; false when every value is finite.
+  static bool FindNotFinite(vtkFloatArray* array, long long& tuple, int& component);
 
   int GetNumberOfElements() const { return dim; }
   int GetNumberOfPoints() const { return numberOfPoints; }

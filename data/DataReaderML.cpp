@@ -8,6 +8,7 @@
 #include <vtkFloatArray.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <new>
 #include <string>
 
+#include <unistd.h>
 
 namespace
 {
@@ -138,6 +140,16 @@ private:
   std::size_t used = 0;
 };
 
+[[noreturn]] void notFinite(float value, std::size_t index, std::int64_t components)
+{
+  const long long item = static_cast<long long>(index / std::size_t(components));
+  const int component = static_cast<int>(index % std::size_t(components));
+  std::string why = "item " + std::to_string(item) + ", component " + std::to_string(component) +
+    " holds a value that is not a finite number (" + std::to_string(value) + ")";
+  std::cerr << why << std::endl;
+  throw DataReader::NotFiniteException(why, item, component);
+}
+
 [[noreturn]] void wrongHeader()
 {
   std::cerr << "wrong file system" << std::endl;
@@ -229,6 +241,11 @@ void DataReader::ReadMLStream(std::istream& in)
     for (std::size_t i = 0; i < n; ++i)
     {
       to[i] = decodeFloat(bytes + 4 * i);
+      if (!std::isfinite(to[i]))
+      {
+        // As in the native format, which has no text for these.
+        notFinite(to[i], values.Size() + i, components);
+      }
     }
     values.Commit(n);
   }
@@ -285,7 +302,7 @@ bool writeRecord(std::ostream& out, vtkFloatArray* array, std::int32_t items, st
 }
 }
 
-void DataReader::SaveMLFile(std::string filename, std::string data)
+void DataReader::SaveMLFile(std::string filename, std::string data, bool inPlace)
 {
   vtkFloatArray* array = DSContainer::GetMe()->GetDS(data);
   if (!array)
@@ -299,25 +316,55 @@ void DataReader::SaveMLFile(std::string filename, std::string data)
   {
     throw WrongFormatException();
   }
+  long long tuple = 0;
+  int component = 0;
+  if (FindNotFinite(array, tuple, component))
+  {
+    // The import refuses such values.
+    throw NotFiniteException("the data set \"" + data +
+        "\" holds a value that is not a finite number (" +
+        std::to_string(array->GetComponent(tuple, component)) + ") in tuple " +
+        std::to_string(tuple) + ", component " + std::to_string(component),
+      tuple, component);
+  }
 
-  ReplacingFile file(filename);
+  ReplacingFile file(
+    filename, inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
   if (!file.IsOpen())
   {
+    if (file.NeedsInPlace())
+    {
+      throw InPlaceOnlyException();
+    }
     throw FileNotOpenedException();
   }
   bool written = false;
   {
-    // zlib opens the file by name; its own descriptor is closed before Commit.
-    ogzstream out(file.Path().c_str());
-    if (!out.fail())
+    // zlib closes the descriptor it is given: it gets its own, and the
+    // file's stays open for Commit to sync and put in place.
+    const int descriptor = ::dup(file.Descriptor());
+    ogzstream out;
+    out.attach(descriptor, std::ios_base::out);
+    if (out.fail())
+    {
+      if (descriptor >= 0)
+      {
+        ::close(descriptor);
+      }
+    }
+    else
     {
       written = writeRecord(out, array, static_cast<std::int32_t>(tuples), comps);
       out.close();
       written = written && !out.fail();
     }
   }
-  if (!written || !file.Commit())
+  if (!written)
   {
-    throw FileNotOpenedException();
+    file.Failed(errno);
+  }
+  if (!file.Commit())
+  {
+    throw FileNotWrittenException();
   }
 }

@@ -22,7 +22,7 @@ void gzstreambuf::resetAreas()
   setp(buffer, buffer + (bufferSize - 1));
 }
 
-gzstreambuf* gzstreambuf::open(const char* name, std::ios_base::openmode open_mode)
+const char* gzstreambuf::acceptMode(std::ios_base::openmode open_mode)
 {
   if (is_open())
   {
@@ -36,20 +36,40 @@ gzstreambuf* gzstreambuf::open(const char* name, std::ios_base::openmode open_mo
   {
     return nullptr;
   }
-  const char* fmode = in ? "rb" : out ? "wb" : nullptr;
-  if (!fmode || !name)
+  return in ? "rb" : out ? "wb" : nullptr;
+}
+
+gzstreambuf* gzstreambuf::adopt(gzFile f)
+{
+  if (!f)
   {
     return nullptr;
   }
-  file = gzopen(name, fmode);
-  if (!file)
-  {
-    return nullptr;
-  }
+  file = f;
   // A reopened buffer must not hand out what was left from the previous file.
   resetAreas();
   opened = 1;
   return this;
+}
+
+gzstreambuf* gzstreambuf::open(const char* name, std::ios_base::openmode open_mode)
+{
+  const char* fmode = acceptMode(open_mode);
+  if (!fmode || !name)
+  {
+    return nullptr;
+  }
+  return adopt(gzopen(name, fmode));
+}
+
+gzstreambuf* gzstreambuf::attach(int descriptor, std::ios_base::openmode open_mode)
+{
+  const char* fmode = acceptMode(open_mode);
+  if (!fmode || descriptor < 0)
+  {
+    return nullptr;
+  }
+  return adopt(gzdopen(descriptor, fmode));
 }
 
 gzstreambuf* gzstreambuf::close()
@@ -84,6 +104,9 @@ gzstreambuf::int_type gzstreambuf::underflow()
   }
   // The kept characters may overlap their new place after a short refill.
   std::memmove(buffer + (putBackSize - keep), gptr() - keep, static_cast<std::size_t>(keep));
+  // The get area follows them at once: at the end of the file, too, what can
+  // be put back is what was read last.
+  setg(buffer + (putBackSize - keep), buffer + putBackSize, buffer + putBackSize);
   const int got = gzread(file, buffer + putBackSize, bufferSize - putBackSize);
   if (got <= 0)
   {
@@ -153,6 +176,14 @@ gzstreambase::~gzstreambase()
 void gzstreambase::open(const char* name, std::ios_base::openmode mode)
 {
   if (!buf.open(name, mode))
+  {
+    setstate(std::ios_base::badbit);
+  }
+}
+
+void gzstreambase::attach(int descriptor, std::ios_base::openmode mode)
+{
+  if (!buf.attach(descriptor, mode))
   {
     setstate(std::ios_base::badbit);
   }

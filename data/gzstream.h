@@ -21,6 +21,8 @@ public:
   // Null when a file is already open, the mode asks for at-end, append or
   // input and output together, or zlib cannot open the file.
   gzstreambuf* open(const char* name, std::ios_base::openmode mode);
+  // The same for an open descriptor; zlib closes the descriptor with the file.
+  gzstreambuf* attach(int descriptor, std::ios_base::openmode mode);
   // Flushes, then closes; null when nothing was open or flushing or closing failed.
   gzstreambuf* close();
   int is_open() const { return opened; }
@@ -36,6 +38,9 @@ private:
 
   void resetAreas();
   bool flushBuffer();
+  // Records the mode; its zlib mode string, or null for a mode that is refused.
+  const char* acceptMode(std::ios_base::openmode mode);
+  gzstreambuf* adopt(gzFile f);
 
   gzFile file;
   char buffer[bufferSize];
@@ -52,6 +57,7 @@ public:
   ~gzstreambase() override;
 
   void open(const char* name, std::ios_base::openmode mode);
+  void attach(int descriptor, std::ios_base::openmode mode);
   void close();
   gzstreambuf* rdbuf() { return &buf; }
 

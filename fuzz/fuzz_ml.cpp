@@ -71,6 +71,10 @@ Outcome Run(Read read)
   {
     o.kind = 4;
   }
+  catch (const DataReader::NotFiniteException&)
+  {
+    o.kind = 5;
+  }
   vtkFloatArray* a = reader.GetDataArray();
   o.dim = reader.GetNumberOfElements();
   o.points = reader.GetNumberOfPoints();

@@ -1,6 +1,7 @@
 #include "graphics/Grid.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -33,7 +34,10 @@
 namespace
 {
 
-// Euclidean distance of two prototypes, the squares summed in single precision.
+// Euclidean distance of two prototypes, the squares summed in single
+// precision. Prototypes whose differences pass about 1e19 overflow that sum;
+// theirs is taken in double, so the terrain's heights stay finite (a
+// distance beyond the float range is held at its largest value).
 float Distance(const float* a, const float* b, int dim)
 {
   float sum = 0.0f;
@@ -42,7 +46,23 @@ float Distance(const float* a, const float* b, int dim)
     const float d = a[k] - b[k];
     sum += d * d;
   }
-  return std::sqrt(sum);
+  if (std::isfinite(sum))
+    return std::sqrt(sum);
+  double wide = 0.0;
+  for (int k = 0; k < dim; ++k)
+  {
+    const double d = static_cast<double>(a[k]) - static_cast<double>(b[k]);
+    wide += d * d;
+  }
+  return static_cast<float>(std::min(std::sqrt(wide), static_cast<double>(FLT_MAX)));
+}
+
+// The mean of up to four distances, in double where their float sum overflows.
+float MeanDistance(float sum, double wide, int count)
+{
+  if (std::isfinite(sum))
+    return sum / static_cast<float>(count);
+  return static_cast<float>(std::min(wide / count, static_cast<double>(FLT_MAX)));
 }
 
 // Viridis (perceptually uniform, readable in grey and by most colour-blind
@@ -199,29 +219,23 @@ vtkFloatArray* Grid::Umat()
         const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
         // Left, above, right, below: the order of the sum matters to the last bit.
         float sum = 0.0f;
+        double wide = 0.0;
         int count = 0;
+        auto add = [&](float d) {
+          sum += d;
+          wide += d;
+          ++count;
+        };
         if (i > 0)
-        {
-          sum += right[n - 1];
-          ++count;
-        }
+          add(right[n - 1]);
         if (j > 0)
-        {
-          sum += below[n - static_cast<size_t>(xnum)];
-          ++count;
-        }
+          add(below[n - static_cast<size_t>(xnum)]);
         if (i + 1 < xnum)
-        {
-          sum += right[n];
-          ++count;
-        }
+          add(right[n]);
         if (j + 1 < znum)
-        {
-          sum += below[n];
-          ++count;
-        }
+          add(below[n]);
         // A single node has no neighbour and so no distance to them.
-        const float value = count > 0 ? sum / static_cast<float>(count) : 0.0f;
+        const float value = count > 0 ? MeanDistance(sum, wide, count) : 0.0f;
         out[n] = value;
         nodeQuantity[n] = value;
         maxdist = std::max(maxdist, value);

@@ -277,6 +277,28 @@ void CheckMapping(const int* mapping, int entries, vtkFloatArray* indexed, const
   }
 }
 
+// Components [0, components) of the first `tuples` tuples must be finite: a
+// NaN or infinity there would leave holes in the terrain, fish without a
+// place or a plane in the lookup table's NaN colour. `unit` names a tuple.
+void CheckFinite(vtkFloatArray* array, vtkIdType tuples, int components, const std::string& what,
+                 const char* unit)
+{
+  const float* v = array->GetPointer(0);
+  const int width = array->GetNumberOfComponents();
+  components = std::min(components, width);
+  tuples = std::min(tuples, array->GetNumberOfTuples());
+  for (vtkIdType k = 0; k < tuples; ++k)
+    for (int c = 0; c < components; ++c) {
+      const float x = v[k * width + c];
+      if (std::isfinite(x))
+        continue;
+      std::ostringstream why;
+      why << what << " has a value that is not a finite number (" << x << ") at " << unit << " "
+          << k << ", component " << c;
+      throw Renderer::IncompatibleDataException(why.str());
+    }
+}
+
 // The components the mapping feeds into fish, each once.
 std::vector<int> MappedComponents(const int* mapping, int entries)
 {
@@ -592,9 +614,14 @@ void Renderer::CheckRecord(Settings* set)
     throw IncompatibleDataException(why.str());
   }
   const int somComponents = som->GetNumberOfComponents();
+  // The terrain takes every component of every node.
+  CheckFinite(som, som->GetNumberOfTuples(), somComponents, "the SOM " + Quoted(somName), "node");
 
-  if (set->getGridType() == 2 && set->getClusterDS() != noDataset)
-    StoredOrRefuse("cluster", set->getClusterDS());
+  if (set->getGridType() == 2 && set->getClusterDS() != noDataset) {
+    vtkFloatArray* cluster = StoredOrRefuse("cluster", set->getClusterDS());
+    CheckFinite(cluster, static_cast<vtkIdType>(w) * h, cluster->GetNumberOfComponents(),
+                "the cluster data set " + Quoted(set->getClusterDS()), "node");
+  }
 
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   const int entries = gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0;
@@ -617,6 +644,9 @@ void Renderer::CheckRecord(Settings* set)
           << " components, fewer than the " << somComponents << " of the SOM " << Quoted(somName);
       throw IncompatibleDataException(why.str());
     }
+    // The fish's places come from the components the data shares with the SOM.
+    CheckFinite(data, data->GetNumberOfTuples(), somComponents, "the data set " + Quoted(dataName),
+                "tuple");
   }
 
   const std::vector<int> used = MappedComponents(mapping, entries);

@@ -337,16 +337,8 @@ void SessionFile::Save(const std::string& path) const
 {
   const QByteArray json = ToJson();
   ReplacingFile file(path);
-  bool written = file.IsOpen();
-  for (int at = 0; written && at < json.size();) {
-    const ssize_t n =
-        write(file.Descriptor(), json.constData() + at, static_cast<size_t>(json.size() - at));
-    if (n < 0 && errno == EINTR)
-      continue;
-    written = n > 0;
-    at += written ? static_cast<int>(n) : 0;
-  }
-  if (!written || !file.Commit())
+  if (!file.IsOpen() || !file.Write(json.constData(), static_cast<size_t>(json.size())) ||
+      !file.Commit())
     throw FileNotWrittenException();
 }
 

@@ -11,8 +11,8 @@
 #include <type_traits>
 
 #include <QFile>
-#include <QSaveFile>
 
+#include "data/ReplacingFile.h"
 #include "graphics/Fish.h"
 
 namespace
@@ -207,7 +207,7 @@ int* Settings::resize_array(int* array, int olddim, int newdim, int val)
   return Resized(array, olddim, newdim, [val](int) { return val; });
 }
 
-void Settings::toFile(std::string fileName)
+bool Settings::toFile(std::string fileName)
 {
   std::ostringstream text;
   text.imbue(std::locale::classic());
@@ -223,14 +223,16 @@ void Settings::toFile(std::string fileName)
        << static_cast<double>(maxsize) << '\n';
   const std::string bytes = text.str();
 
-  QSaveFile file(QFile::decodeName(fileName.c_str()));
-  bool ok = file.open(QIODevice::WriteOnly);
-  ok = ok && file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-      static_cast<qint64>(bytes.size());
-  ok = ok && file.commit();
-  if (!ok)
-    std::cerr << "Settings::toFile: cannot write \"" << fileName
-              << "\": " << file.errorString().toLocal8Bit().constData() << std::endl;
+  // The one way every saver replaces a file, so that all treat links, pipes
+  // and devices alike and check every write.
+  ReplacingFile file(fileName);
+  const bool ok = file.IsOpen() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+  if (!ok) {
+    const char* why = file.NeedsInPlace() ? "the folder takes no new files"
+                                          : std::strerror(file.Error() ? file.Error() : EIO);
+    std::cerr << "Settings::toFile: cannot write \"" << fileName << "\": " << why << std::endl;
+  }
+  return ok;
 }
 
 void Settings::fromFile(std::string fileName)

@@ -84,9 +84,10 @@ public:
   static int* resize_array(int* array, int olddim, int newdim);
   static int* resize_array(int* array, int olddim, int newdim, int val);
 
-  // 26 lines; written beside the target first and renamed over it, so a
-  // failed save leaves an existing file intact.
-  void toFile(std::string fileName);
+  // 26 lines, saved as ReplacingFile does (a pipe or device stays one); false,
+  // with one line on standard error saying why, when the file could not be
+  // saved, and an existing file is then as it was.
+  bool toFile(std::string fileName);
   // Takes a file only when it is complete; otherwise the record stays as it
   // was and one line on standard error says why.
   void fromFile(std::string fileName);

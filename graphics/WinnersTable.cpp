@@ -1,12 +1,9 @@
 #include "graphics/WinnersTable.h"
 
-#include <cerrno>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
 #include <vector>
-
-#include <unistd.h>
 
 #include <vtkFloatArray.h>
 
@@ -48,13 +45,5 @@ std::string WinnersTable::Csv(vtkFloatArray* som, int width, vtkFloatArray* data
 bool WinnersTable::Write(const std::string& path, const std::string& text)
 {
   ReplacingFile file(path);
-  bool written = file.IsOpen();
-  for (size_t at = 0; written && at < text.size();) {
-    const ssize_t n = write(file.Descriptor(), text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR)
-      continue;
-    written = n > 0;
-    at += written ? static_cast<size_t>(n) : 0;
-  }
-  return written && file.Commit();
+  return file.IsOpen() && file.Write(text.data(), text.size()) && file.Commit();
 }

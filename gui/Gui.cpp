@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,6 +36,8 @@
 #include <vtkFloatArray.h>
 #include <vtkIndent.h>
 #include <vtkSmartPointer.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -75,6 +78,27 @@ bool IsStored(const QString& name)
 {
   return DSContainer::GetMe()->GetDSID(name.toStdString()) >= 0;
 }
+
+// Reading a pipe that nobody writes to would freeze the window: the readers
+// here take regular files only (links to them included).
+bool IsRegularFile(QWidget* parent, const QString& filename)
+{
+  struct stat st;
+  if (::stat(QFile::encodeName(filename).constData(), &st) != 0 || S_ISREG(st.st_mode))
+    return true; // a missing file is reported by the reader
+  Inform(parent, fileError,
+         "This is not a regular file (it is a pipe, a device or a\nsocket): only regular files can "
+         "be opened.");
+  return false;
+}
+
+const char* const inPlaceQuestion =
+    "This folder takes no new files: overwrite in place, without a safety copy?";
+const char* const notWritten = "The file could not be written completely (is the disk full?).\nThe "
+                               "file that was there is unchanged.\n";
+const char* const notWrittenInPlace =
+    "The file could not be written completely (is the disk full?).\nIt was overwritten in place "
+    "and is now incomplete.\n";
 }
 
 Gui::Gui(QWidget* parent, const char* name)
@@ -232,7 +256,7 @@ int Gui::AddDS()
   DSContainer* store = DSContainer::GetMe();
   DataReader reader;
   const QString filename = AskForExistingFile(this, "sm file open dialog", QDir::currentPath());
-  if (filename.isEmpty())
+  if (filename.isEmpty() || !IsRegularFile(this, filename))
     return 0;
   try {
     reader.Init();
@@ -272,7 +296,7 @@ int Gui::ImportDS()
   DSContainer* store = DSContainer::GetMe();
   DataReader reader;
   const QString filename = AskForExistingFile(this, "ml file import dialog", QStringLiteral("../data/"));
-  if (filename.isEmpty())
+  if (filename.isEmpty() || !IsRegularFile(this, filename))
     return 0;
   try {
     reader.Init();
@@ -287,6 +311,10 @@ int Gui::ImportDS()
     Inform(this, fileError, "File could not be opened for some reason.");
   } catch (const DataReader::WrongMLFormatException&) {
     Inform(this, fileError, "This file is not in \"CDataset 0.1\" format.");
+  } catch (const DataReader::NotFiniteException& e) {
+    const std::string text =
+        "Values that are not finite numbers cannot be imported:\n" + e.reason() + ".\nAborting.";
+    Inform(this, fileError, text.c_str());
   } catch (...) {
     Inform(this, fileError, strangeError);
   }
@@ -299,19 +327,42 @@ void Gui::SaveDS()
     Inform(this, "Could not save", "No data set is selected. Select a data set and try again,\nplease.\n");
     return;
   }
-  QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"), QStringLiteral("../data/"));
-  dialog.setObjectName(QStringLiteral("save file dialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setModal(true);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+  QString filename;
+  {
+    // Gone before any box of the save itself comes up.
+    QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"),
+                       QStringLiteral("../data/"));
+    dialog.setObjectName(QStringLiteral("save file dialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return;
+    filename = dialog.selectedFiles().first();
+  }
+  bool inPlace = false;
+  for (;;) {
+    try {
+      DataReader::SaveFile(filename.toStdString(), tables->GetCurrentDS().toStdString(), inPlace);
+    } catch (const DataReader::InPlaceOnlyException&) {
+      if (!inPlace && QMessageBox::question(this, QStringLiteral("Save in place?"),
+                                            QString::fromLatin1(inPlaceQuestion),
+                                            QMessageBox::Yes | QMessageBox::No,
+                                            QMessageBox::No) == QMessageBox::Yes) {
+        inPlace = true;
+        continue;
+      }
+    } catch (const DataReader::FileNotWrittenException&) {
+      Inform(this, "Could not save", inPlace ? notWrittenInPlace : notWritten);
+    } catch (const DataReader::FileNotOpenedException&) {
+      Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
+    } catch (const DataReader::NotFiniteException& e) {
+      const std::string text =
+          "Nothing was saved: " + e.reason() + ".\nThe file format has no text for such values.\n";
+      Inform(this, "Could not save", text.c_str());
+    }
     return;
-  const QString filename = dialog.selectedFiles().first();
-  try {
-    DataReader::SaveFile(filename.toStdString(), tables->GetCurrentDS().toStdString());
-  } catch (const DataReader::FileNotOpenedException&) {
-    Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
   }
 }
 

@@ -798,7 +798,11 @@ void GuiVisSetup::SaveSettings()
   if (file.isEmpty())
     return;
   if (Settings* rec = current())
-    rec->toFile(file.toStdString());
+    if (!rec->toFile(file.toStdString()))
+      QMessageBox::information(this, QStringLiteral("Could not save"),
+                               QStringLiteral("The settings could not be saved to this file.\n"
+                                              "A file that was there is unchanged."),
+                               QMessageBox::Ok);
 }
 
 void GuiVisSetup::LoadSettings()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vtkDataArray.h>
 #include <vtkImageData.h>
 #include <vtkNew.h>
@@ -16,10 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,12 +54,15 @@ protected:
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  Outcome Run(const std::string& arguments) const
+  // `limits` are shell commands run first, e.g. a file size limit.
+  Outcome Run(const std::string& arguments, const std::string& limits = std::string()) const
   {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = "env -u DISPLAY " + std::string(SHOALMARK_BINARY_DIR) +
+    const std::string program = "env -u DISPLAY " + std::string(SHOALMARK_BINARY_DIR) +
                                 "/batch/shoalmark-batch " + arguments + " > " + out.string() +
                                 " 2> " + err.string() + " < /dev/null";
+    const std::string command =
+        limits.empty() ? program : "bash -c '" + limits + "; exec " + program + "'";
     Outcome o;
     const int raw = std::system(command.c_str());
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -275,4 +281,66 @@ TEST_F(BatchProgramTest, RendersTheCurrentRecordOfASession)
   const Outcome refused = Run("render --session " + Path("bad.json") + " -o " + Path("x.png"));
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(refused.err, "shoalmark-batch: the SOM data set \"not stored\" is not stored\n");
+}
+
+// Saving keeps the old file unless the new one was written whole; where the
+// folder takes no new files, only --in-place overwrites.
+TEST_F(BatchProgramTest, SavesKeepTheOldFileAndOverwriteInPlaceOnlyWhenAsked)
+{
+  Write("points.sm", TwoClusters());
+  std::string many = "ShoalMark 0.1\nDATA\nmany\n2\n500\n";
+  for (int k = 0; k < 1000; ++k)
+    many += std::to_string(0.001 * k) + "\n";
+  Write("many.sm", many);
+  Write("old.sm", "old content\n");
+  // A size limit makes the writes fail half-way (SIGXFSZ ignored, as an
+  // ignored signal stays ignored across exec).
+  const Outcome limited =
+      Run("convert " + Path("many.sm") + " " + Path("old.sm"), "trap \"\" XFSZ; ulimit -f 1");
+  EXPECT_EQ(limited.status, 2);
+  EXPECT_EQ(limited.err, "shoalmark-batch: " + Path("old.sm") +
+                             ": could not be written completely; the file that was there is "
+                             "unchanged\n");
+  EXPECT_EQ(Slurp(dir / "old.sm"), "old content\n");
+
+  // NaN in an ML file, which the native format could not carry.
+  {
+    std::string ml;
+    auto put = [&](const void* p, size_t n) { ml.append(static_cast<const char*>(p), n); };
+    const char header[] = "CDataset 0.1";
+    const int32_t length = sizeof header;
+    put(&length, 4);
+    put(header, sizeof header);
+    for (int32_t v : {1, 0, 2, 0, 0})
+      put(&v, 4);
+    const float values[2] = {0.5f, -std::numeric_limits<float>::infinity()};
+    put(values, sizeof values);
+    Write("holey.ml", ml);
+  }
+  const Outcome holey = Run("convert " + Path("holey.ml") + " " + Path("old.sm"));
+  EXPECT_EQ(holey.status, 2);
+  EXPECT_EQ(holey.err, "shoalmark-batch: " + Path("holey.ml") +
+                           ": item 0, component 1 holds a value that is not a finite number "
+                           "(-inf)\n");
+  EXPECT_EQ(Slurp(dir / "old.sm"), "old content\n");
+
+  // A folder out of inodes takes no temporary: a tmpfs, which needs the super-user.
+  const fs::path full = dir / "full";
+  fs::create_directories(full);
+  if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=1m,nr_inodes=4") != 0)
+    GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  std::ofstream(full / "out.sm") << "old content\n";
+  for (int i = 0; i < 10; ++i)
+    std::ofstream(full / ("f" + std::to_string(i)));
+  const Outcome refused = Run("convert " + Path("points.sm") + " " + (full / "out.sm").string());
+  const Outcome inPlace =
+      Run("convert " + Path("points.sm") + " " + (full / "out.sm").string() + " --in-place");
+  const std::string after = Slurp(full / "out.sm");
+  umount2(full.c_str(), MNT_DETACH);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "shoalmark-batch: " + (full / "out.sm").string() +
+                             ": this folder takes no new files; --in-place overwrites the file in "
+                             "place, without a safety copy\n");
+  EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+  EXPECT_EQ(after.substr(0, 26), "ShoalMark 0.1\nDATA\npoints\n");
 }

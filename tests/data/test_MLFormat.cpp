@@ -249,10 +249,10 @@ TEST_F(MLFormatTest, LayoutVariantsThatAreAccepted)
   }
   {
     Record r;
-    r.values = { NaN(), -0.0f, std::numeric_limits<float>::denorm_min(),
-      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-      std::numeric_limits<float>::max(), 1, 2 };
-    variants.push_back({ "special values keep their bits", r });
+    r.values = { std::numeric_limits<float>::lowest(), -0.0f,
+      std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+      std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), 1, 2 };
+    variants.push_back({ "extreme finite values keep their bits", r });
   }
   for (const Variant& v : variants)
   {
@@ -475,6 +475,61 @@ TEST_F(MLFormatTest, MalformedRecordsFailAndLeaveTheReader)
   }
 }
 
+// The native format has no text for NaN and infinities and refuses them; so
+// does the import, naming where the first one is, and stores nothing.
+TEST_F(MLFormatTest, NotFiniteValuesAreRefusedAndNothingIsStored)
+{
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case
+  {
+    const char* what;
+    std::size_t index;
+    float value;
+  };
+  const Case cases[] = { { "NaN", 6, NaN() }, { "infinity", 0, inf }, { "minus infinity", 7, -inf },
+    { "signalling NaN", 3, std::numeric_limits<float>::signaling_NaN() } };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    Record r;
+    r.values[c.index] = c.value;
+    if (c.index != 7)
+    {
+      r.values[7] = NaN(); // only the first is named
+    }
+    for (bool compressed : { false, true })
+    {
+      DataReader reader;
+      Preload(reader);
+      const Snapshot before(reader);
+      ConsoleCapture console;
+      try
+      {
+        if (compressed)
+        {
+          reader.ReadMLFile(WriteGz("nan.gz", r.Bytes()));
+        }
+        else
+        {
+          std::istringstream in(r.Bytes());
+          reader.ReadMLStream(in);
+        }
+        ADD_FAILURE() << "accepted";
+      }
+      catch (const DataReader::NotFiniteException& e)
+      {
+        EXPECT_EQ(e.Tuple(), static_cast<long long>(c.index / 4));
+        EXPECT_EQ(e.Component(), static_cast<int>(c.index % 4));
+        const std::string where = "item " + std::to_string(c.index / 4) + ", component " +
+          std::to_string(c.index % 4) + " ";
+        EXPECT_EQ(e.reason().rfind(where, 0), 0u) << e.reason();
+        EXPECT_EQ(console.Err(), e.reason() + "\n");
+      }
+      before.ExpectUnchanged(reader);
+    }
+  }
+}
+
 TEST_F(MLFormatTest, ALargeRecordReadsWholeAndFailsWhenCut)
 {
   Record r;
@@ -511,7 +566,7 @@ void AddToStore(const std::string& name, int comps, const std::vector<float>& va
 
 TEST_F(MLFormatTest, SavedDataSetsImportBackIdentically)
 {
-  const std::vector<float> values = { 1.5f, -2, 3e-30f, NaN(), 5, 6.125f, 7, 8, 9 };
+  const std::vector<float> values = { 1.5f, -2, 3e-30f, -0.0f, 5, 6.125f, 7, 8, 9 };
   AddToStore("three by three", 3, values);
   const std::string path = Path("export.gz");
   DataReader::SaveMLFile(path, "three by three");
@@ -585,6 +640,19 @@ TEST_F(MLFormatTest, SavingFailuresWriteNothing)
     DataReader::SaveMLFile(Path("no/such/dir.gz"), "d"), DataReader::FileNotOpenedException);
   ASSERT_EQ(mkdir(Path("a dir").c_str(), 0755), 0);
   EXPECT_THROW(DataReader::SaveMLFile(Path("a dir"), "d"), DataReader::FileNotOpenedException);
+
+  // Values the import would refuse.
+  AddToStore("holey", 2, { 1, 2, 3, std::numeric_limits<float>::infinity() });
+  try
+  {
+    DataReader::SaveMLFile(old, "holey");
+    ADD_FAILURE() << "saved";
+  }
+  catch (const DataReader::NotFiniteException& e)
+  {
+    EXPECT_EQ(e.Tuple(), 1);
+    EXPECT_EQ(e.Component(), 1);
+  }
 
   EXPECT_EQ(ReadRaw(old), "old content");
   EXPECT_EQ(Files(), (std::vector<std::string>{ "a dir", "old.gz" }));

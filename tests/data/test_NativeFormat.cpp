@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -614,15 +615,15 @@ TEST_F(NativeFormatTest, SavedValuesMatchPrintf)
 {
   std::vector<float> values = { 0, -0.0f, 1, -1, 0.1f, 1e-4f, 9.99999e-5f, 0.0001f, 99999.95f,
     999999.5f, 1e6f, 1234565, 1234575, 0.000123456f, 3.40282347e38f, -3.40282347e38f, 1.17549435e-38f,
-    1.4e-45f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-    std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
+    1.4e-45f, -1.4e-45f };
   std::mt19937 random(3);
   for (int i = 0; i < 20000; ++i)
   {
     std::uint32_t bits = random();
     float f;
     std::memcpy(&f, &bits, sizeof f);
-    values.push_back(f);
+    // NaN and infinities are refused (see SaveRefusesValuesThatCannotBeReadBack).
+    values.push_back(std::isfinite(f) ? f : 1.0f);
     values.push_back(std::uniform_real_distribution<float>(-1e7f, 1e7f)(random));
     values.push_back(std::uniform_real_distribution<float>(0, 1)(random));
   }
@@ -808,7 +809,90 @@ TEST_F(NativeFormatTest, ReadArrayOutlivesTheReaderInTheStore)
   EXPECT_EQ(array->GetValue(1), 2.0f);
 }
 
-TEST_F(NativeFormatTest, SaveIntoADirectoryThatTakesNoNewFilesWritesInPlace)
+// "nan" and "inf" would be written, which no reader takes back.
+TEST_F(NativeFormatTest, SaveRefusesValuesThatCannotBeReadBack)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case
+  {
+    const char* name;
+    std::vector<float> values;
+    long long tuple;
+    int component;
+  };
+  const Case cases[] = { { "nan", { 1, 2, 3, 4, 5, nan }, 2, 1 },
+    { "inf", { inf, 2, 3, nan, 5, 6 }, 0, 0 }, { "minus inf", { 1, 2, 3, -inf, 5, 6 }, 1, 1 } };
+  const std::string target = write("old content\n", "target.txt");
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    store(c.name, 2, c.values, DATA);
+    for (const std::string& path : { target, (dir / "new.txt").string() })
+    {
+      try
+      {
+        DataReader::SaveFile(path, c.name);
+        ADD_FAILURE() << "saved";
+      }
+      catch (const DataReader::NotFiniteException& e)
+      {
+        EXPECT_EQ(e.Tuple(), c.tuple);
+        EXPECT_EQ(e.Component(), c.component);
+        const std::string where =
+          "in tuple " + std::to_string(c.tuple) + ", component " + std::to_string(c.component);
+        EXPECT_EQ(e.reason().rfind("the data set \"" + std::string(c.name) + "\" holds a value that is not a finite number (", 0), 0u) << e.reason();
+        EXPECT_NE(e.reason().find(where), std::string::npos) << e.reason();
+      }
+    }
+  }
+  EXPECT_EQ(slurp(target), "old content\n");
+  EXPECT_EQ(filesInDir(), (std::vector<std::string>{ "target.txt" }));
+}
+
+// The header's first line is read no further than it can be long: a file
+// without line ends is refused at once, not read into memory whole.
+TEST_F(NativeFormatTest, AFirstLineThatNeverEndsIsRefusedAtOnce)
+{
+  {
+    ConsoleCapture console;
+    DataReader reader;
+    reader.Init();
+    EXPECT_THROW(reader.OpenFile("/dev/zero"), DataReader::WrongFormatException);
+    EXPECT_EQ(console.Err(), "Wrong file type!\n");
+  }
+
+  // A pipe that would go on for 64 MiB: the reader must stop long before.
+  const std::string fifo = (dir / "endless").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+  long long written = 0;
+  std::thread feeder([&] {
+    const int f = ::open(fifo.c_str(), O_WRONLY);
+    const std::string block(1 << 16, 'x');
+    while (written < (64 << 20))
+    {
+      const ssize_t n = ::write(f, block.data(), block.size());
+      if (n <= 0)
+      {
+        break;
+      }
+      written += n;
+    }
+    ::close(f);
+  });
+  {
+    ConsoleCapture console;
+    DataReader reader;
+    reader.Init();
+    EXPECT_THROW(reader.OpenFile(fifo), DataReader::WrongFormatException);
+  }
+  feeder.join();
+  std::signal(SIGPIPE, previous);
+  EXPECT_LT(written, 4 << 20);
+}
+
+TEST_F(NativeFormatTest, SaveIntoADirectoryThatTakesNoNewFilesWritesInPlaceOnRequest)
 {
   if (geteuid() == 0)
   {
@@ -823,8 +907,10 @@ TEST_F(NativeFormatTest, SaveIntoADirectoryThatTakesNoNewFilesWritesInPlace)
     out << "old\n";
   }
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
-  EXPECT_NO_THROW(DataReader::SaveFile(target, "s"));
-  EXPECT_THROW(DataReader::SaveFile((locked / "new.txt").string(), "s"),
+  EXPECT_THROW(DataReader::SaveFile(target, "s"), DataReader::InPlaceOnlyException);
+  EXPECT_EQ(slurp(target), "old\n");
+  EXPECT_NO_THROW(DataReader::SaveFile(target, "s", true));
+  EXPECT_THROW(DataReader::SaveFile((locked / "new.txt").string(), "s", true),
     DataReader::FileNotOpenedException);
   chmod(locked.c_str(), 0755);
   EXPECT_EQ(slurp(target), "ShoalMark 0.1\nDATA\ns\n1\n1\n3\t\n");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -170,6 +171,41 @@ TEST_F(GzStreamTest, PutBackAfterAShortRefillKeepsTheLastCharacters)
   in.read(&again[0], 4);
   EXPECT_EQ(again, content.substr(298, 4));
   EXPECT_EQ(ReadAll(in), content.substr(302));
+}
+
+TEST_F(GzStreamTest, PutBackAtTheEndOfTheFileGivesTheLastCharacters)
+{
+  // The read that finds the end must leave the last characters where put-back finds them.
+  for (std::size_t size : { 2u, 10u, 299u, 300u, 301u, 302u, 303u, 598u, 600u })
+  {
+    SCOPED_TRACE(size);
+    const std::string file = Path("end.gz");
+    const std::string content = Bytes(size);
+    {
+      ogzstream out(file.c_str());
+      out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    igzstream in(file.c_str());
+    std::streambuf* buf = in.rdbuf();
+    std::string got;
+    for (int c; (c = buf->sbumpc()) != std::char_traits<char>::eof();)
+    {
+      got += static_cast<char>(c);
+    }
+    ASSERT_EQ(got, content);
+    EXPECT_EQ(buf->sgetc(), std::char_traits<char>::eof());
+    const std::size_t back = std::min<std::size_t>(4, size);
+    for (std::size_t k = 1; k <= back; ++k)
+    {
+      EXPECT_EQ(buf->sungetc(), static_cast<unsigned char>(content[size - k])) << k;
+    }
+    std::string again;
+    for (int c; (c = buf->sbumpc()) != std::char_traits<char>::eof();)
+    {
+      again += static_cast<char>(c);
+    }
+    EXPECT_EQ(again, content.substr(size - back));
+  }
 }
 
 TEST_F(GzStreamTest, RefusedModesAndMissingFilesLeaveTheStreamBad)

@@ -113,6 +113,26 @@ TEST_F(GridTest, UMatrixAveragesTheFourNeighbourDistances)
     EXPECT_FLOAT_EQ(u->GetValue(n), expected[n]) << n;
 }
 
+// Values the reader takes but whose squares pass the float range: the
+// terrain keeps finite heights, in the proportions of smaller values.
+TEST_F(GridTest, UMatrixOfHugeValuesStaysFinite)
+{
+  auto som = Array(2, {0, 0, 3e19f, 4e19f, 0, 0, 0, 0});
+  Configure(2, 2, som);
+  auto u = vtkSmartPointer<vtkFloatArray>::Take(grid.Umat());
+  EXPECT_EQ(Values(u), (std::vector<float>{0.5f, 1.0f, 0.0f, 0.5f}));
+  EXPECT_FLOAT_EQ(grid.GetMaxDist(), 5e19f);
+
+  // Distances beyond the float range itself, one component of 1e20 among ordinary ones.
+  auto extreme = Array(2, {-3e38f, 0.5f, 3e38f, 0.25f, 1e20f, 0, 0, 1});
+  Configure(2, 2, extreme);
+  OnlyActor(grid.Build());
+  float** h = grid.getHeights();
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i)
+      EXPECT_TRUE(std::isfinite(h[j][i])) << i << ", " << j << ": " << h[j][i];
+}
+
 TEST_F(GridTest, UMatrixExtremesSetTheHeights)
 {
   auto som = Array(1, {0, 0, 0, 0, 0, 4});

@@ -478,6 +478,75 @@ TEST_F(RendererScene, PrototypeKeepsDefaultForMissingComponent)
 }
 
 // Both refusals come before anything of the previous scene is touched.
+// A NaN or infinity anywhere the scene reads (every component of the SOM,
+// the cluster values, the data's components that place fish) is refused
+// before the old scene is touched, naming the data set, node and component.
+TEST_F(RendererScene, NotFiniteValuesAreRefusedNamingWhere)
+{
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  AddSom("som", 3, 3, 3, Smooth);
+  AddSom("holey som", 3, 3, 4,
+         [nan](int k, int c) { return k == 4 && c == 3 ? nan : Smooth(k, c); });
+  Add(
+      "holey cluster", 9, 1, [inf](int k, int) { return k == 2 ? inf : float(k % 3); }, CLUSTER);
+  Add(
+      "holey data", 20, 3, [nan](int k, int c) { return k == 5 && c == 1 ? -nan : Smooth(k, c); },
+      DATA);
+
+  struct Case
+  {
+    const char* what;
+    std::function<RecordPtr()> record;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"NaN in a SOM component no fish parameter uses", [] { return Record(0, "holey som"); },
+       "the SOM \"holey som\" has a value that is not a finite number (nan) at node 4, component "
+       "3"},
+      {"infinite cluster value",
+       [] {
+         auto s = Record(0, "som");
+         s->setGridType(2);
+         s->setClusterDS("holey cluster");
+         return s;
+       },
+       "the cluster data set \"holey cluster\" has a value that is not a finite number (inf) at "
+       "node 2, component 0"},
+      {"NaN in a data component that places fish", [] { return Record(1, "som", "holey data"); },
+       "the data set \"holey data\" has a value that is not a finite number (-nan) at tuple 5, "
+       "component 1"},
+  };
+
+  auto good = Record(0, "som");
+  RenderQuietly(good.get());
+  Renderer* r = TheRenderer();
+  GlyphWrapper* before = r->GetGlyph(0);
+  const int actors = r->GetVTKRenderer()->VisibleActorCount();
+  for (const Case& c : cases) {
+    auto set = c.record();
+    ConsoleCapture quiet;
+    try {
+      r->Render(set.get());
+      ADD_FAILURE() << c.what << ": rendered";
+    } catch (const Renderer::IncompatibleDataException& e) {
+      EXPECT_EQ(e.reason(), c.reason) << c.what;
+    }
+    EXPECT_EQ(r->GetGlyph(0), before) << c.what;
+    EXPECT_EQ(r->GetVTKRenderer()->VisibleActorCount(), actors) << c.what;
+  }
+
+  // Finite but huge values draw a whole terrain with every fish on it.
+  AddSom("huge som", 3, 3, 3, [](int k, int c) { return k == 4 ? 1e20f : Smooth(k, c); });
+  auto huge = Record(0, "huge som");
+  RenderQuietly(huge.get());
+  EXPECT_EQ(r->GetNumberOfGlyphs(), 9);
+  float** h = r->GetGrid()->getHeights();
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(std::isfinite(h[j][i])) << i << ", " << j;
+}
+
 TEST_F(RendererScene, RefusalsLeaveThePreviousSceneUntouched)
 {
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -33,6 +33,12 @@
 #include <vtkNew.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <limits>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 void WriteFile(const QString& path, const QByteArray& content)
@@ -422,6 +428,135 @@ TEST_F(GuiTest, SaveIntoAPlaceThatCannotBeWrittenSaysSo)
   }
 }
 
+// A pipe without a writer would block the reading, and with it the window.
+TEST_F(GuiTest, ReadersTakeRegularFilesOnly)
+{
+  const QString fifo = File("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (bool import : {false, true}) {
+    SCOPED_TRACE(import ? "import" : "add");
+    ModalAnswer answer({ModalAnswer::ChooseFile(fifo), ModalAnswer::Accept()});
+    if (import)
+      gui->ImportDS();
+    else
+      gui->AddDS();
+    ASSERT_EQ(answer.seen().size(), 2u);
+    EXPECT_EQ(answer.seen()[1].title, "File Error");
+    EXPECT_EQ(answer.seen()[1].text, "This is not a regular file (it is a pipe, a device or "
+                                     "a\nsocket): only regular files can be opened.");
+  }
+  EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(GuiTest, SaveRefusesValuesThatCannotBeReadBack)
+{
+  WriteFile(File("a.sm"), DataFile("abc"));
+  AddFile(File("a.sm"));
+  Select("abc");
+  Stored("abc")->SetValue(3, std::numeric_limits<float>::quiet_NaN());
+  const QString target = File("out.sm");
+  ModalAnswer answer({ModalAnswer::ChooseFile(target), ModalAnswer::Accept()});
+  gui->SaveDS();
+  ASSERT_EQ(answer.seen().size(), 2u);
+  EXPECT_EQ(answer.seen()[1].title, "Could not save");
+  EXPECT_EQ(answer.seen()[1].text,
+            "Nothing was saved: the data set \"abc\" holds a value that is not a finite "
+            "number (nan) in tuple 1, component 1.\nThe file format has no text for such "
+            "values.\n");
+  EXPECT_FALSE(QFile::exists(target));
+}
+
+// A tmpfs out of room or out of inodes; mounting needs the super-user.
+class SmallTmpfs
+{
+public:
+  SmallTmpfs(const QString& at, const char* options) : dir(QFile::encodeName(at))
+  {
+    QDir().mkpath(at);
+    mounted = ::mount("tmpfs", dir.constData(), "tmpfs", 0, options) == 0;
+  }
+  ~SmallTmpfs()
+  {
+    if (mounted)
+      ::umount2(dir.constData(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted; }
+  void Fill(bool inodes)
+  {
+    for (int i = 0; i < 100000; ++i) {
+      const int f =
+          ::open((dir + "/f" + QByteArray::number(i)).constData(), O_WRONLY | O_CREAT, 0644);
+      if (f < 0)
+        return;
+      if (!inodes) {
+        const QByteArray block(4096, 'x');
+        while (::write(f, block.constData(), block.size()) > 0) {
+        }
+        while (::write(f, "x", 1) > 0) {
+        }
+        ::close(f);
+        return;
+      }
+      ::close(f);
+    }
+  }
+
+private:
+  QByteArray dir;
+  bool mounted = false;
+};
+
+TEST_F(GuiTest, SaveAsksBeforeOverwritingInPlaceAndReportsAFullDisk)
+{
+  WriteFile(File("a.sm"), SomFile("som"));
+  AddFile(File("a.sm"));
+  Select("som");
+  const QByteArray old("old content\n");
+  {
+    SmallTmpfs noInodes(File("noinodes"), "size=4m,nr_inodes=8");
+    if (!noInodes.Mounted())
+      GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    const QString target = File("noinodes/out.sm");
+    WriteFile(target, old);
+    noInodes.Fill(true);
+    for (auto choice : {QMessageBox::No, QMessageBox::Yes}) {
+      ModalAnswer answer({ModalAnswer::ChooseFile(target),
+                          ModalAnswer::Press(QMessageBox::Yes), // Qt: replace?
+                          ModalAnswer::Press(choice)});
+      gui->SaveDS();
+      EXPECT_TRUE(answer.done());
+      EXPECT_EQ(answer.unexpected(), 0);
+      ASSERT_EQ(answer.seen().size(), 3u);
+      EXPECT_EQ(answer.seen()[2].text,
+                "This folder takes no new files: overwrite in place, without a safety copy?");
+      QFile f(target);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray now = f.readAll();
+      if (choice == QMessageBox::No)
+        EXPECT_EQ(now, old);
+      else
+        EXPECT_TRUE(now.startsWith("ShoalMark 0.1\nSOM\nsom\n4\n10\n8\n"));
+    }
+  }
+  {
+    SmallTmpfs full(File("full"), "size=64k");
+    ASSERT_TRUE(full.Mounted());
+    const QString target = File("full/out.sm");
+    WriteFile(target, old);
+    full.Fill(false);
+    ModalAnswer answer({ModalAnswer::ChooseFile(target), ModalAnswer::Press(QMessageBox::Yes),
+                        ModalAnswer::Accept()});
+    gui->SaveDS();
+    ASSERT_EQ(answer.seen().size(), 3u);
+    EXPECT_EQ(answer.seen()[2].title, "Could not save");
+    EXPECT_EQ(answer.seen()[2].text, "The file could not be written completely (is the disk "
+                                     "full?).\nThe file that was there is unchanged.\n");
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), old);
+  }
+}
+
 TEST_F(GuiTest, RemovingRenumbersAndEmptiesTheValueList)
 {
   for (const char* n : {"a", "b", "c"}) {
@@ -570,6 +705,32 @@ TEST_F(GuiTest, ImportRefusesThePresetPathThenTakesAName)
   EXPECT_EQ(ml->GetNumberOfComponents(), 4);
   EXPECT_EQ(ml->GetNumberOfTuples(), 2);
   EXPECT_EQ(Rows(), 1);
+
+  // NaN, which no file format of the program can carry
+  {
+    gzFile f = gzopen(File("nan.gz").toLocal8Bit().constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    const char header[] = "CDataset 0.1";
+    const int32_t length = sizeof header;
+    gzwrite(f, &length, 4);
+    gzwrite(f, header, sizeof header);
+    for (int32_t v : {1, 0, 2, 0, 0})
+      gzwrite(f, &v, 4);
+    const float values[2] = {0.5f, std::numeric_limits<float>::quiet_NaN()};
+    gzwrite(f, values, sizeof values);
+    gzclose(f);
+  }
+  ModalAnswer refused({ModalAnswer::ChooseFile(File("nan.gz")), ModalAnswer::Accept()});
+  {
+    ConsoleCapture quiet;
+    gui->ImportDS();
+  }
+  ASSERT_EQ(refused.seen().size(), 2u);
+  EXPECT_EQ(refused.seen()[1].title, "File Error");
+  EXPECT_EQ(refused.seen()[1].text,
+            "Values that are not finite numbers cannot be imported:\nitem 0, component 1 holds "
+            "a value that is not a finite number (nan).\nAborting.");
+  EXPECT_EQ(store->GetNumberOfArrays(), 1);
 
   // a file of another kind
   WriteFile(File("not-ml"), DataFile("abc"));

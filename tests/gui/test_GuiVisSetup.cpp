@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
 
@@ -374,6 +376,31 @@ TEST_F(GuiVisSetupTest, ChangeSlotsWriteTheCurrentRecord)
     ASSERT_TRUE(answered(answer));
   }
   EXPECT_EQ(s->getComponent(), 3);
+}
+
+// A pipe stays a pipe; with nothing reading from it the save fails, and says so.
+TEST_F(GuiVisSetupTest, AFailedSettingsSaveShowsABox)
+{
+  makePanel();
+  addDS("som", 4, 4, SOM, 2, 2);
+  panel->UpdateWidgets();
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath("pipe");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ConsoleCapture console;
+  ModalAnswer answer(
+      {ModalAnswer::ChooseFile(fifo), ModalAnswer::Press(QMessageBox::Yes), ModalAnswer::Accept()});
+  QTest::mouseClick(button("save button"), Qt::LeftButton);
+  ASSERT_TRUE(answer.done());
+  ASSERT_EQ(answer.seen().size(), 3u);
+  EXPECT_EQ(answer.seen()[2].title, QString("Could not save"));
+  EXPECT_EQ(
+      answer.seen()[2].text,
+      QString(
+          "The settings could not be saved to this file.\nA file that was there is unchanged."));
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(GuiVisSetupTest, SettingsAreSavedAndLoadedThroughThePanel)

@@ -137,6 +137,7 @@ private:
     std::vector<Seen> seen;
     int unexpected = 0;
     QPointer<QWidget> last;
+    std::vector<QPointer<QWidget>> answered;
     QTimer timer;
   };
   std::shared_ptr<State> state;
@@ -172,10 +173,15 @@ private:
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible())
       return;
-    // the dialog answered last may still be closing
+    // the dialog answered last may still be closing, and so may the one that
+    // opened it (a file dialog after its "already exists" box was answered)
     if (s.last && s.last.data() == w)
       return;
+    if (s.last && s.last->parentWidget() == w &&
+        std::find(s.answered.begin(), s.answered.end(), QPointer<QWidget>(w)) != s.answered.end())
+      return;
     s.last = w;
+    s.answered.push_back(w);
     if (s.next >= s.steps.size()) {
       ++s.unexpected;
       QTimer::singleShot(0, w, [w] { Reject()(w); });
