@@ -952,9 +952,10 @@ void GuiVisSetup::LoadSettings()
     const int c = loaded.getMapping(i);
     if (c >= dim) {
       QMessageBox::information(this, title,
-                               QStringLiteral("The settings file was not loaded, since on line %1 "
-                                              "mapping entry %2 is %3,\nbut \"%4\" "
-                                              "has %5 components (0 to %6). Nothing was changed.")
+                               QStringLiteral("The settings file \"%1\" was not loaded:\nline %2: "
+                                              "mapping entry %3 is %4, but \"%5\" has %6 "
+                                              "components (0 to %7).\nNothing was changed.")
+                                   .arg(QFileInfo(file).fileName())
                                    .arg(i + 3)
                                    .arg(i)
                                    .arg(c)
