@@ -304,17 +304,16 @@ void FromSettingsFile(const std::string& path, Settings& settings)
 {
   if (access(path.c_str(), R_OK) != 0)
     throw Refusal(path + ": " + std::strerror(errno));
-  // The reader says on standard error why it refused a file.
+  // The reader also says on standard error why it refused a file; the refusal says it once.
   std::ostringstream complaint;
   std::streambuf* old = std::cerr.rdbuf(complaint.rdbuf());
-  settings.fromFile(path);
-  std::cerr.rdbuf(old);
-  std::string why = complaint.str();
-  if (!why.empty()) {
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r'))
-      why.pop_back();
-    throw Refusal(why.substr(0, why.find('\n')));
+  try {
+    settings.fromFile(path);
+  } catch (const Settings::FileRefusedException& e) {
+    std::cerr.rdbuf(old);
+    throw Refusal("Settings::fromFile: \"" + path + "\" " + e.reason());
   }
+  std::cerr.rdbuf(old);
 }
 
 int Render(const std::vector<std::string>& all, std::ostream& out)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -26,21 +27,18 @@ const float startDefaults[Settings::defaultsCount] = { 0.5f, 0.5f, 0.5f, 0.5f, 0
   0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f };
 
 // Whitespace-separated tokens after the two name lines; line ends count as
-// blanks. A token must be a number as a whole ("5x" is not a number).
+// blanks. A token must be a number as a whole ("5x" is not a number). Each
+// token knows the file line it stands on.
 class TokenReader
 {
 public:
-  explicit TokenReader(std::istream& in)
-    : in(in)
-  {
-  }
+  TokenReader(std::istream& in, int line) : in(in), line(line) {}
 
   template <typename T>
   bool Read(T& value, std::string& problem, const std::string& what)
   {
     std::string token;
-    if (!(in >> token))
-    {
+    if (!Next(token)) {
       problem = "ends early, before " + what;
       return false;
     }
@@ -51,17 +49,52 @@ public:
     {
       if (token.size() > 32)
         token = token.substr(0, 32) + "...";
-      problem = "\"" + token + "\" is not " + (std::is_integral<T>::value ? "an integer" : "a number") +
-        " (" + what + ")";
+      problem = Where() + "\"" + token + "\" is not " +
+                (std::is_integral<T>::value ? "an integer" : "a number") + " (" + what + ")";
       return false;
     }
     value = parsed;
     return true;
   }
 
+  // "line 20: " for the token read last.
+  std::string Where() const { return "line " + std::to_string(tokenLine) + ": "; }
+
 private:
+  bool Next(std::string& token)
+  {
+    const int end = std::char_traits<char>::eof();
+    int c;
+    while ((c = in.get()) != end && IsBlank(c))
+      if (c == '\n')
+        ++line;
+    if (c == end)
+      return false;
+    tokenLine = line;
+    token.assign(1, static_cast<char>(c));
+    while ((c = in.peek()) != end && !IsBlank(c))
+      token += static_cast<char>(in.get());
+    return true;
+  }
+
+  // The blanks of the classic locale, whatever locale the program runs in.
+  static bool IsBlank(int c)
+  {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  }
+
   std::istream& in;
+  int line;
+  int tokenLine = 0;
 };
+
+std::string Shown(double v)
+{
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << v;
+  return out.str();
+}
 
 } // namespace
 
@@ -238,37 +271,31 @@ bool Settings::toFile(std::string fileName)
 void Settings::fromFile(std::string fileName)
 {
   const std::string where = "Settings::fromFile: \"" + fileName + "\" ";
+  auto refuse = [&where](const std::string& why) {
+    std::cerr << where << why << std::endl;
+    throw FileRefusedException(why);
+  };
   std::ifstream file(fileName, std::ios::binary);
   if (!file)
-  {
-    std::cerr << where << "cannot be opened: " << std::strerror(errno) << std::endl;
-    return;
-  }
+    refuse(std::string("cannot be opened: ") + std::strerror(errno));
   std::string content(static_cast<size_t>(maxSettingsFileSize) + 1, '\0');
   file.read(&content[0], maxSettingsFileSize + 1);
   if (file.bad())
-  {
-    std::cerr << where << "cannot be read" << std::endl;
-    return;
-  }
+    refuse("cannot be read");
   content.resize(static_cast<size_t>(file.gcount()));
   if (content.size() > static_cast<size_t>(maxSettingsFileSize))
-  {
-    std::cerr << where << "is larger than " << maxSettingsFileSize
-              << " bytes and no settings file" << std::endl;
-    return;
-  }
+    refuse("is larger than " + std::to_string(maxSettingsFileSize) + " bytes and no settings file");
 
   std::istringstream in(content);
   in.imbue(std::locale::classic());
   std::string newSom, newDataset;
   if (!std::getline(in, newSom) || !std::getline(in, newDataset))
-  {
-    std::cerr << where << "ends early, before the data set name lines" << std::endl;
-    return;
-  }
+    refuse("ends early, before the data set name lines");
+  for (std::string* name : {&newSom, &newDataset})
+    if (!name->empty() && name->back() == '\r')
+      name->pop_back();
 
-  TokenReader tokens(in);
+  TokenReader tokens(in, 3);
   std::string problem;
   std::array<int, fileMappingEntries> newMapping{};
   int newGridType = 0;
@@ -276,16 +303,37 @@ void Settings::fromFile(std::string fileName)
   static const char* const numberNames[6] = { "the height over SOM", "the node distance",
     "the HSI flag", "the radius", "the minimum glyph size", "the maximum glyph size" };
   bool ok = true;
-  for (int i = 0; ok && i < fileMappingEntries; ++i)
+  for (int i = 0; ok && i < fileMappingEntries; ++i) {
     ok = tokens.Read(newMapping[i], problem, "mapping entry " + std::to_string(i));
-  ok = ok && tokens.Read(newGridType, problem, "the grid type");
-  for (int i = 0; ok && i < 6; ++i)
-    ok = tokens.Read(numbers[i], problem, numberNames[i]);
-  if (!ok)
-  {
-    std::cerr << where << problem << std::endl;
-    return;
+    if (ok && newMapping[i] < -1) {
+      problem = tokens.Where() + "mapping entry " + std::to_string(i) + " is " +
+                std::to_string(newMapping[i]) + ", but a component is -1 (none) or from 0 up";
+      ok = false;
+    }
   }
+  ok = ok && tokens.Read(newGridType, problem, "the grid type");
+  if (ok && (newGridType < 0 || newGridType > 2)) {
+    problem = tokens.Where() + "the grid type " + std::to_string(newGridType) + " is not 0, 1 or 2";
+    ok = false;
+  }
+  for (int i = 0; ok && i < 6; ++i) {
+    ok = tokens.Read(numbers[i], problem, numberNames[i]);
+    if (!ok)
+      break;
+    const float v = numbers[i];
+    const std::string value = tokens.Where() + numberNames[i] + " " + Shown(v);
+    if (!std::isfinite(v))
+      problem = value + " is not a finite number";
+    else if (i == 0 && v < 0.0f)
+      problem = value + " is below 0";
+    else if ((i == 4 || i == 5) && v <= 0.0f)
+      problem = value + " is not above 0";
+    else if (i == 5 && v < numbers[4])
+      problem = value + " is below the minimum glyph size " + Shown(numbers[4]);
+    ok = problem.empty();
+  }
+  if (!ok)
+    refuse(problem);
 
   somName = newSom;
   datasetName = newDataset;

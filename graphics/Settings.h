@@ -2,6 +2,7 @@
 #define SHOALMARK_GRAPHICS_SETTINGS_H
 
 #include <string>
+#include <utility>
 
 #include "graphics/GlyphWrapper.h"
 
@@ -84,12 +85,27 @@ public:
   static int* resize_array(int* array, int olddim, int newdim);
   static int* resize_array(int* array, int olddim, int newdim, int val);
 
+  // A settings file that cannot be read, is incomplete or holds a value no
+  // record can have. reason() names the line and the value without a line
+  // end, e.g. "line 20: the grid type 7 is not 0, 1 or 2".
+  class FileRefusedException
+  {
+  public:
+    explicit FileRefusedException(std::string why) : why(std::move(why)) {}
+    const std::string& reason() const { return why; }
+
+  private:
+    std::string why;
+  };
+
   // 26 lines, saved as ReplacingFile does (a pipe or device stays one); false,
   // with one line on standard error saying why, when the file could not be
   // saved, and an existing file is then as it was.
   bool toFile(std::string fileName);
-  // Takes a file only when it is complete; otherwise the record stays as it
-  // was and one line on standard error says why.
+  // Takes a file only when it is complete and every value is possible;
+  // otherwise the record stays as it was, one line on standard error says
+  // why, and FileRefusedException carries the same reason. A line may end in
+  // CR LF: the CR is no part of a name.
   void fromFile(std::string fileName);
   void PrintSelf();
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "data/DSContainer.h"
+#include "gui/NameText.h"
 
 ExportWinnersDialog::ExportWinnersDialog(QWidget* parent, const QString& preferred)
     : QDialog(parent)
@@ -23,12 +24,12 @@ ExportWinnersDialog::ExportWinnersDialog(QWidget* parent, const QString& preferr
 
   DSContainer* store = DSContainer::GetMe();
   for (int i = 0; i < store->GetNumberOfArrays(); ++i) {
-    const QString name = QString::fromStdString(store->GetDSName(i));
+    const QString name = NameText::ToText(store->GetDSName(i));
     if (store->GetDSType(i) == SOM)
       som->addItem(name);
     data->addItem(name);
   }
-  if (store->GetDSType(preferred.toStdString()) == SOM)
+  if (store->GetDSType(NameText::ToBytes(preferred)) == SOM)
     som->setCurrentText(preferred);
   else if (data->findText(preferred) >= 0)
     data->setCurrentText(preferred);

@@ -10,6 +10,7 @@
 #include "gui/ExportWinnersDialog.h"
 #include "gui/TrainDialog.h"
 #include "graphics/WinnersTable.h"
+#include "gui/NameText.h"
 #include "gui/ViewSnapshot.h"
 
 #include <QAction>
@@ -68,15 +69,19 @@ QString AskForExistingFile(QWidget* parent, const char* name, const QString& dir
   return dialog.selectedFiles().value(0);
 }
 
-QString NameOf(vtkFloatArray* array)
+std::string NameOf(vtkFloatArray* array)
 {
   const char* name = array->GetName();
-  return name ? QString::fromStdString(name) : QString();
+  return name ? std::string(name) : std::string();
 }
 
-bool IsStored(const QString& name)
+// Stored, or shown like a stored name: two names that look alike in every
+// list could not be told apart.
+bool IsTaken(const std::string& name)
 {
-  return DSContainer::GetMe()->GetDSID(name.toStdString()) >= 0;
+  DSContainer* store = DSContainer::GetMe();
+  return store->GetDSID(name) >= 0 ||
+         store->GetDSID(NameText::ToBytes(NameText::ToText(name))) >= 0;
 }
 
 // Reading a pipe that nobody writes to would freeze the window: the readers
@@ -204,6 +209,11 @@ Gui::~Gui()
 
 void Gui::SaveView()
 {
+  Renderer* r = Renderer::GetMe();
+  if (!r || r->GetNumberOfGlyphs() < 0) {
+    Inform(this, "Nothing to save", "There is no rendered view yet. Render glyphs first, please.");
+    return;
+  }
   QFileDialog dialog(this, QStringLiteral("Save view as image"), QDir::currentPath(),
     QStringLiteral("PNG images (*.png)"));
   dialog.setObjectName(QStringLiteral("save view dialog"));
@@ -229,22 +239,22 @@ void Gui::toViz()
   tabs->setCurrentIndex(2);
 }
 
-void Gui::Announce(const QString& name)
+void Gui::Announce(const std::string& name)
 {
-  emit DataSetAdded(name);
+  emit DataSetAdded(NameText::ToText(name));
   emit DataSetAdded();
 }
 
 bool Gui::AskForName(vtkFloatArray* array, const QString& label, const QString& suggestion)
 {
-  const QString current = NameOf(array);
+  const QString current = NameText::ToText(NameOf(array));
   for (;;) {
     bool ok = false;
     const QString text = QInputDialog::getText(
       this, QStringLiteral("Name Collision"), label, QLineEdit::Normal, suggestion, &ok);
     if (!ok)
       return false;
-    if (text == current || text.isEmpty() || IsStored(text))
+    if (text == current || text.isEmpty() || IsTaken(text.toStdString()))
       continue;
     array->SetName(text.toStdString().c_str());
     return true;
@@ -262,9 +272,10 @@ int Gui::AddDS()
     reader.Init();
     reader.OpenFile(filename.toStdString());
     vtkFloatArray* array = reader.GetDataArray();
-    const QString name = NameOf(array);
-    if (name.isEmpty() || IsStored(name)) {
-      const QString suggestion = name + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
+    const std::string name = NameOf(array);
+    if (name.empty() || IsTaken(name)) {
+      const QString suggestion =
+          NameText::ToText(name) + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
       if (!AskForName(array, QString::fromLatin1(collisionLabel), suggestion))
         return 0;
     }
@@ -303,7 +314,8 @@ int Gui::ImportDS()
     reader.ReadMLFile(filename.toStdString());
     vtkFloatArray* array = reader.GetDataArray();
     array->PrintSelf(std::cout, vtkIndent(3));
-    if (!AskForName(array, QStringLiteral("Choose a name please:"), NameOf(array)))
+    if (!AskForName(array, QStringLiteral("Choose a name please:"),
+                    NameText::ToText(NameOf(array))))
       return 0;
     store->AddDS(array, reader.GetDimensionX(), reader.GetDimensionY(), reader.GetFormat());
     Announce(NameOf(array));
@@ -323,7 +335,8 @@ int Gui::ImportDS()
 
 void Gui::SaveDS()
 {
-  if (tables->GetCurrentDS().isEmpty()) {
+  const std::string name = tables->GetCurrentName();
+  if (name.empty()) {
     Inform(this, "Could not save", "No data set is selected. Select a data set and try again,\nplease.\n");
     return;
   }
@@ -344,7 +357,7 @@ void Gui::SaveDS()
   bool inPlace = false;
   for (;;) {
     try {
-      DataReader::SaveFile(filename.toStdString(), tables->GetCurrentDS().toStdString(), inPlace);
+      DataReader::SaveFile(filename.toStdString(), name, inPlace);
     } catch (const DataReader::InPlaceOnlyException&) {
       if (!inPlace && QMessageBox::question(this, QStringLiteral("Save in place?"),
                                             QString::fromLatin1(inPlaceQuestion),
@@ -374,14 +387,13 @@ void Gui::RemoveDS()
 
 void Gui::NormalizeDS()
 {
-  const QString name = tables->GetCurrentDS();
-  if (name.isEmpty()) {
+  DSContainer* store = DSContainer::GetMe();
+  if (store->GetNumberOfArrays() == 0) {
     Inform(this, "There are no data sets!", "Can't normalize data sets that don't exists...");
     return;
   }
-  DSContainer* store = DSContainer::GetMe();
-  const std::string source = name.toStdString();
-  vtkFloatArray* data = store->GetDS(source);
+  const std::string source = tables->GetCurrentName();
+  vtkFloatArray* data = source.empty() ? nullptr : store->GetDS(source);
   if (!data) {
     Inform(this, "No data set selected!", "Can't normalize since no data set is selected.");
     return;
@@ -397,24 +409,24 @@ void Gui::NormalizeDS()
   const int component = dialog.GetComponent();
   const float min = dialog.GetMinVal();
   const float max = dialog.GetMaxVal();
-  QString newName = name;
+  std::string newName = source;
   std::cout << "switching..." << std::endl;
   try {
     switch (type) {
     case 0:
-      newName += QStringLiteral(" normalized by tuple");
+      newName += " normalized by tuple";
       Normalizer::byTuple(data, normData, start, end, min, max);
       break;
     case 1:
-      newName += QStringLiteral(" normalized by component");
+      newName += " normalized by component";
       Normalizer::oneElement(data, normData, component, min, max);
       break;
     case 2:
-      newName += QStringLiteral(" normalized by column");
+      newName += " normalized by column";
       Normalizer::allElements(data, normData, start, end, min, max);
       break;
     case 3:
-      newName += QStringLiteral(" normalized all");
+      newName += " normalized all";
       Normalizer::normAll(data, normData, start, end, min, max);
       break;
     default:
@@ -424,12 +436,13 @@ void Gui::NormalizeDS()
     Inform(this, "Could not normalize", strangeError);
     return;
   }
-  normData->SetName(newName.toStdString().c_str());
+  normData->SetName(newName.c_str());
   normData->SetNumberOfComponents(data->GetNumberOfComponents());
 
   // the same normalisation done twice would replace the first result
-  if (IsStored(newName)) {
-    const QString suggestion = newName + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
+  if (IsTaken(newName)) {
+    const QString suggestion =
+        NameText::ToText(newName) + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
     if (!AskForName(normData, QString::fromLatin1(collisionLabel), suggestion))
       return;
   }
@@ -444,10 +457,10 @@ void Gui::NormalizeDS()
 
 void Gui::TrainSOM()
 {
-  const QString name = tables->GetCurrentDS();
+  const std::string source = tables->GetCurrentName();
+  const QString name = NameText::ToText(source);
   DSContainer* store = DSContainer::GetMe();
-  const std::string source = name.toStdString();
-  vtkSmartPointer<vtkFloatArray> data = name.isEmpty() ? nullptr : store->GetDS(source);
+  vtkSmartPointer<vtkFloatArray> data = source.empty() ? nullptr : store->GetDS(source);
   if (!data || store->GetDSType(source) != DATA) {
     Inform(this, "Could not train",
       "A map is trained on a DATA set. Select one in the data set list,\nplease.\n");
@@ -527,13 +540,15 @@ void Gui::TrainSOM()
   }
 
   vtkFloatArray* codebook = result.codebook;
-  const QString mapName = name + QStringLiteral(" som %1x%2").arg(options.width).arg(options.height);
-  codebook->SetName(mapName.toStdString().c_str());
-  std::cout << "trained " << mapName.toStdString() << ": quantisation error " << result.quantisationError
+  const std::string mapName =
+    source + " som " + std::to_string(options.width) + "x" + std::to_string(options.height);
+  codebook->SetName(mapName.c_str());
+  std::cout << "trained " << mapName << ": quantisation error " << result.quantisationError
             << ", topographic error " << result.topographicError << std::endl;
   progress.hide();
-  if (IsStored(mapName)) {
-    const QString suggestion = mapName + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
+  if (IsTaken(mapName)) {
+    const QString suggestion =
+      NameText::ToText(mapName) + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
     if (!AskForName(codebook, QString::fromLatin1(collisionLabel), suggestion))
       return;
   }
@@ -546,7 +561,7 @@ void Gui::TrainSOM()
   Announce(NameOf(codebook));
   QMessageBox::information(this, QStringLiteral("Training done"),
     QStringLiteral("Stored the map \"%1\".\nQuantisation error: %2\nTopographic error: %3")
-      .arg(NameOf(codebook))
+      .arg(NameText::ToText(NameOf(codebook)))
       .arg(result.quantisationError, 0, 'g', 6)
       .arg(result.topographicError, 0, 'g', 6),
     QMessageBox::Ok);
@@ -562,9 +577,9 @@ void Gui::ExportWinners()
   if (choice.exec() != QDialog::Accepted)
     return;
   DSContainer* store = DSContainer::GetMe();
-  const std::string somName = choice.GetSom().toStdString();
+  const std::string somName = NameText::ToBytes(choice.GetSom());
   vtkFloatArray* som = store->GetDS(somName);
-  vtkFloatArray* data = store->GetDS(choice.GetData().toStdString());
+  vtkFloatArray* data = store->GetDS(NameText::ToBytes(choice.GetData()));
   if (!som || !data || store->GetSOMwidth(somName) < 1)
     return;
   if (data->GetNumberOfComponents() < som->GetNumberOfComponents()) {

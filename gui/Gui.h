@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <string>
 
 class GuiDataTables;
 class GuiVisSetup;
@@ -55,7 +56,7 @@ private:
   // current name, nor stored; false when the user cancels. The array is
   // renamed on success.
   bool AskForName(vtkFloatArray* array, const QString& label, const QString& suggestion);
-  void Announce(const QString& name);
+  void Announce(const std::string& name);
 
   GuiDataTables* tables = nullptr;
   GuiVisSetup* setup = nullptr;

@@ -3,6 +3,7 @@
 #include "data/DSContainer.h"
 #include "gui/DataSetValueModel.h"
 #include "gui/MyListViewItem.h"
+#include "gui/NameText.h"
 
 #include <QHeaderView>
 #include <QSignalBlocker>
@@ -71,34 +72,52 @@ GuiDataTables::GuiDataTables(QWidget* parent, const char* name)
   lay->addWidget(table, 0);
   lay->addWidget(dataview, 0);
 
-  connect(table, &QTreeWidget::currentItemChanged, this,
-    [this](QTreeWidgetItem* current, QTreeWidgetItem*) { UpdateDSInfo(current); });
+  // Only a highlighted row is chosen: the view also keeps a current row
+  // without highlight (on focus, after a rebuild), which nobody picked.
+  connect(table, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateDSInfo(SelectedRow()); });
   connect(table->header(), &QHeaderView::sectionClicked, this, &GuiDataTables::TableHeaderClicked);
   connect(dataview->header(), &QHeaderView::sectionClicked, this, &GuiDataTables::DataHeaderClicked);
 }
 
 GuiDataTables::~GuiDataTables() = default;
 
+QTreeWidgetItem* GuiDataTables::SelectedRow() const
+{
+  const QList<QTreeWidgetItem*> selected = table->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
+
 QString GuiDataTables::GetCurrentDS()
 {
-  QTreeWidgetItem* item = table->currentItem();
+  QTreeWidgetItem* item = SelectedRow();
   if (!item)
     return QString();
   return item->text(1);
 }
 
+std::string GuiDataTables::GetCurrentName()
+{
+  QTreeWidgetItem* item = SelectedRow();
+  return item ? NameText::FromData(item->data(1, Qt::UserRole)) : std::string();
+}
+
 void GuiDataTables::AddDS(QString name)
 {
-  std::cout << name.toStdString() << " added." << std::endl;
+  AddRow(NameText::ToBytes(name));
+}
+
+void GuiDataTables::AddRow(const std::string& n)
+{
+  std::cout << n << " added." << std::endl;
   DSContainer* store = DSContainer::GetMe();
-  const std::string n = name.toStdString();
   vtkFloatArray* array = store->GetDS(n);
   if (!array)
     return; // nothing stored under that name: no row to describe
 
   troot = new MyListViewItem(table);
   troot->setText(0, QString::number(store->GetDSID(n)));
-  troot->setText(1, name);
+  troot->setText(1, NameText::ToText(n));
+  troot->setData(1, Qt::UserRole, NameText::ToData(n));
   troot->setText(2, QString::fromStdString(store->GetDSTypeAsString(n)));
   troot->setText(3, QString::number(array->GetNumberOfTuples()));
   troot->setText(4, QString::number(array->GetNumberOfComponents()));
@@ -117,10 +136,10 @@ void GuiDataTables::AddDS(QString name)
 
 void GuiDataTables::RemoveDS()
 {
-  QTreeWidgetItem* item = table->currentItem();
+  QTreeWidgetItem* item = SelectedRow();
   if (!item)
     return;
-  const std::string name = item->text(1).toStdString();
+  const std::string name = NameText::FromData(item->data(1, Qt::UserRole));
   {
     // the rows go one by one; no value list for a row that is about to vanish
     const QSignalBlocker blocker(table);
@@ -132,7 +151,7 @@ void GuiDataTables::RemoveDS()
     troot = nullptr;
     const int count = store->GetNumberOfArrays();
     for (int i = 0; i < count; ++i)
-      AddDS(QString::fromStdString(store->GetDSName(i)));
+      AddRow(store->GetDSName(i));
   }
 }
 
@@ -148,7 +167,7 @@ void GuiDataTables::UpdateDSInfo(QTreeWidgetItem* item)
 {
   vtkFloatArray* array = nullptr;
   if (item)
-    array = DSContainer::GetMe()->GetDS(item->text(1).toStdString());
+    array = DSContainer::GetMe()->GetDS(NameText::FromData(item->data(1, Qt::UserRole)));
   ClearDataView();
   if (!array)
     return;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <string>
 
 class DataSetValueModel;
 class MyListViewItem;
@@ -20,8 +21,11 @@ public:
   GuiDataTables(QWidget* parent = nullptr, const char* name = nullptr);
   ~GuiDataTables() override;
 
-  // Name of the current row's data set; a null string without a current row.
+  // Name of the selected row's data set as shown; a null string without a
+  // selected row.
   QString GetCurrentDS();
+  // The same name as the store holds it; empty without a selected row.
+  std::string GetCurrentName();
 
   QTreeWidget* GetTable() const { return table; }
   QTreeView* GetDataView() const { return dataview; }
@@ -37,6 +41,8 @@ private slots:
   void DataHeaderClicked(int column);
 
 private:
+  QTreeWidgetItem* SelectedRow() const;
+  void AddRow(const std::string& name);
   void ClearDataView();
   void PrintVariances();
 

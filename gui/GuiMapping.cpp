@@ -383,7 +383,7 @@ void GuiMapping::update(int paramnumber, int d)
   if (paramnumber != paramnum)
   {
     auto* t = new Tableview(paramnumber, 2, d, tableBox, nullptr);
-    tableLayout->replaceWidget(table, t);
+    delete tableLayout->replaceWidget(table, t); // the old table's layout item is ours
     connect(t, &Tableview::dropAccepted, this, &GuiMapping::MappingChanged);
     delete table;
     table = t;

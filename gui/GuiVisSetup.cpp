@@ -8,12 +8,14 @@
 #include "graphics/Settings.h"
 #include "gui/AutoMapping.h"
 #include "gui/GuiMapping.h"
+#include "gui/NameText.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,9 +44,20 @@ namespace
 {
 const char* const kNoDataset = "no dataset";
 
+// The name the combo box's current entry stands for, as the store holds it.
 std::string text(const QComboBox* combo)
 {
-  return combo->currentText().toStdString();
+  return NameText::FromData(combo->currentData());
+}
+
+// Makes the entry of that name current; false when the box does not list it.
+bool choose(QComboBox* combo, const std::string& name)
+{
+  const int at = combo->findData(NameText::ToData(name));
+  if (at < 0)
+    return false;
+  combo->setCurrentIndex(at);
+  return true;
 }
 
 bool hasText(const QComboBox* combo)
@@ -283,6 +296,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   auto* gridTypeLayout = new QGridLayout(gridTypeBox);
   gridTypeLayout->setContentsMargins(6, 2, 6, 2);
   auto* gridTypeGroup = new QButtonGroup(gridTypeBox);
+  gridTypes = gridTypeGroup;
   gridTypeGroup->setObjectName(QStringLiteral("gridtypeGroup"));
   gridTypeGroup->setExclusive(true);
   auto* gridTypeUmat = new QRadioButton(QStringLiteral("Umat"), gridTypeBox);
@@ -402,7 +416,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
 
   const auto activated = QOverload<int>::of(&QComboBox::activated);
   connect(glyphtype, activated, this, &GuiVisSetup::gtypeChanged);
-  connect(vistype, activated, this, &GuiVisSetup::UpdateWidgets);
+  connect(vistype, activated, this, &GuiVisSetup::visTypeChanged);
   for (QComboBox* c : { somcombo, dscombo, extraDscombo, clusterCombo })
     connect(c, activated, this, &GuiVisSetup::UpdateMapping);
   connect(mappingwidget, &GuiMapping::MappingChangedSig, this, &GuiVisSetup::MappingChanged);
@@ -472,11 +486,40 @@ Settings* GuiVisSetup::current()
 
 void GuiVisSetup::UpdateWidgets()
 {
+  takeEditorColumn();
+  refresh(nullptr);
+}
+
+void GuiVisSetup::visTypeChanged(int)
+{
+  takeEditorColumn();
+  refresh(shown);
+}
+
+void GuiVisSetup::refresh(Settings* carry)
+{
+  // New data sets join the lists; what the user chose stays chosen while it
+  // is stored. A box without a choice takes the newest set of its kind, except
+  // the cluster box: no cluster is a choice of its own.
+  struct Choice
+  {
+    QComboBox* box;
+    bool had;
+    std::string name;
+  };
+  std::vector<Choice> choices;
+  for (QComboBox* c : {somcombo, clusterCombo, dscombo, extraDscombo})
+    choices.push_back({c, c->currentIndex() >= 0, text(c)});
   somcombo->clear();
   clusterCombo->clear();
   dscombo->clear();
   extraDscombo->clear();
   UpdateDataSets();
+  for (const Choice& c : choices)
+    if (c.had)
+      choose(c.box, c.name);
+    else if (c.box == clusterCombo)
+      c.box->setCurrentIndex(-1);
   for (QWidget* w : std::initializer_list<QWidget*>{ dslabel, dscombo, somlabel, somcombo,
          extraDataLabel, extraDscombo, clusterLabel, clusterCombo, addgroup })
     w->hide();
@@ -519,7 +562,7 @@ void GuiVisSetup::UpdateWidgets()
       std::cout << "this can't have happened!" << std::endl;
       break;
   }
-  UpdateMapping();
+  showCurrent(carry);
 }
 
 void GuiVisSetup::UpdateDataSets()
@@ -529,22 +572,24 @@ void GuiVisSetup::UpdateDataSets()
   for (int i = 0; i < n; ++i)
   {
     store->PrintDS(i);
-    const QString name = QString::fromStdString(store->GetDSName(i));
+    const std::string bytes = store->GetDSName(i);
+    const QString name = NameText::ToText(bytes);
+    const QVariant data = NameText::ToData(bytes);
     const int type = store->GetDSType(i);
     switch (type)
     {
       case SOM:
-        somcombo->addItem(name);
+        somcombo->addItem(name, data);
         somcombo->setCurrentIndex(somcombo->count() - 1);
         break;
       case CLUSTER:
-        clusterCombo->addItem(name);
+        clusterCombo->addItem(name, data);
         clusterCombo->setCurrentIndex(clusterCombo->count() - 1);
         break;
       case DATA:
-        dscombo->addItem(name);
+        dscombo->addItem(name, data);
         dscombo->setCurrentIndex(dscombo->count() - 1);
-        extraDscombo->addItem(name);
+        extraDscombo->addItem(name, data);
         extraDscombo->setCurrentIndex(extraDscombo->count() - 1);
         break;
       case ERR:
@@ -561,41 +606,68 @@ void GuiVisSetup::UpdateDataSets()
 
 void GuiVisSetup::UpdateMapping()
 {
-  std::cout << "--------UpdateMapping-------" << std::endl;
+  takeEditorColumn();
+  showCurrent(nullptr);
+}
+
+Settings* GuiVisSetup::currentOrNew(int& dim)
+{
+  dim = 0;
   const int type = vistype->currentIndex();
-  int dim = 0;
   const bool ready = hasText(somcombo) && (type < 1 || hasText(dscombo)) &&
     (type < 2 || hasText(extraDscombo));
-  if (ready && type >= 0 && type <= 2)
-  {
-    Settings* rec = current();
-    if (!rec)
-    {
-      rec = new Settings();
-      set.push_back(rec);
-      rec->setSomDS(text(somcombo));
-      if (type >= 1)
-        rec->setDataset(text(dscombo));
-      if (hasText(clusterCombo))
-        rec->setClusterDS(text(clusterCombo));
-      if (type == 2)
-        rec->setMappingDataset(text(extraDscombo));
-      rec->setVisType(type);
-    }
-    rec->PrintSelf();
-    if (type == 0)
-      dim = components(text(somcombo));
-    else if (type == 1)
-      dim = components(text(dscombo));
-    else
-    {
-      std::cout << text(extraDscombo) << std::endl;
-      dim = components(text(extraDscombo));
+  if (!ready || type < 0 || type > 2)
+    return nullptr;
+  Settings* rec = current();
+  if (!rec) {
+    rec = new Settings();
+    set.push_back(rec);
+    rec->setSomDS(text(somcombo));
+    if (type >= 1)
+      rec->setDataset(text(dscombo));
+    if (hasText(clusterCombo))
+      rec->setClusterDS(text(clusterCombo));
+    if (type == 2)
+      rec->setMappingDataset(text(extraDscombo));
+    rec->setVisType(type);
+  }
+  rec->PrintSelf();
+  if (type == 0)
+    dim = components(text(somcombo));
+  else if (type == 1)
+    dim = components(text(dscombo));
+  else {
+    std::cout << text(extraDscombo) << std::endl;
+    dim = components(text(extraDscombo));
+  }
+  return rec;
+}
+
+void GuiVisSetup::showCurrent(Settings* carry)
+{
+  std::cout << "--------UpdateMapping-------" << std::endl;
+  int dim = 0;
+  Settings* rec = currentOrNew(dim);
+  if (rec) {
+    // Another visualisation type: the choices made so far go on where they still fit.
+    if (carry && carry != rec) {
+      for (int i = 0; i < rec->getMapDim(); ++i) {
+        const int c = carry->getMapping(i);
+        rec->setMapping(c >= -1 && c < dim ? c : -1, i);
+      }
+      rec->setHeightOverSOM(carry->getHeightOverSOM());
+      rec->setNodeDistance(carry->getNodeDistance());
+      rec->setGridType(carry->getGridType());
+      rec->setComponent(carry->getComponent());
+      rec->setFishSize(carry->getFishSize());
+      rec->setColourMap(carry->getColourMap());
     }
     mappingwidget->SetMapping(rec->getMapping());
     // A slider that moves writes its own integer value back into the record.
     distline->setValue(sliderValue(rec->getNodeDistance(), distline));
     heightline->setValue(sliderValue(rec->getHeightOverSOM(), heightline));
+    if (QAbstractButton* b = gridTypes->button(rec->getGridType()))
+      b->setChecked(true);
     // The record's own fish size and terrain colours.
     fishSize->setValue(fishSizePosition(rec->getFishSize()));
     const int map = rec->getColourMap();
@@ -603,9 +675,20 @@ void GuiVisSetup::UpdateMapping()
     rec->setColourMap(terrainColours->currentIndex());
     OfferTerrainColours();
   }
+  shown = rec;
   std::cout << "in the middle of update..." << std::endl;
   mappingwidget->update(dim);
   std::cout << "UpdateMapping done (GuiVisSetup)" << std::endl;
+}
+
+void GuiVisSetup::takeEditorColumn()
+{
+  // The cell dialog changes the editor only; the record the editor shows
+  // takes its column before anything reads or replaces that record.
+  if (!shown)
+    return;
+  for (int i = 0; i < mappingwidget->GetParamnum(); ++i)
+    shown->setMapping(mappingwidget->GetCompForFeature(i), i);
 }
 
 void GuiVisSetup::EnableRenderButton(bool enabled)
@@ -615,8 +698,16 @@ void GuiVisSetup::EnableRenderButton(bool enabled)
 
 void GuiVisSetup::SetMapping(int val, int idx)
 {
-  if (Settings* rec = current())
-    rec->setMapping(val, idx);
+  Settings* rec = current();
+  if (!rec)
+    return;
+  // the editor shows the record's mapping: both keep telling the same
+  const bool inEditor = rec == shown;
+  if (inEditor)
+    takeEditorColumn();
+  rec->setMapping(val, idx);
+  if (inEditor)
+    mappingwidget->SetMapping(rec->getMapping());
 }
 
 void GuiVisSetup::gtypeChanged(int) {}
@@ -752,7 +843,7 @@ void GuiVisSetup::Render()
     catch (const Renderer::IncompatibleDataException& e)
     {
       refusal = QStringLiteral("Data sets do not fit");
-      reason = QString::fromStdString(e.reason());
+      reason = NameText::ToText(e.reason());
     }
   }
   if (!refusal.isEmpty())
@@ -794,24 +885,109 @@ QString askSettingsFile(QWidget* parent, bool forSaving)
 
 void GuiVisSetup::SaveSettings()
 {
+  Settings* rec = current();
+  if (!rec) {
+    QMessageBox::information(
+        this, QStringLiteral("Could not save settings"),
+        QStringLiteral(
+            "There are no settings to save yet: choose the data sets of this visualization "
+            "type first,\nplease."),
+        QMessageBox::Ok);
+    return;
+  }
+  takeEditorColumn();
   const QString file = askSettingsFile(this, true);
   if (file.isEmpty())
     return;
-  if (Settings* rec = current())
-    if (!rec->toFile(file.toStdString()))
-      QMessageBox::information(this, QStringLiteral("Could not save"),
-                               QStringLiteral("The settings could not be saved to this file.\n"
-                                              "A file that was there is unchanged."),
-                               QMessageBox::Ok);
+  if (!rec->toFile(file.toStdString()))
+    QMessageBox::information(this, QStringLiteral("Could not save"),
+                             QStringLiteral("The settings could not be saved to this file.\n"
+                                            "A file that was there is unchanged."),
+                             QMessageBox::Ok);
 }
 
 void GuiVisSetup::LoadSettings()
 {
+  takeEditorColumn();
   const QString file = askSettingsFile(this, false);
-  if (!file.isEmpty())
-    if (Settings* rec = current())
-      rec->fromFile(file.toStdString());
-  UpdateWidgets();
+  if (file.isEmpty()) {
+    UpdateWidgets();
+    return;
+  }
+  const QString title = QStringLiteral("Could not load settings");
+  Settings loaded;
+  try {
+    loaded.fromFile(file.toStdString());
+  } catch (const Settings::FileRefusedException& e) {
+    QMessageBox::information(
+        this, title,
+        QStringLiteral("The settings file \"%1\" was not loaded:\n%2.\nNothing was changed.")
+            .arg(QFileInfo(file).fileName(), NameText::ToText(e.reason())),
+        QMessageBox::Ok);
+    return;
+  }
+
+  // The file names the SOM and the data set above it; the visualisation
+  // type, the extra data and the cluster data stay as chosen.
+  const int type = vistype->currentIndex();
+  const std::string som = loaded.getSomDS();
+  std::string ds = type >= 1 ? loaded.getDataset() : std::string();
+  if (type >= 1 && ds == kNoDataset && hasText(dscombo))
+    ds = text(dscombo);
+  QStringList missing;
+  if (somcombo->findData(NameText::ToData(som)) < 0)
+    missing << QStringLiteral("SOM data set \"%1\"").arg(NameText::ToText(som));
+  if (type >= 1 && dscombo->findData(NameText::ToData(ds)) < 0)
+    missing << QStringLiteral("data set \"%1\"").arg(NameText::ToText(ds));
+  if (type == 2 && !hasText(extraDscombo))
+    missing << QStringLiteral("extra data for mapping");
+  if (!missing.isEmpty()) {
+    QMessageBox::information(
+        this, title,
+        QStringLiteral("The settings file names data sets that are not loaded:\n") +
+            missing.join(QLatin1Char('\n')) +
+            QStringLiteral("\nLoad them first, please. Nothing was changed."),
+        QMessageBox::Ok);
+    return;
+  }
+  const std::string mapped = type == 0 ? som : type == 1 ? ds : text(extraDscombo);
+  const int dim = components(mapped);
+  for (int i = 0; i < Settings::fileMappingEntries; ++i) {
+    const int c = loaded.getMapping(i);
+    if (c >= dim) {
+      QMessageBox::information(this, title,
+                               QStringLiteral("The settings file \"%1\" was not loaded:\nline %2: "
+                                              "mapping entry %3 is %4, but \"%5\" has %6 "
+                                              "components (0 to %7).\nNothing was changed.")
+                                   .arg(QFileInfo(file).fileName())
+                                   .arg(i + 3)
+                                   .arg(i)
+                                   .arg(c)
+                                   .arg(NameText::ToText(mapped))
+                                   .arg(dim)
+                                   .arg(dim - 1),
+                               QMessageBox::Ok);
+      return;
+    }
+  }
+
+  // The record of the file's data sets becomes the current one and takes the file.
+  choose(somcombo, som);
+  if (type >= 1)
+    choose(dscombo, ds);
+  int shownDim = 0;
+  Settings* rec = currentOrNew(shownDim);
+  if (rec) {
+    for (int i = 0; i < rec->getMapDim(); ++i)
+      rec->setMapping(loaded.getMapping(i), i);
+    rec->setGridType(loaded.getGridType());
+    rec->setHeightOverSOM(loaded.getHeightOverSOM());
+    rec->setNodeDistance(loaded.getNodeDistance());
+    rec->setHSI(loaded.getHSI());
+    rec->setRadius(loaded.getRadius());
+    rec->setGlyphSize(loaded.getGlyphSizeMin(), loaded.getGlyphSizeMax());
+  }
+  showCurrent(nullptr);
 }
 
 void GuiVisSetup::AutoMapping()
@@ -820,6 +996,7 @@ void GuiVisSetup::AutoMapping()
   if (idx < 0)
     return;
   Settings* rec = set[static_cast<size_t>(idx)];
+  takeEditorColumn();
   std::string name;
   switch (vistype->currentIndex())
   {

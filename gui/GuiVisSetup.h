@@ -65,6 +65,7 @@ private slots:
   void chooseComponent();
   void fishSizeChanged(int);
   void colourMapChanged(int);
+  void visTypeChanged(int);
 
 private:
   // The value beside each slider, in the data's terms.
@@ -75,8 +76,22 @@ private:
   int getSettingsIndex();
   // The record of the current selection, or null.
   Settings* current();
+  // The record of the current selection, made when there is none yet; null
+  // while a data set the type needs is missing. dim: the components offered.
+  Settings* currentOrNew(int& dim);
+  // Refills the data set lists, keeping the choices, and shows the current
+  // record; `carry` hands its still valid choices to it (another type).
+  void refresh(Settings* carry);
+  // Brings the editor, the height and distance sliders and the grid type
+  // buttons into line with the current record.
+  void showCurrent(Settings* carry);
+  // Writes the editor's second column into the record it shows.
+  void takeEditorColumn();
 
   std::vector<Settings*> set;
+  // The record whose mapping the editor shows, or null.
+  Settings* shown = nullptr;
+  QButtonGroup* gridTypes = nullptr;
 
   QVBoxLayout* main = nullptr;
   QHBoxLayout* header = nullptr;

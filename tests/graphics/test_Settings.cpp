@@ -181,7 +181,7 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripKeepsWhatTheFileDoesNotHold)
   saved.setNodeDistance(1234567.0f);
   saved.setHSI(false);
   saved.setRadius(0.000012345f);
-  saved.setGlyphSize(2.5f, 1.0f / 3.0f);
+  saved.setGlyphSize(1.0f / 3.0f, 2.5f);
   saved.toFile(Path("round"));
 
   const std::vector<std::string> lines = Lines(ReadAll(Path("round")));
@@ -190,7 +190,8 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripKeepsWhatTheFileDoesNotHold)
   EXPECT_EQ(lines[21], "1.23457e+06");
   EXPECT_EQ(lines[22], "0");
   EXPECT_EQ(lines[23], "1.2345e-05");
-  EXPECT_EQ(lines[25], "0.333333");
+  EXPECT_EQ(lines[24], "0.333333");
+  EXPECT_EQ(lines[25], "2.5");
 
   Settings loaded;
   loaded.setVisType(2);
@@ -216,8 +217,8 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripKeepsWhatTheFileDoesNotHold)
   EXPECT_NEAR(loaded.getNodeDistance(), 1234567.0f, 5.0f);
   EXPECT_FALSE(loaded.getHSI());
   EXPECT_NEAR(loaded.getRadius(), 0.000012345f, 1e-10f);
-  EXPECT_FLOAT_EQ(loaded.getGlyphSizeMin(), 2.5f);
-  EXPECT_NEAR(loaded.getGlyphSizeMax(), 1.0f / 3.0f, 1e-6f);
+  EXPECT_NEAR(loaded.getGlyphSizeMin(), 1.0f / 3.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(loaded.getGlyphSizeMax(), 2.5f);
 
   EXPECT_EQ(loaded.getVisType(), 2);
   EXPECT_EQ(loaded.getMappingDataset(), "extra");
@@ -294,14 +295,15 @@ TEST_F(SettingsTest, RefusedFilesLeaveTheRecordAsItWas)
     std::string content;
     const char* reason;
   } cases[] = {
-    { "empty", "", "ends early, before the data set name lines" },
-    { "one line", "som\n", "ends early, before the data set name lines" },
-    { "truncated", text.substr(0, text.size() - 2), "ends early, before the maximum glyph size" },
-    { "no mapping", lines[0] + "\n" + lines[1] + "\n", "ends early, before mapping entry 0" },
-    { "bad token", join(badToken), "\"x7\" is not an integer (mapping entry 8)" },
-    { "half number", join(halfNumber), "\"1abc\" is not a number (the HSI flag)" },
-    { "float grid type", join(floatForInt), "\"1.5\" is not an integer (the grid type)" },
-    { "huge", std::string((1 << 20) + 1, '7'), "is larger than 1048576 bytes and no settings file" },
+      {"empty", "", "ends early, before the data set name lines"},
+      {"one line", "som\n", "ends early, before the data set name lines"},
+      {"truncated", text.substr(0, text.size() - 2), "ends early, before the maximum glyph size"},
+      {"no mapping", lines[0] + "\n" + lines[1] + "\n", "ends early, before mapping entry 0"},
+      {"bad token", join(badToken), "line 11: \"x7\" is not an integer (mapping entry 8)"},
+      {"half number", join(halfNumber), "line 23: \"1abc\" is not a number (the HSI flag)"},
+      {"float grid type", join(floatForInt), "line 20: \"1.5\" is not an integer (the grid type)"},
+      {"huge", std::string((1 << 20) + 1, '7'),
+       "is larger than 1048576 bytes and no settings file"},
   };
   for (const auto& c : cases)
   {
@@ -312,7 +314,12 @@ TEST_F(SettingsTest, RefusedFilesLeaveTheRecordAsItWas)
     s.setHeightOverSOM(9.0f);
     const std::string before = State(s);
     console.Clear();
-    s.fromFile(Path("bad"));
+    try {
+      s.fromFile(Path("bad"));
+      ADD_FAILURE() << c.name << " taken";
+    } catch (const Settings::FileRefusedException& e) {
+      EXPECT_EQ(e.reason(), c.reason) << c.name;
+    }
     EXPECT_EQ(State(s), before) << c.name;
     EXPECT_EQ(console.Err(), "Settings::fromFile: \"" + Path("bad") + "\" " + c.reason + "\n") << c.name;
     EXPECT_TRUE(console.Out().empty()) << c.name;
@@ -321,15 +328,77 @@ TEST_F(SettingsTest, RefusedFilesLeaveTheRecordAsItWas)
   Settings s;
   const std::string before = State(s);
   console.Clear();
-  s.fromFile(Path("missing"));
+  EXPECT_THROW(s.fromFile(Path("missing")), Settings::FileRefusedException);
   EXPECT_EQ(State(s), before);
   EXPECT_EQ(console.Err(),
     "Settings::fromFile: \"" + Path("missing") + "\" cannot be opened: No such file or directory\n");
 
   console.Clear();
-  s.fromFile(dir.path().toStdString());
+  EXPECT_THROW(s.fromFile(dir.path().toStdString()), Settings::FileRefusedException);
   EXPECT_EQ(State(s), before);
   EXPECT_EQ(console.Err(), "Settings::fromFile: \"" + dir.path().toStdString() + "\" cannot be read\n");
+}
+
+// Values no record can have are refused by line and value; the record stays.
+TEST_F(SettingsTest, ImpossibleValuesAreRefusedByLineAndValue)
+{
+  ConsoleCapture console;
+  Settings good;
+  good.toFile(Path("good"));
+  const std::vector<std::string> lines = Lines(ReadAll(Path("good")));
+  const struct
+  {
+    int line; // 1-based
+    const char* value;
+    const char* reason;
+  } cases[] = {
+      {20, "7", "line 20: the grid type 7 is not 0, 1 or 2"},
+      {20, "-1", "line 20: the grid type -1 is not 0, 1 or 2"},
+      {3, "-7", "line 3: mapping entry 0 is -7, but a component is -1 (none) or from 0 up"},
+      {19, "-2", "line 19: mapping entry 16 is -2, but a component is -1 (none) or from 0 up"},
+      {21, "-1e30", "line 21: the height over SOM -1e+30 is below 0"},
+      {21, "nan", "line 21: \"nan\" is not a number (the height over SOM)"},
+      {22, "inf", "line 22: \"inf\" is not a number (the node distance)"},
+      {25, "-5", "line 25: the minimum glyph size -5 is not above 0"},
+      {26, "0", "line 26: the maximum glyph size 0 is not above 0"},
+      {26, "2", "line 26: the maximum glyph size 2 is below the minimum glyph size 3"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> bad = lines;
+    bad[static_cast<size_t>(c.line - 1)] = c.value;
+    std::string text;
+    for (const auto& l : bad)
+      text += l + "\n";
+    WriteAll(Path("bad"), text);
+    Settings s;
+    s.setMapping(2, 3);
+    const std::string before = State(s);
+    console.Clear();
+    try {
+      s.fromFile(Path("bad"));
+      ADD_FAILURE() << c.reason << ": taken";
+    } catch (const Settings::FileRefusedException& e) {
+      EXPECT_EQ(e.reason(), c.reason);
+    }
+    EXPECT_EQ(State(s), before) << c.reason;
+    EXPECT_EQ(console.Err(), "Settings::fromFile: \"" + Path("bad") + "\" " + c.reason + "\n");
+  }
+
+  // A line that ends in CR LF: the CR belongs to the line end, not to the name.
+  good.setSomDS("som a");
+  good.setDataset("data b");
+  good.setMapping(4, 1);
+  good.toFile(Path("lf"));
+  std::string crlf;
+  for (const auto& l : Lines(ReadAll(Path("lf"))))
+    crlf += l + "\r\n";
+  WriteAll(Path("crlf"), crlf);
+  Settings s;
+  s.fromFile(Path("crlf"));
+  EXPECT_EQ(s.getSomDS(), "som a");
+  EXPECT_EQ(s.getDataset(), "data b");
+  EXPECT_EQ(s.getMapping(1), 4);
+  EXPECT_FLOAT_EQ(s.getGlyphSizeMax(), 4.0f);
 }
 
 TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndSaysSo)
@@ -385,8 +454,12 @@ TEST_F(SettingsTest, SurvivesMangledFiles)
     Settings s;
     const std::string before = State(s);
     console.Clear();
-    s.fromFile(Path("mangled"));
-    const bool refused = !console.Err().empty();
+    bool refused = false;
+    try {
+      s.fromFile(Path("mangled"));
+    } catch (const Settings::FileRefusedException&) {
+      refused = true;
+    }
     if (refused)
     {
       EXPECT_EQ(State(s), before) << round;

@@ -163,7 +163,7 @@ TEST_F(GuiVisSetupTest, EmptyStoreShowsTypeZeroRowsAndStoresNothing)
   EXPECT_EQ(panel->GetNumberOfSettings(), 0);
 }
 
-TEST_F(GuiVisSetupTest, AddingSomCreatesTypeZeroRecordAndSelectsLastOfEachKind)
+TEST_F(GuiVisSetupTest, AddingSomCreatesTypeZeroRecordAndSelectsTheLastSom)
 {
   makePanel();
   addDS("som A", 4, 6, SOM, 3, 2);
@@ -179,14 +179,16 @@ TEST_F(GuiVisSetupTest, AddingSomCreatesTypeZeroRecordAndSelectsLastOfEachKind)
   QComboBox* som = combo("somcombo");
   ASSERT_EQ(som->count(), 2);
   EXPECT_EQ(som->currentText(), QString("som B"));
-  EXPECT_EQ(combo("clusterCombo")->currentText(), QString("clusters 2"));
+  // No cluster was chosen, and none is chosen for the user.
+  EXPECT_EQ(combo("clusterCombo")->count(), 2);
+  EXPECT_EQ(combo("clusterCombo")->currentText(), QString());
   EXPECT_TRUE(button("render button")->isEnabled());
 
   ASSERT_EQ(panel->GetNumberOfSettings(), 1);
   Settings* s = panel->GetSettings(0);
   EXPECT_EQ(s->getVisType(), 0);
   EXPECT_EQ(s->getSomDS(), "som B");
-  EXPECT_EQ(s->getClusterDS(), "clusters 2");
+  EXPECT_EQ(s->getClusterDS(), "no dataset");
   EXPECT_EQ(s->getDataset(), "no dataset");
   EXPECT_EQ(slider("distline")->value(), -1);
   EXPECT_EQ(slider("heightline")->value(), 5);
@@ -194,11 +196,14 @@ TEST_F(GuiVisSetupTest, AddingSomCreatesTypeZeroRecordAndSelectsLastOfEachKind)
   EXPECT_FLOAT_EQ(s->getGridLeveling(), 15.0f);
   EXPECT_EQ(panel->GetMappingWidget()->featureList()->count(), 5);
 
-  // A choice made in the combo box does not survive a refresh.
+  // A choice made in the combo boxes survives a refresh.
   choose(som, 0);
+  choose(combo("clusterCombo"), 0);
   EXPECT_EQ(som->currentText(), QString("som A"));
+  EXPECT_EQ(combo("clusterCombo")->currentText(), QString("clusters 1"));
   panel->UpdateWidgets();
-  EXPECT_EQ(som->currentText(), QString("som B"));
+  EXPECT_EQ(som->currentText(), QString("som A"));
+  EXPECT_EQ(combo("clusterCombo")->currentText(), QString("clusters 1"));
 }
 
 TEST_F(GuiVisSetupTest, SwitchingSomsAndBackRestoresTheFirstRecord)
@@ -263,8 +268,12 @@ TEST_F(GuiVisSetupTest, ClusterConditionCreatesANewRecord)
   EXPECT_EQ(panel->GetSettings(0)->getClusterDS(), "no dataset");
   slider("heightline")->setValue(40);
 
+  // A new cluster data set is offered, not chosen: the record stays.
   addDS("clusters", 1, 4, CLUSTER);
   panel->UpdateWidgets();
+  EXPECT_EQ(panel->GetNumberOfSettings(), 1);
+  EXPECT_EQ(slider("heightline")->value(), 40);
+  choose(combo("clusterCombo"), 0);
   ASSERT_EQ(panel->GetNumberOfSettings(), 2);
   EXPECT_EQ(panel->GetCurrentSettingsIndex(), 1);
   EXPECT_EQ(panel->GetSettings(1)->getClusterDS(), "clusters");
