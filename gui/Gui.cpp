@@ -2,6 +2,7 @@
 
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "data/NamesFile.h"
 #include "data/Normalizer.h"
 #include "graphics/Renderer.h"
 #include "gui/GuiDataTables.h"
@@ -237,6 +238,7 @@ int Gui::AddDS()
   try {
     reader.Init();
     reader.OpenFile(filename.toStdString());
+    NamesFile::Read(filename.toStdString(), reader.GetDataArray());
     vtkFloatArray* array = reader.GetDataArray();
     const QString name = NameOf(array);
     if (name.isEmpty() || IsStored(name)) {
@@ -310,8 +312,14 @@ void Gui::SaveDS()
   const QString filename = dialog.selectedFiles().first();
   try {
     DataReader::SaveFile(filename.toStdString(), tables->GetCurrentDS().toStdString());
+    NamesFile::Write(filename.toStdString(), DSContainer::GetMe()->GetDS(tables->GetCurrentDS().toStdString()));
   } catch (const DataReader::FileNotOpenedException&) {
     Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
+  } catch (const NamesFile::NotWrittenException&) {
+    QMessageBox::information(this, QStringLiteral("Could not save names"),
+      QStringLiteral("The data set was saved, but the file of its component names\n%1\ncould not be written.\n")
+        .arg(QString::fromStdString(NamesFile::PathFor(filename.toStdString()))),
+      QMessageBox::Ok);
   }
 }
 
