@@ -5,6 +5,7 @@
 
 #include <vtkAbstractArray.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -69,10 +70,17 @@ std::string readCompanion(int fd, std::string& content)
   if (st.st_size > static_cast<off_t>(NamesFile::maxBytes)) {
     return "it is larger than 1 MiB";
   }
-  // The file may grow while it is read: one byte more than allowed tells.
-  content.resize(NamesFile::maxBytes + 1);
+  // Room for its size and a byte more, so that a file that grew meanwhile is
+  // noticed; reading stops one byte past the bound.
+  content.resize(std::size_t(st.st_size) + 1);
   std::size_t got = 0;
-  while (got < content.size()) {
+  for (;;) {
+    if (got == content.size()) {
+      if (got > NamesFile::maxBytes) {
+        break;
+      }
+      content.resize(std::min(NamesFile::maxBytes + 1, 2 * got));
+    }
     const ssize_t r = ::read(fd, &content[got], content.size() - got);
     if (r < 0) {
       if (errno == EINTR) {

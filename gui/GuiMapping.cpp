@@ -65,6 +65,9 @@ DragList::DragList(QWidget* parent, const char* name, uint f) : QListWidget(pare
     setObjectName(QString::fromUtf8(name));
   setFixedSize(100, 345);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // A long name is cut short with an ellipsis; its tool tip shows it whole.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTextElideMode(Qt::ElideRight);
 }
 
 void DragList::mousePressEvent(QMouseEvent* e)
