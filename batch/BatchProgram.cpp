@@ -25,6 +25,7 @@
 
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomTrainer.h"
 #include "graphics/OffscreenContext.h"
@@ -163,6 +164,7 @@ std::string Load(const std::string& path)
     try {
       reader.Init();
       reader.OpenFile(path == "-" ? std::string("/dev/stdin") : path);
+      NamesFile::Read(path, reader.GetDataArray());
     } catch (const DataReader::WrongFormatException&) {
       reader.Init();
       reader.ReadMLFile(path);
@@ -188,8 +190,11 @@ void Save(const std::string& name, const std::string& path)
 {
   try {
     DataReader::SaveFile(path, name);
+    NamesFile::Write(path, DSContainer::GetMe()->GetDS(name));
   } catch (const DataReader::FileNotOpenedException&) {
     throw Refusal(path + ": could not be written");
+  } catch (const NamesFile::NotWrittenException&) {
+    throw Refusal(NamesFile::PathFor(path) + ": the component names could not be written");
   }
 }
 

@@ -129,6 +129,13 @@ bool removeCompanion(const std::string& path)
   }
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
+
+// Devices and pipes have no companion: "/dev/stdout.names" is nobody's.
+bool isRegularFile(const std::string& path)
+{
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 } // namespace
 
 std::string NamesFile::PathFor(const std::string& dataFile)
@@ -186,7 +193,7 @@ std::string NamesFile::Parse(const std::string& content, int components,
 
 bool NamesFile::Read(const std::string& dataFile, vtkAbstractArray* array)
 {
-  if (!array) {
+  if (!array || !isRegularFile(dataFile)) {
     return false;
   }
   const std::string path = PathFor(dataFile);
@@ -253,6 +260,9 @@ std::string NamesFile::Compose(vtkAbstractArray* array)
 
 void NamesFile::Write(const std::string& dataFile, vtkAbstractArray* array)
 {
+  if (!isRegularFile(dataFile)) {
+    return;
+  }
   const std::string path = PathFor(dataFile);
   if (!ComponentNames::HasNames(array)) {
     if (!removeCompanion(path)) {

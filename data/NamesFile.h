@@ -12,7 +12,7 @@ class vtkAbstractArray;
 // per component. A final line feed is usual, a carriage return before a line
 // feed is not part of the name, an empty line is a component without a name,
 // and a byte order mark at the start is skipped. The data file itself stays
-// as it is.
+// as it is. Only a regular data file has a companion (not a device or pipe).
 class NamesFile
 {
 public:

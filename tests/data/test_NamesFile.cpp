@@ -226,7 +226,7 @@ TEST(NamesFileTest, WrittenNamesAlwaysReadBack)
        {"\xEF\xBB\xBFx", "y"}},
   };
   ScratchDir dir;
-  const std::string data = dir.Path("d.sm");
+  const std::string data = dir.Write("d.sm", "saved before its names");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     vtkNew<vtkFloatArray> array;
@@ -243,7 +243,7 @@ TEST(NamesFileTest, WrittenNamesAlwaysReadBack)
 TEST(NamesFileTest, SavingWithoutNamesRemovesTheOldCompanion)
 {
   ScratchDir dir;
-  const std::string data = dir.Path("d.sm");
+  const std::string data = dir.Write("d.sm", "saved before its names");
   vtkNew<vtkFloatArray> unnamed;
   Name(unnamed, {"", ""});
 
@@ -266,7 +266,23 @@ TEST(NamesFileTest, SavingWithoutNamesRemovesTheOldCompanion)
             "Component names not written to \"" + data + ".names\": they take more than 1 MiB.\n");
   EXPECT_NE(::access((data + ".names").c_str(), F_OK), 0);
 
+  // Where the companion would go there is a directory.
   vtkNew<vtkFloatArray> named;
   Name(named, {"a", "b"});
-  EXPECT_THROW(NamesFile::Write(dir.Path("missing/d.sm"), named), NamesFile::NotWrittenException);
+  ASSERT_EQ(::mkdir((data + ".names").c_str(), 0755), 0);
+  EXPECT_THROW(NamesFile::Write(data, named), NamesFile::NotWrittenException);
+  ::rmdir((data + ".names").c_str());
+
+  // A device or a pipe has no companion, neither read nor written.
+  const std::string pipe = dir.Path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  NamesFile::Write(pipe, named);
+  EXPECT_NE(::access((pipe + ".names").c_str(), F_OK), 0);
+  NamesFile::Write("/dev/null", named);
+  EXPECT_NE(::access("/dev/null.names", F_OK), 0);
+  dir.Write("pipe.names", "x\ny\n");
+  vtkNew<vtkFloatArray> read;
+  read->SetNumberOfComponents(2);
+  EXPECT_FALSE(NamesFile::Read(pipe, read));
+  EXPECT_FALSE(read->HasAComponentName());
 }
