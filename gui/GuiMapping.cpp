@@ -6,12 +6,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <iostream>
 #include <vtkAbstractArray.h>
@@ -181,6 +183,33 @@ void Tableview::cellAt(const QPoint& pos, int& zeile, int& spalte) const
   zeile = y < 0 ? -1 : y / cellHeight();
 }
 
+QString Tableview::labelOf(int zeile, int spalte) const
+{
+  if (spalte != 1 || !isCell(zeile, spalte) || !labelsFit(labels, dim))
+    return QString();
+  bool ok = false;
+  const int c = inhalt[indexOf(zeile, spalte)].toInt(&ok, 10);
+  return ok && c >= 0 && c < labels.size() ? labels[c] : QString();
+}
+
+bool Tableview::viewportEvent(QEvent* e)
+{
+  if (e->type() == QEvent::ToolTip)
+  {
+    auto* help = static_cast<QHelpEvent*>(e);
+    int zeile = -1;
+    int spalte = -1;
+    cellAt(help->pos(), zeile, spalte);
+    const QString label = labelOf(zeile, spalte);
+    if (!label.isEmpty())
+    {
+      QToolTip::showText(help->globalPos(), label, viewport(), cellRect(zeile, spalte));
+      return true;
+    }
+  }
+  return QAbstractScrollArea::viewportEvent(e);
+}
+
 void Tableview::paintEvent(QPaintEvent* e)
 {
   QPainter p(viewport());
@@ -209,13 +238,9 @@ void Tableview::paintCell(QPainter* p, int zeile, int spalte)
   p->drawLine(w - 1, 0, w - 1, h - 1);
   p->drawLine(0, h - 1, w - 1, h - 1);
   QString text = inhalt[indexOf(zeile, spalte)];
-  if (spalte == 1 && labelsFit(labels, dim))
-  {
-    bool ok = false;
-    const int c = text.toInt(&ok, 10);
-    if (ok && c >= 0 && c < labels.size())
-      text = p->fontMetrics().elidedText(labels[c], Qt::ElideRight, w - 6);
-  }
+  const QString label = labelOf(zeile, spalte);
+  if (!label.isEmpty())
+    text = p->fontMetrics().elidedText(label, Qt::ElideRight, w - 6);
   if (zeile == aktZeile && spalte == aktSpalte)
   {
     p->setBrush(QBrush(Qt::darkBlue, Qt::SolidPattern));

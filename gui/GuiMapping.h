@@ -71,6 +71,8 @@ protected:
   virtual void contentsDropEvent(QDropEvent* e);
   virtual void contentsMouseDoubleClickEvent(QMouseEvent* e);
 
+  // A cell of the second column tells the whole name of its component.
+  bool viewportEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;
@@ -82,6 +84,9 @@ private:
   bool isCell(int zeile, int spalte) const;
   // Viewport position to (row, column) of the contents.
   void cellAt(const QPoint& pos, int& zeile, int& spalte) const;
+  // The label of the component a cell of the second column shows; empty for
+  // none or without labels.
+  QString labelOf(int zeile, int spalte) const;
 
   int zeilen;
   int spalten;

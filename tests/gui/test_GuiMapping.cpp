@@ -10,12 +10,14 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
@@ -330,6 +332,13 @@ TEST(GuiMapping, NamedComponentsShowTheirLabelsAndCarryTheirNumbers)
       }
   EXPECT_GT(right - left, 2 * QFontMetrics(t->font()).horizontalAdvance("2")) << left << " " << right;
   EXPECT_NE(cell, before);
+  // Its tool tip tells the whole label, however narrow the cell.
+  const QPoint at = cellCentre(t, 5, 1);
+  QHelpEvent help(QEvent::ToolTip, at, t->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(t->viewport(), &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QString("2 hue"));
+  QToolTip::hideText();
 
   // The cell dialog offers the labels and writes the number.
   QStringList choices;
