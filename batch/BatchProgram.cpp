@@ -26,6 +26,7 @@
 
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomTrainer.h"
 #include "graphics/OffscreenContext.h"
@@ -164,6 +165,7 @@ std::string Load(const std::string& path)
     try {
       reader.Init();
       reader.OpenFile(path == "-" ? std::string("/dev/stdin") : path);
+      NamesFile::Read(path, reader.GetDataArray());
     } catch (const DataReader::WrongFormatException&) {
       reader.Init();
       reader.ReadMLFile(path);
@@ -191,6 +193,7 @@ void Save(const std::string& name, const std::string& path, bool inPlace)
 {
   try {
     DataReader::SaveFile(path, name, inPlace);
+    NamesFile::Write(path, DSContainer::GetMe()->GetDS(name));
   } catch (const DataReader::InPlaceOnlyException&) {
     throw Refusal(path + ": this folder takes no new files; --in-place overwrites the file in "
                          "place, without a safety copy");
@@ -202,6 +205,8 @@ void Save(const std::string& name, const std::string& path, bool inPlace)
     throw Refusal(path + ": could not be written");
   } catch (const DataReader::NotFiniteException& e) {
     throw Refusal(path + ": not written: " + e.reason());
+  } catch (const NamesFile::NotWrittenException&) {
+    throw Refusal(NamesFile::PathFor(path) + ": the component names could not be written");
   }
 }
 

@@ -29,6 +29,8 @@ Shape shapeLike(vtkFloatArray* data, vtkFloatArray* normData)
   s.tuples = data->GetNumberOfTuples();
   normData->SetNumberOfComponents(s.comps);
   normData->SetNumberOfTuples(s.tuples);
+  // A normalised copy still shows what its components are.
+  normData->CopyComponentNames(data);
   s.src = s.tuples ? data->GetPointer(0) : nullptr;
   s.dst = s.tuples ? normData->GetPointer(0) : nullptr;
   return s;

@@ -4,8 +4,8 @@
 class vtkFloatArray;
 
 // Maps chosen values of a data set into [min_val, max_val]. Each routine fills
-// the empty destination with the source's shape; values outside the chosen
-// columns are copied unchanged. Column ranges are inclusive; a range with
+// the empty destination with the source's shape and component names; values
+// outside the chosen columns are copied unchanged. Column ranges are inclusive; a range with
 // start_idx > end_idx normalises nothing. Indices must lie within 0..d-1.
 //
 // The minimum starts at 1.0e9 (1.0e8 in byTuple) and the maximum at -1.0 and

@@ -1,10 +1,13 @@
 #include "gui/AutoMapping.h"
 
+#include "data/ComponentNames.h"
+
 #include <vtkFloatArray.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 const int AutoMapping::mappingFunction[17] = { 10, 8, 7, 5, 3, 1, 11, 9, 6, 4, 2, 0, 16, 15, 14, 12,
   13 };
@@ -61,4 +64,12 @@ std::vector<AutoMapping::Assignment> AutoMapping::Propose(vtkFloatArray* data)
     result.push_back(Assignment{ pair.second, mappingFunction[16 - t], pair.first });
   }
   return result;
+}
+
+std::string AutoMapping::Describe(vtkFloatArray* data, const Assignment& a)
+{
+  std::ostringstream line;
+  line << " row: " << ComponentNames::Label(data, a.component) << " variance: " << a.variance
+       << " parameter: " << a.parameter;
+  return line.str();
 }

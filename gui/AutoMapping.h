@@ -1,6 +1,7 @@
 #ifndef SHOALMARK_GUI_AUTOMAPPING_H
 #define SHOALMARK_GUI_AUTOMAPPING_H
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
 
   // One assignment per mapped parameter, in ranking order: min(components, 17) entries.
   static std::vector<Assignment> Propose(vtkFloatArray* data);
+
+  // The console line of one assignment, the component by its label:
+  // " row: 3 alcohol variance: 0.25 parameter: 13".
+  static std::string Describe(vtkFloatArray* data, const Assignment& a);
 };
 
 #endif

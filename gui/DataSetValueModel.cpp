@@ -1,5 +1,7 @@
 #include "gui/DataSetValueModel.h"
 
+#include "data/ComponentNames.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -68,7 +70,9 @@ QVariant DataSetValueModel::headerData(int section, Qt::Orientation orientation,
 {
   if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section > components || !array)
     return QVariant();
-  return section == 0 ? QStringLiteral("ID") : QString::number(section - 1);
+  if (section == 0)
+    return QStringLiteral("ID");
+  return QString::fromStdString(ComponentNames::Label(array, section - 1));
 }
 
 void DataSetValueModel::sort(int column, Qt::SortOrder sortOrder)

@@ -2,6 +2,7 @@
 
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "data/NamesFile.h"
 #include "data/Normalizer.h"
 #include "graphics/Renderer.h"
 #include "gui/GuiDataTables.h"
@@ -271,6 +272,7 @@ int Gui::AddDS()
   try {
     reader.Init();
     reader.OpenFile(filename.toStdString());
+    NamesFile::Read(filename.toStdString(), reader.GetDataArray());
     vtkFloatArray* array = reader.GetDataArray();
     const std::string name = NameOf(array);
     if (name.empty() || IsTaken(name)) {
@@ -358,6 +360,7 @@ void Gui::SaveDS()
   for (;;) {
     try {
       DataReader::SaveFile(filename.toStdString(), name, inPlace);
+      NamesFile::Write(filename.toStdString(), DSContainer::GetMe()->GetDS(name));
     } catch (const DataReader::InPlaceOnlyException&) {
       if (!inPlace && QMessageBox::question(this, QStringLiteral("Save in place?"),
                                             QString::fromLatin1(inPlaceQuestion),
@@ -374,6 +377,11 @@ void Gui::SaveDS()
       const std::string text =
           "Nothing was saved: " + e.reason() + ".\nThe file format has no text for such values.\n";
       Inform(this, "Could not save", text.c_str());
+    } catch (const NamesFile::NotWrittenException&) {
+      QMessageBox::information(this, QStringLiteral("Could not save names"),
+        QStringLiteral("The data set was saved, but the file of its component names\n%1\ncould not be written.\n")
+          .arg(QString::fromStdString(NamesFile::PathFor(filename.toStdString()))),
+        QMessageBox::Ok);
     }
     return;
   }

@@ -1,17 +1,22 @@
 #include "gui/GuiMapping.h"
 
+#include "data/ComponentNames.h"
+
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <iostream>
+#include <vtkAbstractArray.h>
 
 namespace
 {
@@ -25,11 +30,31 @@ int textToInt(const QString& text)
 
 const QColor kGray(160, 160, 164);
 
-void fillChoices(QListWidget* list, int dim)
+// Labels that fit `dim` components, or none.
+bool labelsFit(const QStringList& labels, int dim)
 {
+  return dim > 0 && labels.size() == dim;
+}
+
+// Entries show the label; the component number travels as the entry's data.
+void fillChoices(QListWidget* list, int dim, const QStringList& labels)
+{
+  const bool named = labelsFit(labels, dim);
   for (int i = 0; i < dim; ++i)
-    list->addItem(QString::number(i));
-  list->addItem(QStringLiteral("-1"));
+  {
+    auto* item = new QListWidgetItem(named ? labels[i] : QString::number(i), list);
+    item->setData(Qt::UserRole, QString::number(i));
+    if (named && labels[i] != QString::number(i))
+      item->setToolTip(labels[i]);
+  }
+  auto* none = new QListWidgetItem(QStringLiteral("-1"), list);
+  none->setData(Qt::UserRole, QStringLiteral("-1"));
+}
+
+QString componentOf(const QListWidgetItem* item)
+{
+  const QVariant number = item->data(Qt::UserRole);
+  return number.isValid() ? number.toString() : item->text();
 }
 } // namespace
 
@@ -42,6 +67,9 @@ DragList::DragList(QWidget* parent, const char* name, uint f) : QListWidget(pare
     setObjectName(QString::fromUtf8(name));
   setFixedSize(100, 345);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // A long name is cut short with an ellipsis; its tool tip shows it whole.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTextElideMode(Qt::ElideRight);
 }
 
 void DragList::mousePressEvent(QMouseEvent* e)
@@ -60,7 +88,7 @@ void DragList::mouseMoveEvent(QMouseEvent* e)
     if (!item)
       return;
     auto* mime = new QMimeData;
-    mime->setText(item->text());
+    mime->setText(componentOf(item));
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     drag->exec(Qt::CopyAction);
@@ -118,6 +146,12 @@ QColor Tableview::zellenFarbeVon(int zeile, int spalte) const
   return isCell(zeile, spalte) ? zellenFarbe[indexOf(zeile, spalte)] : QColor();
 }
 
+void Tableview::setLabels(const QStringList& l)
+{
+  labels = l;
+  viewport()->update();
+}
+
 void Tableview::resetAktSpalteZeile()
 {
   const int oldZeile = aktZeile;
@@ -149,6 +183,33 @@ void Tableview::cellAt(const QPoint& pos, int& zeile, int& spalte) const
   zeile = y < 0 ? -1 : y / cellHeight();
 }
 
+QString Tableview::labelOf(int zeile, int spalte) const
+{
+  if (spalte != 1 || !isCell(zeile, spalte) || !labelsFit(labels, dim))
+    return QString();
+  bool ok = false;
+  const int c = inhalt[indexOf(zeile, spalte)].toInt(&ok, 10);
+  return ok && c >= 0 && c < labels.size() ? labels[c] : QString();
+}
+
+bool Tableview::viewportEvent(QEvent* e)
+{
+  if (e->type() == QEvent::ToolTip)
+  {
+    auto* help = static_cast<QHelpEvent*>(e);
+    int zeile = -1;
+    int spalte = -1;
+    cellAt(help->pos(), zeile, spalte);
+    const QString label = labelOf(zeile, spalte);
+    if (!label.isEmpty())
+    {
+      QToolTip::showText(help->globalPos(), label, viewport(), cellRect(zeile, spalte));
+      return true;
+    }
+  }
+  return QAbstractScrollArea::viewportEvent(e);
+}
+
 void Tableview::paintEvent(QPaintEvent* e)
 {
   QPainter p(viewport());
@@ -176,7 +237,10 @@ void Tableview::paintCell(QPainter* p, int zeile, int spalte)
   p->setPen(QPen(Qt::black, 0, Qt::SolidLine));
   p->drawLine(w - 1, 0, w - 1, h - 1);
   p->drawLine(0, h - 1, w - 1, h - 1);
-  const QString& text = inhalt[indexOf(zeile, spalte)];
+  QString text = inhalt[indexOf(zeile, spalte)];
+  const QString label = labelOf(zeile, spalte);
+  if (!label.isEmpty())
+    text = p->fontMetrics().elidedText(label, Qt::ElideRight, w - 6);
   if (zeile == aktZeile && spalte == aktSpalte)
   {
     p->setBrush(QBrush(Qt::darkBlue, Qt::SolidPattern));
@@ -236,7 +300,7 @@ void Tableview::contentsMouseDoubleClickEvent(QMouseEvent* e)
   // Below the last row there is no cell to edit.
   if (spalte != 1 || zeile < 0 || zeile >= zeilen)
     return;
-  auto* dialog = new TableDialog(this, dim, zeile);
+  auto* dialog = new TableDialog(this, dim, zeile, labels);
   dialog->setTable(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->show();
@@ -267,7 +331,8 @@ void Tableview::mouseDoubleClickEvent(QMouseEvent* e)
 
 // ---------------------------------------------------------------- TableDialog
 
-TableDialog::TableDialog(QWidget* parent, int dim, int r) : QDialog(parent), row(r)
+TableDialog::TableDialog(QWidget* parent, int dim, int r, const QStringList& labels)
+  : QDialog(parent), row(r)
 {
   setObjectName(QStringLiteral("Dialog"));
   setModal(true);
@@ -277,7 +342,7 @@ TableDialog::TableDialog(QWidget* parent, int dim, int r) : QDialog(parent), row
   lay->setSpacing(1);
   list = new QListWidget(this);
   list->setMinimumSize(100, 20 * (dim > 0 ? dim : 0));
-  fillChoices(list, dim);
+  fillChoices(list, dim, labels);
   lay->addWidget(list);
   auto* buttons = new QHBoxLayout;
   auto* cancel = new QPushButton(QStringLiteral("abbrechen"), this);
@@ -294,7 +359,7 @@ void TableDialog::acceptInput()
   if (table)
   {
     QListWidgetItem* item = list->currentItem();
-    table->setzeZellenInhalt(row, 1, item ? item->text() : QString());
+    table->setzeZellenInhalt(row, 1, item ? componentOf(item) : QString());
     // White also for "-1": only a drop marks an unmapped cell gray.
     table->setzeZellenFarbe(row, 1, Qt::white);
     table->repaintCell(row, 1);
@@ -353,6 +418,16 @@ int GuiMapping::GetCompForFeature(int feature) const
   return textToInt(table->zellenInhalt(feature, 1));
 }
 
+void GuiMapping::SetFeatures(vtkAbstractArray* data)
+{
+  featureLabels.clear();
+  const int n = data ? data->GetNumberOfComponents() : 0;
+  if (!ComponentNames::HasNames(data))
+    return;
+  for (int c = 0; c < n; ++c)
+    featureLabels.push_back(QString::fromStdString(ComponentNames::Label(data, c)));
+}
+
 void GuiMapping::showSecondColumn(int row)
 {
   if (mapping && mapping[row] != -1)
@@ -397,9 +472,10 @@ void GuiMapping::update(int paramnumber, int d)
     showSecondColumn(j);
   }
   table->setDim(d);
+  table->setLabels(labelsFit(featureLabels, d) ? featureLabels : QStringList());
   paramnum = paramnumber;
   dim = d;
-  fillChoices(list, d);
+  fillChoices(list, d, featureLabels);
   table->resetAktSpalteZeile();
   std::cout << "GuiMapping update done" << std::endl;
 }

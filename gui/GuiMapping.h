@@ -6,15 +6,18 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
 class QLabel;
 class QPainter;
 class QVBoxLayout;
+class vtkAbstractArray;
 
 // The list of data components ("features"); pressing on an entry and moving
-// the mouse drags its text, with no minimum distance.
+// the mouse drags its component number ("3" for the entry "3 alcohol"), with
+// no minimum distance.
 class DragList : public QListWidget
 {
   Q_OBJECT
@@ -44,6 +47,11 @@ public:
   void resetAktSpalteZeile();
   void setDim(int d) { dim = d; }
   int getDim() const { return dim; }
+  // What component c is called in the cell dialog and in the second column
+  // ("3 alcohol"); empty or of another length: the number alone. The cells
+  // keep the number as their text.
+  void setLabels(const QStringList& l);
+  const QStringList& getLabels() const { return labels; }
   int numRows() const { return zeilen; }
   int numCols() const { return spalten; }
   int aktuelleZeile() const { return aktZeile; }
@@ -63,6 +71,8 @@ protected:
   virtual void contentsDropEvent(QDropEvent* e);
   virtual void contentsMouseDoubleClickEvent(QMouseEvent* e);
 
+  // A cell of the second column tells the whole name of its component.
+  bool viewportEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;
@@ -74,6 +84,9 @@ private:
   bool isCell(int zeile, int spalte) const;
   // Viewport position to (row, column) of the contents.
   void cellAt(const QPoint& pos, int& zeile, int& spalte) const;
+  // The label of the component a cell of the second column shows; empty for
+  // none or without labels.
+  QString labelOf(int zeile, int spalte) const;
 
   int zeilen;
   int spalten;
@@ -82,6 +95,7 @@ private:
   int aktZeile = -1;
   int aktSpalte = -1;
   int dim;
+  QStringList labels;
 };
 
 // Picks the component for one row of the table from a list.
@@ -89,7 +103,8 @@ class TableDialog : public QDialog
 {
   Q_OBJECT
 public:
-  TableDialog(QWidget* parent, int dim, int row);
+  // `labels`: what the entries show, as in Tableview::setLabels.
+  TableDialog(QWidget* parent, int dim, int row, const QStringList& labels = QStringList());
   void setTable(Tableview* t) { table = t; }
   QListWidget* choices() const { return list; }
 
@@ -118,6 +133,9 @@ public:
   void SetDefaultsEnabled(bool enabled) { defaults = enabled; }
   int GetCompForFeature(int feature) const;
   void SetMapping(int* mapping);
+  // The components offered from the next update on are those of `data`
+  // (null: numbers only), shown "3 alcohol" where a component has a name.
+  void SetFeatures(vtkAbstractArray* data);
 
   DragList* featureList() const { return list; }
   Tableview* parameterTable() const { return table; }
@@ -143,6 +161,7 @@ private:
   int* mapping = nullptr;
   int dim;
   bool defaults;
+  QStringList featureLabels;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "gui/GuiVisSetup.h"
 
+#include "data/ComponentNames.h"
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
 #include "graphics/Fish.h"
@@ -647,8 +648,10 @@ void GuiVisSetup::showCurrent(Settings* carry)
 {
   std::cout << "--------UpdateMapping-------" << std::endl;
   int dim = 0;
+  vtkFloatArray* features = nullptr;
   Settings* rec = currentOrNew(dim);
   if (rec) {
+    const int type = vistype->currentIndex();
     // Another visualisation type: the choices made so far go on where they still fit.
     if (carry && carry != rec) {
       for (int i = 0; i < rec->getMapDim(); ++i) {
@@ -662,6 +665,8 @@ void GuiVisSetup::showCurrent(Settings* carry)
       rec->setFishSize(carry->getFishSize());
       rec->setColourMap(carry->getColourMap());
     }
+    // The editor offers these components by name.
+    features = DSContainer::GetMe()->GetDS(text(type == 0 ? somcombo : type == 1 ? dscombo : extraDscombo));
     mappingwidget->SetMapping(rec->getMapping());
     // A slider that moves writes its own integer value back into the record.
     distline->setValue(sliderValue(rec->getNodeDistance(), distline));
@@ -677,6 +682,7 @@ void GuiVisSetup::showCurrent(Settings* carry)
   }
   shown = rec;
   std::cout << "in the middle of update..." << std::endl;
+  mappingwidget->SetFeatures(features);
   mappingwidget->update(dim);
   std::cout << "UpdateMapping done (GuiVisSetup)" << std::endl;
 }
@@ -1025,8 +1031,7 @@ void GuiVisSetup::AutoMapping()
     return;
   for (const AutoMapping::Assignment& a : AutoMapping::Propose(data))
   {
-    std::cout << " row: " << a.component << " variance: " << a.variance
-              << " parameter: " << a.parameter << std::endl;
+    std::cout << AutoMapping::Describe(data, a) << std::endl;
     rec->setMapping(a.component, a.parameter);
   }
   mappingwidget->update(data->GetNumberOfComponents());
@@ -1044,9 +1049,10 @@ ComponentDialog::ComponentDialog(QWidget* parent, Settings* s) : QDialog(parent)
   lay->setSpacing(1);
   list = new QListWidget(this);
   list->setMinimumSize(100, 200);
-  const int n = set ? components(set->getSomDS()) : 0;
+  vtkFloatArray* som = set ? DSContainer::GetMe()->GetDS(set->getSomDS()) : nullptr;
+  const int n = som ? som->GetNumberOfComponents() : 0;
   for (int i = 0; i < n; ++i)
-    list->addItem(QString::number(i));
+    list->addItem(QString::fromStdString(ComponentNames::Label(som, i)));
   lay->addWidget(list);
   auto* row = new QHBoxLayout;
   auto* ok = new QPushButton(QStringLiteral("ok"), this);
@@ -1060,10 +1066,9 @@ ComponentDialog::ComponentDialog(QWidget* parent, Settings* s) : QDialog(parent)
 
 void ComponentDialog::acceptInput()
 {
-  QListWidgetItem* item = list->currentItem();
-  bool ok = false;
-  const int component = item ? item->text().toInt(&ok) : 0;
+  // Entry i is component i, whatever name it shows.
+  const int component = list->currentItem() ? list->currentRow() : 0;
   if (set)
-    set->setComponent(ok ? component : 0);
+    set->setComponent(component);
   accept();
 }

@@ -344,3 +344,24 @@ TEST_F(BatchProgramTest, SavesKeepTheOldFileAndOverwriteInPlaceOnlyWhenAsked)
   EXPECT_EQ(inPlace.status, 0) << inPlace.err;
   EXPECT_EQ(after.substr(0, 26), "ShoalMark 0.1\nDATA\npoints\n");
 }
+
+TEST_F(BatchProgramTest, ComponentNamesTravelInTheCompanionFiles)
+{
+  Write("points.sm", TwoClusters());
+  Write("points.sm.names", "width\nheight\n");
+  const Outcome trained =
+      Run("train " + Path("points.sm") + " -W 2 -H 2 --epochs 5 -o " + Path("map.sm"));
+  ASSERT_EQ(trained.status, 0) << trained.err;
+  EXPECT_EQ(Slurp(dir / "map.sm.names"), "width\nheight\n");
+  const Outcome converted = Run("convert " + Path("map.sm") + " " + Path("copy.sm"));
+  ASSERT_EQ(converted.status, 0) << converted.err;
+  EXPECT_EQ(Slurp(dir / "copy.sm.names"), "width\nheight\n");
+
+  // A companion that does not fit is named on standard error; the data still converts.
+  Write("map.sm.names", "width\n");
+  const Outcome misfit = Run("convert " + Path("map.sm") + " " + Path("copy.sm"));
+  ASSERT_EQ(misfit.status, 0) << misfit.err;
+  EXPECT_EQ(misfit.err, "Component names file \"" + Path("map.sm.names") +
+                            "\" ignored: it has 1 line for 2 components.\n");
+  EXPECT_FALSE(fs::exists(dir / "copy.sm.names"));
+}

@@ -222,4 +222,22 @@ TEST(Normalizer, WideRangesAreNormalisedPerColumn)
   Normalizer::allElements(in, out, 3, 140, 0, 1);
   ExpectSame(FloatArrayValues(out), expected);
 }
+
+TEST(Normalizer, CopiesKeepTheComponentNames)
+{
+  auto in = MakeFloatArray(3, { 1, 3, 5, 2, 4, 8 });
+  in->SetComponentName(0, "alcohol");
+  in->SetComponentName(2, "hue");
+  for (Routine r : { ByTuple, OneElement, AllElements, NormAll })
+  {
+    SCOPED_TRACE(Name(r));
+    vtkNew<vtkFloatArray> out;
+    ConsoleCapture console;
+    Apply(r, in, out, 0, 2, 0, 1);
+    ASSERT_EQ(out->GetNumberOfComponents(), 3);
+    EXPECT_STREQ(out->GetComponentName(0), "alcohol");
+    EXPECT_EQ(out->GetComponentName(1), nullptr);
+    EXPECT_STREQ(out->GetComponentName(2), "hue");
+  }
+}
 }

@@ -164,3 +164,20 @@ TEST(AutoMapping, TypeTwoTakesTheExtraDataSet)
   EXPECT_EQ(s->getMapping(14), 2);
   DSContainer::Delete();
 }
+
+TEST(AutoMapping, TheConsoleListingNamesTheComponents)
+{
+  DSContainer::Delete();
+  auto som = withVariances({ 0.02f, 0.10f, 0.05f });
+  som->SetComponentName(1, "ash");
+  som->SetComponentName(2, "color intensity");
+  store("som", som, SOM, 2, 2);
+  GuiVisSetup panel(nullptr, "setup");
+  ConsoleCapture console;
+  QTest::mouseClick(panel.findChild<QPushButton*>("automatic button"), Qt::LeftButton);
+  const std::string out = console.Out();
+  EXPECT_NE(out.find(" row: 1 ash variance: 0.1 parameter: 13\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" row: 2 color intensity variance: 0.05 parameter: 12\n"), std::string::npos);
+  EXPECT_NE(out.find(" row: 0 variance: 0.02 parameter: 14\n"), std::string::npos);
+  DSContainer::Delete();
+}

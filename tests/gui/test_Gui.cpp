@@ -6,6 +6,7 @@
 #include "gui/DataSetValueModel.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
+#include "gui/GuiMapping.h"
 #include "gui/GuiVisSetup.h"
 #include "support/ConsoleCapture.h"
 #include "support/ModalAnswer.h"
@@ -18,6 +19,8 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -26,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -740,4 +744,107 @@ TEST_F(GuiTest, ImportRefusesThePresetPathThenTakesAName)
   EXPECT_EQ(wrong.seen()[1].title, "File Error");
   EXPECT_EQ(store->GetNumberOfArrays(), 1);
 }
+}
+
+TEST_F(GuiTest, NamesFromACompanionFileReachTheValueListAndTheDataFeatures)
+{
+  WriteFile(File("wine.sm"), SomFile("wine"));
+  WriteFile(File("wine.sm.names"), "alcohol\r\nash\r\n\r\ncolor \xC3\xA4\r\n");
+  ConsoleCapture console;
+  AddFile(File("wine.sm"));
+  EXPECT_EQ(console.Err(), "");
+  Select("wine");
+
+  QStringList headers;
+  QTreeView* view = gui->GetTables()->GetDataView();
+  for (int c = 0; c < view->model()->columnCount(); ++c)
+    headers << view->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(headers, QStringList({"ID", "0 alcohol", "1 ash", "2", QString::fromUtf8("3 color \xC3\xA4")}));
+  // The column is wide enough for its name.
+  EXPECT_GE(view->header()->sectionSize(1), view->header()->fontMetrics().horizontalAdvance("0 alcohol"));
+
+  auto* editor = gui->findChild<GuiMapping*>(QStringLiteral("mapwidget"));
+  ASSERT_NE(editor, nullptr);
+  QStringList features;
+  for (int i = 0; i < editor->featureList()->count(); ++i)
+    features << editor->featureList()->item(i)->text();
+  EXPECT_EQ(features, QStringList({"0 alcohol", "1 ash", "2", QString::fromUtf8("3 color \xC3\xA4"), "-1"}));
+}
+
+TEST_F(GuiTest, ACompanionFileOneLineShortIsIgnoredWithOneLine)
+{
+  WriteFile(File("wine.sm"), SomFile("wine"));
+  WriteFile(File("wine.sm.names"), "alcohol\nash\nhue\n");
+  ConsoleCapture console;
+  AddFile(File("wine.sm"));
+  const std::string line =
+    "Component names file \"" + File("wine.sm.names").toStdString() + "\" ignored: it has 3 lines for 4 components.\n";
+  EXPECT_EQ(console.Err(), line);
+  // The data set still loads, its components shown by number.
+  vtkFloatArray* wine = Stored("wine");
+  ASSERT_NE(wine, nullptr);
+  EXPECT_EQ(wine->GetNumberOfTuples(), 80);
+  EXPECT_FALSE(wine->HasAComponentName());
+  Select("wine");
+  EXPECT_EQ(gui->GetTables()->GetDataView()->model()->headerData(1, Qt::Horizontal).toString(), "0");
+}
+
+TEST_F(GuiTest, SavingWritesTheNamesBesideTheFileAndRemovesStaleOnes)
+{
+  WriteFile(File("wine.sm"), SomFile("wine"));
+  WriteFile(File("wine.sm.names"), "alcohol\n\nash\nhue\n");
+  WriteFile(File("plain.sm"), DataFile("plain"));
+  AddFile(File("wine.sm"));
+  AddFile(File("plain.sm"));
+  const QString target = dir.filePath(QStringLiteral("data/out.sm"));
+  auto save = [&](const char* name) {
+    Select(name);
+    const bool exists = QFile::exists(target);
+    std::vector<ModalAnswer::Step> steps{ModalAnswer::ChooseFile(target)};
+    if (exists)
+      steps.push_back(ModalAnswer::Press(QMessageBox::Yes));
+    ModalAnswer answer(steps);
+    gui->SaveDS();
+    EXPECT_TRUE(answer.done());
+  };
+  auto content = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+  };
+
+  save("wine");
+  EXPECT_EQ(content(target + ".names"), QByteArray("alcohol\n\nash\nhue\n"));
+  EXPECT_TRUE(content(target).startsWith("ShoalMark 0.1\nSOM\nwine\n4\n10\n8\n0\t0\t80\t7\t\n"));
+
+  // Normalised copies keep the names, and so does their file.
+  Select("wine");
+  ModalAnswer normalize({ModalAnswer::Accept()});
+  gui->NormalizeDS();
+  ASSERT_TRUE(normalize.done());
+  vtkFloatArray* copy = Stored("wine normalized by tuple");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy->GetComponentName(3), "hue");
+
+  // A data set without names over the same file leaves no names to be taken for its own.
+  save("plain");
+  EXPECT_FALSE(QFile::exists(target + ".names"));
+  EXPECT_TRUE(content(target).startsWith("ShoalMark 0.1\nDATA\nplain\n"));
+}
+
+TEST_F(GuiTest, NamesThatCannotBeWrittenAreReported)
+{
+  WriteFile(File("wine.sm"), SomFile("wine"));
+  WriteFile(File("wine.sm.names"), "alcohol\n\nash\nhue\n");
+  AddFile(File("wine.sm"));
+  Select("wine");
+  // A directory where the names file would go: the data file is saved all the same.
+  const QString target = dir.filePath(QStringLiteral("data/out.sm"));
+  ASSERT_TRUE(QDir().mkpath(target + ".names"));
+  ModalAnswer answer({ModalAnswer::ChooseFile(target), ModalAnswer::Accept()});
+  gui->SaveDS();
+  ASSERT_EQ(answer.seen().size(), 2u);
+  EXPECT_EQ(answer.seen()[1].title, "Could not save names");
+  EXPECT_EQ(answer.seen()[1].text, "The data set was saved, but the file of its component names\n" + target +
+      ".names\ncould not be written.\n");
+  EXPECT_TRUE(QFile::exists(target));
 }

@@ -9,14 +9,20 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
+#include <vtkFloatArray.h>
+#include <vtkNew.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -289,4 +295,70 @@ TEST(GuiMapping, CellDialogWritesWhiteEvenForMinusOne)
   QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(t, 2, 0));
   QTest::qWait(50);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(GuiMapping, NamedComponentsShowTheirLabelsAndCarryTheirNumbers)
+{
+  vtkNew<vtkFloatArray> wine;
+  wine->SetNumberOfComponents(4);
+  wine->SetComponentName(0, "alcohol");
+  wine->SetComponentName(2, "hue");
+  Editor e(QPoint(870, 630));
+  e.widget->raise();
+  e.widget->SetFeatures(wine);
+  e.widget->update(4);
+  DragList* list = e.widget->featureList();
+  EXPECT_EQ(listEntries(list), QStringList({ "0 alcohol", "1", "2 hue", "3", "-1" }));
+
+  // A real drag of "2 hue" carries "2": the cell keeps the number.
+  Tableview* t = e.table();
+  QSignalSpy dropped(t, &Tableview::dropAccepted);
+  const QImage before = t->viewport()->grab(t->cellRect(5, 1)).toImage();
+  dragListEntry(list, 2, t->viewport(), cellCentre(t, 5, 1));
+  ASSERT_EQ(dropped.count(), 1);
+  EXPECT_EQ(dropped.at(0).at(0).toInt(), 2);
+  EXPECT_EQ(t->zellenInhalt(5, 1), QString("2"));
+  EXPECT_EQ(e.widget->GetCompForFeature(5), 2);
+  // ... and shows the label: white text over a wider span than a lone "2".
+  const QImage cell = t->viewport()->grab(t->cellRect(5, 1)).toImage();
+  int left = cell.width();
+  int right = -1;
+  for (int x = 2; x < cell.width() - 2; ++x)
+    for (int y = 3; y < cell.height() - 3; ++y)
+      if (cell.pixelColor(x, y) == kWhite)
+      {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_GT(right - left, 2 * QFontMetrics(t->font()).horizontalAdvance("2")) << left << " " << right;
+  EXPECT_NE(cell, before);
+  // Its tool tip tells the whole label, however narrow the cell.
+  const QPoint at = cellCentre(t, 5, 1);
+  QHelpEvent help(QEvent::ToolTip, at, t->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(t->viewport(), &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QString("2 hue"));
+  QToolTip::hideText();
+
+  // The cell dialog offers the labels and writes the number.
+  QStringList choices;
+  ModalAnswer answer({ [&choices](QWidget* w) {
+    auto* d = qobject_cast<TableDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < d->choices()->count(); ++i)
+      choices << d->choices()->item(i)->text();
+    d->choices()->setCurrentRow(0);
+    d->acceptInput();
+  } });
+  QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(t, 7, 1));
+  ASSERT_TRUE(answered(answer));
+  EXPECT_EQ(choices, QStringList({ "0 alcohol", "1", "2 hue", "3", "-1" }));
+  EXPECT_EQ(t->zellenInhalt(7, 1), QString("0"));
+
+  // Components of another count, or no array: numbers only.
+  e.widget->update(3);
+  EXPECT_EQ(listEntries(list), QStringList({ "0", "1", "2", "-1" }));
+  e.widget->SetFeatures(nullptr);
+  e.widget->update(4);
+  EXPECT_EQ(listEntries(list), QStringList({ "0", "1", "2", "3", "-1" }));
 }

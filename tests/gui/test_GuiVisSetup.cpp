@@ -701,3 +701,46 @@ TEST_F(GuiVisSetupTest, TerrainColoursAndFishSizeArePerRecord)
   EXPECT_EQ(colours->currentIndex(), 0);
   EXPECT_EQ(b->getColourMap(), 0);
 }
+
+TEST_F(GuiVisSetupTest, NamedComponentsAreOfferedByName)
+{
+  addDS("som", 5, 4, SOM, 2, 2);
+  addDS("data", 3, 4, DATA);
+  vtkFloatArray* som = DSContainer::GetMe()->GetDS(std::string("som"));
+  som->SetComponentName(0, "alcohol");
+  som->SetComponentName(3, "hue");
+  DSContainer::GetMe()->GetDS(std::string("data"))->SetComponentName(1, "ash");
+  makePanel();
+  Settings* s = record();
+  ASSERT_NE(s, nullptr);
+
+  auto features = [this] {
+    QStringList entries;
+    QListWidget* list = panel->GetMappingWidget()->featureList();
+    for (int i = 0; i < list->count(); ++i)
+      entries << list->item(i)->text();
+    return entries;
+  };
+  EXPECT_EQ(features(), QStringList({ "0 alcohol", "1", "2", "3 hue", "4", "-1" }));
+
+  // The component chooser shows the names too; the entry's position is the component.
+  QStringList entries;
+  ModalAnswer answer({ [&entries](QWidget* w) {
+    auto* list = w->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->count(); ++i)
+      entries << list->item(i)->text();
+    list->setCurrentRow(3);
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == "ok")
+        b->click();
+  } });
+  QTest::mouseClick(child<QRadioButton>(panel.get(), "ComponentPlane"), Qt::LeftButton);
+  ASSERT_TRUE(answered(answer));
+  EXPECT_EQ(entries, QStringList({ "0 alcohol", "1", "2", "3 hue", "4" }));
+  EXPECT_EQ(s->getComponent(), 3);
+
+  // "data above SOM" offers the data set's components.
+  choose(combo("vis type combo box"), 1);
+  EXPECT_EQ(features(), QStringList({ "0", "1 ash", "2", "-1" }));
+}
