@@ -11,10 +11,10 @@ PickPanel::PickPanel(Renderer* renderer_, QWidget* parent)
   setObjectName(QStringLiteral("pick panel"));
   setReadOnly(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setLineWrapMode(QPlainTextEdit::WidgetWidth);
   // Clicks in the view are for the view: the panel takes focus only when clicked.
   setFocusPolicy(Qt::ClickFocus);
-  setFixedWidth(260);
+  setFixedWidth(270);
   if (renderer)
     connect(renderer, &Renderer::PickChanged, this, &PickPanel::Refresh);
   Refresh();
