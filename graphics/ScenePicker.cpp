@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>
 #include <vtkCellPicker.h>
+#include <vtkMath.h>
 #include <vtkNew.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -181,24 +183,39 @@ void ScenePicker::TakeBounds()
   if (terrain)
     props.push_back(terrain);
   bounds.resize(props.size());
-  for (size_t p = 0; p < props.size(); ++p) {
-    const double* b = props[p]->GetBounds();
-    if (!b) {
-      // Nothing to meet.
-      bounds[p] = {1, -1, 1, -1, 1, -1};
-      continue;
+  auto take = [this](size_t begin, size_t end) {
+    for (size_t p = begin; p < end; ++p) {
+      const double* b = props[p]->GetBounds();
+      if (!b || !vtkMath::AreBoundsInitialized(b)) {
+        // Nothing to meet.
+        bounds[p] = {1, -1, 1, -1, 1, -1};
+        continue;
+      }
+      // A margin well beyond the cell picker's tolerance, so that no prop it
+      // would find is left out.
+      double diagonal = 0;
+      for (int k = 0; k < 3; ++k)
+        diagonal += (b[2 * k + 1] - b[2 * k]) * (b[2 * k + 1] - b[2 * k]);
+      const double margin = 0.01 * std::sqrt(diagonal) + 1e-3;
+      for (int k = 0; k < 3; ++k) {
+        bounds[p][2 * k] = b[2 * k] - margin;
+        bounds[p][2 * k + 1] = b[2 * k + 1] + margin;
+      }
     }
-    // A margin well beyond the cell picker's tolerance, so that no prop it
-    // would find is left out.
-    double diagonal = 0;
-    for (int k = 0; k < 3; ++k)
-      diagonal += (b[2 * k + 1] - b[2 * k]) * (b[2 * k + 1] - b[2 * k]);
-    const double margin = 0.01 * std::sqrt(diagonal) + 1e-3;
-    for (int k = 0; k < 3; ++k) {
-      bounds[p][2 * k] = b[2 * k] - margin;
-      bounds[p][2 * k + 1] = b[2 * k + 1] + margin;
-    }
-  }
+  };
+  // Asking 20,000 fish actors for their bounds takes some 75 ms on one
+  // thread. Distinct actors may be asked on several threads at once (the
+  // renderer builds the fish that way).
+  const size_t chunk = 2048;
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                          (props.size() + chunk - 1) / chunk);
+  std::vector<std::thread> pool;
+  const size_t share = threads ? (props.size() + threads - 1) / threads : 0;
+  for (size_t t = 1; t < threads; ++t)
+    pool.emplace_back(take, t * share, std::min(props.size(), (t + 1) * share));
+  take(0, std::min(props.size(), share));
+  for (std::thread& th : pool)
+    th.join();
 }
 
 ScenePick ScenePicker::Resolve()

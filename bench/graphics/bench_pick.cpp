@@ -2,8 +2,8 @@
 //
 // Picking in the 20,400-fish scene of bench_scene (a 20 x 20 SOM with 20,000
 // data tuples, type 1) in an 800 x 600 view: the time to find what lies
-// under each of 100 points spread over the view (a 10 x 10 grid), against
-// the baseline of one frame drawn while the camera orbits the same scene.
+// under each of 100 points spread over the view (see Points()), against the
+// baseline of one frame drawn while the camera orbits the same scene.
 // Also the pick with its answer shown (the mark set and the frame redrawn).
 // Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
 #include <vtkSMPTools.h>
@@ -27,6 +27,7 @@
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <vtkActor.h>
 #include <vtkCamera.h>
 #include <vtkFloatArray.h>
 #include <vtkOpenGLRenderWindow.h>
@@ -34,6 +35,9 @@
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "graphics/Fish.h"
+#include "graphics/FishCloud.h"
+#include "graphics/GlyphWrapper.h"
 #include "graphics/Renderer.h"
 #include "graphics/ScenePicker.h"
 #include "graphics/Settings.h"
@@ -85,7 +89,7 @@ double Median(std::vector<double> v)
   return v[v.size() / 2];
 }
 
-double orbitFrame = 0, pickMedian = 0, pickMax = 0, shownMedian = 0, plainMedian = 0;
+double firstPick = 0, orbitFrame = 0, pickMedian = 0, pickMax = 0, shownMedian = 0, plainMedian = 0;
 int fishHits = 0, terrainHits = 0, candidates = 0, mismatches = 0, compared = 0;
 
 bool Same(const ScenePick& a, const ScenePick& b)
@@ -94,14 +98,28 @@ bool Same(const ScenePick& a, const ScenePick& b)
          a.fish.tuple == b.fish.tuple && a.column == b.column && a.row == b.row;
 }
 
-// The 100 points, inside the view's borders.
+// The 100 points: 50 on a 10 x 5 grid over the view, and where the centres
+// of 50 fish spread over the scene show (most of the grid meets terrain or
+// background, the fish being small in a view of the whole scene).
 std::vector<std::pair<int, int>> Points(Renderer* r)
 {
   const int* size = r->GetRenderWindow()->GetSize();
   std::vector<std::pair<int, int>> points;
   for (int i = 0; i < 10; ++i)
-    for (int j = 0; j < 10; ++j)
-      points.emplace_back(size[0] * (2 * i + 1) / 20, size[1] * (2 * j + 1) / 20);
+    for (int j = 0; j < 5; ++j)
+      points.emplace_back(size[0] * (2 * i + 1) / 20, size[1] * (2 * j + 1) / 10);
+  vtkRenderer* ren = r->GetVTKRenderer();
+  const int nodes = r->GetNumberOfGlyphs();
+  for (int k = 0; k < 50; ++k) {
+    FishCloud* cloud = r->GetGlyph((k * 37) % nodes)->GetCloud();
+    double centre[3];
+    cloud->GetSingle(k % cloud->GetNumberOfGlyphs())->GetActor()->GetPosition(centre);
+    ren->SetWorldPoint(centre[0], centre[1], centre[2], 1.0);
+    ren->WorldToDisplay();
+    double d[3];
+    ren->GetDisplayPoint(d);
+    points.emplace_back(static_cast<int>(d[0] + 0.5), static_cast<int>(d[1] + 0.5));
+  }
   return points;
 }
 
@@ -238,11 +256,19 @@ int main(int argc, char** argv)
   camera->OrthogonalizeViewUp();
   DrawNow(r);
 
+  {
+    // The first pick of a scene also takes the bounds of its props.
+    const Clock::time_point start = Clock::now();
+    r->PickQuery(400, 300);
+    firstPick = Seconds(start, Clock::now());
+  }
   benchmark::RunSpecifiedBenchmarks();
 
   std::printf("\nscene: %d actors; of the 100 points %d hit a fish, %d the terrain\n",
               r->GetVTKRenderer()->VisibleActorCount(), fishHits, terrainHits);
   std::printf("%-44s %9.1f ms\n", "orbit frame (median, baseline)", 1e3 * orbitFrame);
+  std::printf("%-44s %9.1f ms   %5.2fx the orbit frame\n", "first pick of the scene",
+              1e3 * firstPick, firstPick / orbitFrame);
   std::printf("%-44s %9.1f ms   %5.2fx the orbit frame (max %.1f ms)\n", "pick (median of 300)",
               1e3 * pickMedian, pickMedian / orbitFrame, 1e3 * pickMax);
   std::printf("%-44s %9.1f ms   %5.2fx the orbit frame\n", "pick, marked and redrawn (median)",

@@ -62,10 +62,10 @@ bool Contains(const std::string& text, const std::string& part)
 const std::vector<float> kSom = {0.1f, 0.1f, 0.1f, 0.9f, 0.1f, 0.1f,
                                  0.1f, 0.9f, 0.1f, 0.9f, 0.9f, 0.9f};
 // Each tuple lies near one prototype: 1, 0, 3, 1, 2, 3, 0.
-const std::vector<float> kData = {0.85f, 0.15f, 0.12f, 0.12f, 0.05f, 0.2f, 0.8f, 0.95f, 0.85f,
-                                  0.95f, 0.2f,  0.05f, 0.2f,  0.8f,  0.1f, 0.9f, 0.8f,  0.95f,
-                                  0.0f,  0.15f, 0.05f};
-const std::vector<float> kExtra = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f,
+const std::vector<float> kData = {0.85f, 0.15f, 0.12f, 0.12f, 0.05f, 0.2f,  0.8f,
+                                  0.95f, 0.85f, 0.95f, 0.2f,  0.05f, 0.2f,  0.8f,
+                                  0.1f,  0.9f,  0.8f,  0.95f, 0.0f,  0.15f, 0.05f};
+const std::vector<float> kExtra = {0.1f, 0.2f, 0.3f, 0.4f,  0.5f,  0.6f,  0.7f,
                                    0.8f, 0.9f, 1.0f, 0.05f, 0.15f, 0.25f, 0.35f};
 
 class Picking : public ::testing::Test
@@ -221,9 +221,9 @@ TEST_F(Picking, ClickOnAFishTellsItsTupleAndNode)
                                        "   [15 top fin height]"))
             << text;
       } else {
-        EXPECT_TRUE(Contains(text, "0 alcohol: " + Num(values[tuple * 3]) + "   [12 red]\n1 acid: " +
-                                       Num(values[tuple * 3 + 1]) + "   [13 green]\n2 ash: " +
-                                       Num(values[tuple * 3 + 2])))
+        EXPECT_TRUE(Contains(text, "0 alcohol: " + Num(values[tuple * 3]) +
+                                       "   [12 red]\n1 acid: " + Num(values[tuple * 3 + 1]) +
+                                       "   [13 green]\n2 ash: " + Num(values[tuple * 3 + 2])))
             << text;
         EXPECT_FALSE(Contains(text, "2 ash: " + Num(values[tuple * 3 + 2]) + "   ["));
       }
@@ -265,7 +265,8 @@ TEST_F(Picking, ClickOnTheTerrainTellsItsNearestNode)
     if (type == 0)
       EXPECT_TRUE(Contains(text, "wins no tuples")) << text;
     else
-      EXPECT_TRUE(Contains(text, "wins " + std::to_string(Won(1).size()) + " of the tuples of wine"))
+      EXPECT_TRUE(
+          Contains(text, "wins " + std::to_string(Won(1).size()) + " of the tuples of wine"))
           << text;
   }
 }

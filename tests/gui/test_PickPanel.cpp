@@ -25,8 +25,7 @@
 #include <memory>
 #include <string>
 
-namespace
-{
+namespace {
 
 vtkSmartPointer<vtkFloatArray> Array(const char* name, int components, int tuples, float scale)
 {
@@ -117,7 +116,7 @@ TEST_F(PickPanelTest, ClickOnAFishShowsItsTupleAndNodeBesideTheView)
   const QString node = QStringLiteral("node (%1, %2)").arg(spot.node % 3).arg(spot.node / 3);
   EXPECT_TRUE(text.contains(node)) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("\ntuple %1\n").arg(pick.fish.tuple)))
-    << text.toStdString();
+      << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("[12 red]"))) << text.toStdString();
 
   // Selected with the keyboard and copied, as a person would.
