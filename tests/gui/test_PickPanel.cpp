@@ -1,6 +1,6 @@
 // The pick panel beside the view on the Visualization page: a real click on
 // a fish in the main window's view shows the fish's tuple and node there,
-// as text a person can select and copy; Escape brings the hint back.
+// as text a person can select and copy; Escape in the view brings the hint back.
 #include "data/DSContainer.h"
 #include "graphics/PickReport.h"
 #include "graphics/Renderer.h"
@@ -55,6 +55,8 @@ protected:
     gui->resize(900, 700);
     gui->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(gui));
+    gui->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(gui));
     panel = gui->findChild<QPlainTextEdit*>(QStringLiteral("pick panel"));
   }
   void TearDown() override
@@ -119,15 +121,19 @@ TEST_F(PickPanelTest, ClickOnAFishShowsItsTupleAndNodeBesideTheView)
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("[12 red]"))) << text.toStdString();
 
-  // Selected with the keyboard and copied, as a person would.
-  panel->setFocus();
+  // The click gave the view the keys: Escape there clears the pick.
+  EXPECT_EQ(QApplication::focusWidget(), view);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_EQ(panel->toPlainText(), QString::fromLatin1(PickReport::Hint()));
+
+  // Picked again, then selected in the panel and copied, as a person would.
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, spot.at);
+  EXPECT_EQ(panel->toPlainText(), text);
+  QTest::mouseClick(panel->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  EXPECT_EQ(QApplication::focusWidget(), panel);
   QTest::keyClick(panel, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(panel, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QApplication::clipboard()->text(), text);
-
-  view->setFocus();
-  QTest::keyClick(view, Qt::Key_Escape);
-  EXPECT_EQ(panel->toPlainText(), QString::fromLatin1(PickReport::Hint()));
   EXPECT_TRUE(gui->isVisible()) << "Escape closed the window";
 }
 
