@@ -47,20 +47,25 @@ vtkSmartPointer<vtkPolyData> Box(const double* b)
   return poly;
 }
 
-// A horizontal ring of `radius` around `centre`, lifted a little above it.
-vtkSmartPointer<vtkPolyData> Ring(const double* centre, double radius)
+// A horizontal ring of `radius` at height `lift` above `foot`, with a post
+// from `foot` up to it: the terrain between the nodes may rise above them.
+vtkSmartPointer<vtkPolyData> Ring(const double* foot, double radius, double lift)
 {
   const int n = 48;
   vtkNew<vtkPoints> points;
   for (int k = 0; k < n; ++k) {
     const double a = 2 * kPi * k / n;
-    points->InsertNextPoint(centre[0] + radius * std::cos(a), centre[1] + 0.05 * radius,
-                            centre[2] + radius * std::sin(a));
+    points->InsertNextPoint(foot[0] + radius * std::cos(a), foot[1] + lift,
+                            foot[2] + radius * std::sin(a));
   }
+  points->InsertNextPoint(foot);
+  points->InsertNextPoint(foot[0], foot[1] + lift, foot[2]);
   vtkNew<vtkCellArray> lines;
   lines->InsertNextCell(n + 1);
   for (int k = 0; k <= n; ++k)
     lines->InsertCellPoint(k % n);
+  const vtkIdType post[2] = {n, n + 1};
+  lines->InsertNextCell(2, post);
   auto poly = vtkSmartPointer<vtkPolyData>::New();
   poly->SetPoints(points);
   poly->SetLines(lines);
@@ -282,8 +287,18 @@ void ScenePicker::ShowMark()
     shape = Box(current.bounds);
   } else if (current.what == ScenePick::Terrain && grid) {
     double at[3];
-    if (grid->GetNodePosition(current.column, current.row, at))
-      shape = Ring(at, std::max(0.3 * grid->GetNodeDist(), 0.5));
+    if (grid->GetNodePosition(current.column, current.row, at)) {
+      // Above the highest of the node and its neighbours, so that no slope hides it.
+      double top = at[1];
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          double near[3];
+          if (grid->GetNodePosition(current.column + dc, current.row + dr, near))
+            top = std::max(top, near[1]);
+        }
+      const double radius = std::max(0.3 * grid->GetNodeDist(), 0.5);
+      shape = Ring(at, radius, top - at[1] + 0.1 * radius);
+    }
   }
   // The scene may have been cleared of all props since the mark was added.
   markShown = markShown && renderer->HasViewProp(mark);
