@@ -253,6 +253,8 @@ TEST_F(Picking, ClickOnTheTerrainTellsItsNearestNode)
     Click(at);
     const ScenePick& pick = r->GetPick();
     ASSERT_EQ(pick.what, ScenePick::Terrain);
+    // The node is ringed.
+    EXPECT_GT(WhitePixels(GrabFrame(r->GetRenderWindow())), WhitePixels(before) + 20);
     EXPECT_EQ(pick.column, 1);
     EXPECT_EQ(pick.row, 0);
     EXPECT_NEAR(pick.position[0], point[0], 0.5);
@@ -371,6 +373,32 @@ TEST_F(Picking, QuickPickFindsWhatThePlainPickFinds)
       kinds.insert(quick.what);
     }
   EXPECT_EQ(kinds.size(), 3u) << "the points did not meet fish, terrain and background";
+}
+
+// Data sets removed or replaced after the render: the pick still tells
+// what it can and says which values are gone, reading nothing beyond them.
+TEST_F(Picking, DataSetsGoneSinceTheRenderAreSaidToBe)
+{
+  auto set = Record(2);
+  Show(set.get());
+  const std::vector<FishSpot> spots = FreeFishSpots(r);
+  ASSERT_FALSE(spots.empty());
+  {
+    ConsoleCapture quiet;
+    DSContainer::GetMe()->RemoveDS(std::string("extra"));
+    // Fewer tuples under the same name.
+    DSContainer::GetMe()->AddDS(Array("wine", 3, {0.5f, 0.5f, 0.5f}), DATA);
+  }
+  Click(spots.front().at);
+  ASSERT_EQ(r->GetPick().what, ScenePick::Fish);
+  const std::string text = r->DescribePick();
+  const vtkIdType tuple = r->GetPick().fish.tuple;
+  EXPECT_TRUE(Contains(text, "\ntuple " + std::to_string(tuple) + "\n")) << text;
+  EXPECT_TRUE(Contains(text, "(\"extra\" no longer holds this tuple)")) << text;
+  if (tuple > 0) {
+    EXPECT_TRUE(Contains(text, "(\"wine\" no longer holds this tuple)")) << text;
+    EXPECT_FALSE(Contains(text, "distance")) << text;
+  }
 }
 
 } // namespace
