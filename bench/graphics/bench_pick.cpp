@@ -266,15 +266,23 @@ int main(int argc, char** argv)
 
   std::printf("\nscene: %d actors; of the 100 points %d hit a fish, %d the terrain\n",
               r->GetVTKRenderer()->VisibleActorCount(), fishHits, terrainHits);
-  std::printf("%-44s %9.1f ms\n", "orbit frame (median, baseline)", 1e3 * orbitFrame);
-  std::printf("%-44s %9.1f ms   %5.2fx the orbit frame\n", "first pick of the scene",
-              1e3 * firstPick, firstPick / orbitFrame);
-  std::printf("%-44s %9.1f ms   %5.2fx the orbit frame (max %.1f ms)\n", "pick (median of 300)",
-              1e3 * pickMedian, pickMedian / orbitFrame, 1e3 * pickMax);
-  std::printf("%-44s %9.1f ms   %5.2fx the orbit frame\n", "pick, marked and redrawn (median)",
-              1e3 * shownMedian, shownMedian / orbitFrame);
-  std::printf("%-44s %9.1f ms   %5.2fx the orbit frame\n", "cell picker over all props (median)",
-              1e3 * plainMedian, plainMedian / orbitFrame);
+  // A figure against the orbit frame, for the benchmarks that ran.
+  auto line = [](const char* what, double t, const char* more = "") {
+    if (t <= 0)
+      return;
+    if (orbitFrame > 0)
+      std::printf("%-44s %9.1f ms   %5.3fx the orbit frame%s\n", what, 1e3 * t, t / orbitFrame,
+                  more);
+    else
+      std::printf("%-44s %9.1f ms%s\n", what, 1e3 * t, more);
+  };
+  line("orbit frame (median, baseline)", orbitFrame);
+  line("first pick of the scene", firstPick);
+  char max[48];
+  std::snprintf(max, sizeof max, " (max %.1f ms)", 1e3 * pickMax);
+  line("pick (median of 300)", pickMedian, max);
+  line("pick, marked and redrawn (median)", shownMedian);
+  line("cell picker over all props (median)", plainMedian);
   std::printf("props handed to the cell picker per pick: %d of %d (mean)\n", candidates,
               r->GetVTKRenderer()->VisibleActorCount());
   std::printf("picks identical to the cell picker over all props: %d of %d\n",
