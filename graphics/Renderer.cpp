@@ -1092,8 +1092,3 @@ ScenePick Renderer::PickQuery(double x, double y)
 {
   return scenePicker->Pick(x, y);
 }
-
-const SceneContents& Renderer::GetSceneContents() const
-{
-  return *sceneContents;
-}

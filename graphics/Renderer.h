@@ -138,8 +138,6 @@ public:
   std::string DescribePick() const;
   // What PickAt would pick, without changing anything.
   ScenePick PickQuery(double x, double y);
-  // What the scene shows of its data sets (for the pick's description).
-  const SceneContents& GetSceneContents() const;
   ScenePicker* GetScenePicker() { return scenePicker.get(); }
 
 signals:
