@@ -16,11 +16,13 @@
 
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCellPicker.h>
 #include <vtkFloatArray.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkGenericRenderWindowInteractor.h>
 #include <vtkMath.h>
+#include <vtkNew.h>
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkOpenGLVertexBufferObject.h>
 #include <vtkOpenGLVertexBufferObjectCache.h>
@@ -40,6 +42,9 @@
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
 #include "graphics/OffscreenContext.h"
+#include "graphics/PickReport.h"
+#include "graphics/SceneContents.h"
+#include "graphics/ScenePicker.h"
 #include "graphics/RenderWidgetLayer.h"
 #include "graphics/Settings.h"
 #include "graphics/vtkMyInteractorStyleTerrain.h"
@@ -383,9 +388,11 @@ void WarmRanges(vtkPolyData* surface)
 }
 
 // Per node, a new array of `source`'s width holding tuple k of `source` for
-// every k the node wins, in order, with room for `spare` more tuples.
+// every k the node wins, in order, with room for `spare` more tuples; and in
+// `tuples`, per node, those k.
 std::vector<vtkSmartPointer<vtkFloatArray>> GroupByWinner(
-  const std::vector<int>& winners, vtkFloatArray* source, int nodes, int spare)
+  const std::vector<int>& winners, vtkFloatArray* source, int nodes, int spare,
+  std::vector<std::vector<vtkIdType>>& tuples)
 {
   const int width = source->GetNumberOfComponents();
   std::vector<vtkIdType> counts(nodes, 0);
@@ -397,9 +404,14 @@ std::vector<vtkSmartPointer<vtkFloatArray>> GroupByWinner(
     arrays[p]->SetNumberOfComponents(width);
     arrays[p]->Allocate(std::max<vtkIdType>(1, (counts[p] + spare) * width));
   }
+  tuples.assign(nodes, {});
+  for (int p = 0; p < nodes; ++p)
+    tuples[p].reserve(counts[p]);
   const float* values = source->GetPointer(0);
-  for (size_t k = 0; k < winners.size(); ++k)
+  for (size_t k = 0; k < winners.size(); ++k) {
     arrays[winners[k]]->InsertNextTypedTuple(values + k * width);
+    tuples[winners[k]].push_back(static_cast<vtkIdType>(k));
+  }
   return arrays;
 }
 
@@ -488,10 +500,13 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
 
   vtkMyInteractorStyleTerrain* style = vtkMyInteractorStyleTerrain::New();
   iren->SetInteractorStyle(style);
-  style->Delete();
   vtkCellPicker* picker = vtkCellPicker::New();
   ppick = picker;
   iren->SetPicker(ppick);
+  scenePicker = std::make_unique<ScenePicker>(ren, picker);
+  sceneContents = std::make_unique<SceneContents>();
+  ConnectPicking(style);
+  style->Delete();
   iren->LightFollowCameraOff();
 
   std::cout << "now building vtkwdiget" << std::endl;
@@ -544,6 +559,7 @@ Renderer::~Renderer()
 {
   std::cout << "delete renderer" << std::endl;
   ClearScene();
+  scenePicker.reset();
   delete grid;
   // The widget may outlive us and keeps the window: it must not reach a
   // deleted interactor through it.
@@ -699,6 +715,7 @@ void Renderer::ClearScene()
 void Renderer::Render(Settings* set)
 {
   CheckRecord(set);
+  ForgetPick();
 
   default_height = set->getHeightOverSOM();
 
@@ -747,6 +764,7 @@ void Renderer::Render(Settings* set)
       while (vtkActor* actor = glyphacts[i]->GetNextActor())
         AddNewProp(ren, actor);
     }
+    FillPickMap(set);
   }
 
   if (fishBounded) {
@@ -880,7 +898,8 @@ void Renderer::init_multi_glyphs(Settings* set)
   std::cout << "assign Data to nodes" << std::endl;
   // One more tuple per node for its prototype.
   std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
-    GroupByWinner(FindWinners(som, data, paramnum, true, buildThreads), data, glyphnum, 1);
+    GroupByWinner(FindWinners(som, data, paramnum, true, buildThreads), data, glyphnum, 1,
+                  sceneContents->nodeTuples);
   std::cout << "assignments made" << std::endl;
 
   // A data set wider than the SOM: the prototype has no value for the extra
@@ -925,7 +944,8 @@ void Renderer::renderExternData(Settings* set)
   std::cout << "assign Data to nodes" << std::endl;
   // Tuple k of the extra data set goes to the node that data tuple k wins.
   std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
-    GroupByWinner(FindWinners(som, data, paramnum, false, buildThreads), extra, glyphnum, 0);
+    GroupByWinner(FindWinners(som, data, paramnum, false, buildThreads), extra, glyphnum, 0,
+                  sceneContents->nodeTuples);
   std::cout << "assignments made" << std::endl;
 
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
@@ -1008,4 +1028,97 @@ void Renderer::set_som_positions(Settings* set)
       mainglyph[r * w + c]->SetOffset(c * d, default_height + (heights ? heights[r][c] : 0.0f),
                                       r * d);
   std::cout << "SOM offsets set - ready" << std::endl;
+}
+
+namespace {
+
+void HandlePickEvent(vtkObject*, unsigned long event, void* renderer, void* position)
+{
+  auto* self = static_cast<Renderer*>(renderer);
+  if (event == vtkMyInteractorStyleTerrain::PickRequestEvent && position) {
+    const int* at = static_cast<const int*>(position);
+    self->PickAt(at[0], at[1]);
+  } else if (event == vtkMyInteractorStyleTerrain::ClearPickEvent) {
+    self->ClearPick();
+  }
+}
+
+} // namespace
+
+void Renderer::ConnectPicking(vtkObject* style)
+{
+  vtkNew<vtkCallbackCommand> command;
+  command->SetCallback(HandlePickEvent);
+  command->SetClientData(this);
+  style->AddObserver(vtkMyInteractorStyleTerrain::PickRequestEvent, command);
+  style->AddObserver(vtkMyInteractorStyleTerrain::ClearPickEvent, command);
+}
+
+void Renderer::ForgetPick()
+{
+  const bool picked = scenePicker->GetCurrent().what != ScenePick::Nothing;
+  scenePicker->Reset();
+  sceneContents->Clear();
+  if (picked)
+    emit PickChanged();
+}
+
+void Renderer::FillPickMap(Settings* set)
+{
+  SceneContents& scene = *sceneContents;
+  scene.visType = set->getVisType();
+  scene.som = set->getSomDS();
+  scene.data = set->getDataset();
+  scene.extra = set->getMappingDataset();
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  const int entries = gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0;
+  scene.mapping.assign(set->getMapping(), set->getMapping() + entries);
+  scene.hsi = entries > 0 && GlyphWrapper::GetHSI(gtype);
+
+  ScenePickMap& map = scenePicker->GetMap();
+  for (int i = 0; i < glyphnum; ++i) {
+    FishCloud* cloud = mainglyph[i]->GetCloud();
+    if (!cloud)
+      continue;
+    for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
+      FishRef ref;
+      if (scene.FishOf(i, j, ref))
+        map.AddProp(cloud->GetSingle(j)->GetActor(), ref);
+    }
+  }
+  vtkActor* terrain = nullptr;
+  if (terrainActors) {
+    terrainActors->InitTraversal();
+    terrain = terrainActors->GetNextActor();
+  }
+  scenePicker->SetTerrain(terrain, grid);
+}
+
+void Renderer::PickAt(int x, int y)
+{
+  scenePicker->SetCurrent(scenePicker->Pick(x, y));
+  renwin->Render();
+  emit PickChanged();
+}
+
+void Renderer::ClearPick()
+{
+  scenePicker->SetCurrent(ScenePick());
+  renwin->Render();
+  emit PickChanged();
+}
+
+const ScenePick& Renderer::GetPick() const
+{
+  return scenePicker->GetCurrent();
+}
+
+std::string Renderer::DescribePick() const
+{
+  return PickReport::Describe(scenePicker->GetCurrent(), *sceneContents, grid);
+}
+
+ScenePick Renderer::PickQuery(double x, double y)
+{
+  return scenePicker->Pick(x, y);
 }

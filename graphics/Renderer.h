@@ -11,9 +11,13 @@
 class GlyphWrapper;
 class OffscreenContext;
 class Grid;
+class ScenePicker;
 class Settings;
+struct SceneContents;
+struct ScenePick;
 class vtkActorCollection;
 class vtkFloatArray;
+class vtkObject;
 class vtkPicker;
 class vtkRenderWindow;
 class vtkRenderWindowInteractor;
@@ -121,6 +125,24 @@ public:
   static std::vector<int> FindWinnersSequential(vtkFloatArray* som, vtkFloatArray* data,
                                                 int components, bool doubleSum);
 
+  // Picking. PickAt makes what lies under display point (x, y) of the view
+  // (VTK's display coordinates: pixels from the lower left corner) the
+  // current pick, marks it in the scene and redraws; nothing there (the
+  // background) clears the pick. The view's clicks, its "p" key and Escape
+  // come here. Camera moves keep the pick, a new Render(Settings*) clears it;
+  // PickChanged() follows every change.
+  void PickAt(int x, int y);
+  void ClearPick();
+  const ScenePick& GetPick() const;
+  // The current pick in words (PickReport), or a hint while there is none.
+  std::string DescribePick() const;
+  // What PickAt would pick, without changing anything.
+  ScenePick PickQuery(double x, double y);
+  ScenePicker* GetScenePicker() { return scenePicker.get(); }
+
+signals:
+  void PickChanged();
+
 public slots:
   Grid* GetGrid();
 
@@ -143,6 +165,13 @@ private:
   // Brings every fish surface of the scene up to date, in parallel; true with
   // the union of the visible fish actors' bounds when it did so.
   bool BuildSurfaces(double bounds[6]);
+  // Hands the style's pick requests to PickAt and ClearPick.
+  void ConnectPicking(vtkObject* style);
+  // Drops the pick and what the scene shows, before a new scene is built.
+  void ForgetPick();
+  // Records what the new scene shows and fills the pick map: every fish's
+  // actor back to its node, cloud index and data tuple; the terrain.
+  void FillPickMap(Settings* set);
 
   QWidget* vtkwidget;
   vtkRenderWindow* renwin;
@@ -161,6 +190,8 @@ private:
   std::function<void(int, int)> progress;
   // The terrain actors of the last positioning (held by the grid).
   vtkActorCollection* terrainActors = nullptr;
+  std::unique_ptr<ScenePicker> scenePicker;
+  std::unique_ptr<SceneContents> sceneContents;
 
   static Renderer* instance;
   static float default_height;

@@ -1,5 +1,8 @@
 #include "graphics/vtkMyInteractorStyleTerrain.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <vtkObjectFactory.h>
 #include <vtkRenderWindowInteractor.h>
 
@@ -21,8 +24,22 @@ void vtkMyInteractorStyleTerrain::OnChar()
   vtkRenderWindowInteractor* rwi = this->Interactor;
   if (!rwi)
     return;
+  const char* keySym = rwi->GetKeySym();
+  if (rwi->GetKeyCode() == 27 || (keySym && std::string(keySym) == "Escape"))
+  {
+    this->InvokeEvent(ClearPickEvent, nullptr);
+    return;
+  }
   switch (rwi->GetKeyCode())
   {
+    case 'p':
+    case 'P':
+    {
+      // Instead of the base style's pick, which outlines the prop it finds.
+      int at[2] = { rwi->GetEventPosition()[0], rwi->GetEventPosition()[1] };
+      this->InvokeEvent(PickRequestEvent, at);
+      break;
+    }
     case 'm':
     case 'M':
       // The base style would start or stop its animation timer here.
@@ -32,4 +49,41 @@ void vtkMyInteractorStyleTerrain::OnChar()
     default:
       Superclass::OnChar();
   }
+}
+
+void vtkMyInteractorStyleTerrain::OnLeftButtonDown()
+{
+  if (this->Interactor)
+  {
+    pressed = true;
+    dragged = false;
+    pressAt[0] = this->Interactor->GetEventPosition()[0];
+    pressAt[1] = this->Interactor->GetEventPosition()[1];
+  }
+  Superclass::OnLeftButtonDown();
+}
+
+void vtkMyInteractorStyleTerrain::OnMouseMove()
+{
+  if (pressed && this->Interactor)
+  {
+    const int* at = this->Interactor->GetEventPosition();
+    if (std::abs(at[0] - pressAt[0]) > ClickTolerance || std::abs(at[1] - pressAt[1]) > ClickTolerance)
+      dragged = true;
+  }
+  Superclass::OnMouseMove();
+}
+
+void vtkMyInteractorStyleTerrain::OnLeftButtonUp()
+{
+  Superclass::OnLeftButtonUp();
+  if (!pressed || !this->Interactor)
+    return;
+  pressed = false;
+  const int* at = this->Interactor->GetEventPosition();
+  if (dragged || std::abs(at[0] - pressAt[0]) > ClickTolerance ||
+    std::abs(at[1] - pressAt[1]) > ClickTolerance)
+    return;
+  int where[2] = { at[0], at[1] };
+  this->InvokeEvent(PickRequestEvent, where);
 }

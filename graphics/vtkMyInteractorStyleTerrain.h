@@ -1,13 +1,18 @@
 #ifndef SHOALMARK_GRAPHICS_VTKMYINTERACTORSTYLETERRAIN_H
 #define SHOALMARK_GRAPHICS_VTKMYINTERACTORSTYLETERRAIN_H
 
+#include <vtkCommand.h>
 #include <vtkInteractorStyleTerrain.h>
 
 #include <ostream>
 
 // VTK's terrain style (the camera circles the scene keeping the view up)
-// without its animation mode: "m"/"M" only redraw. Every other key and all
-// mouse handling are the terrain style's.
+// without its animation mode: "m"/"M" only redraw. A left click that does
+// not drag (press and release within ClickTolerance pixels) and the "p" key
+// ask for a pick at the pointer: the style invokes PickRequestEvent with the
+// display position (int[2]) and leaves the picking to its observers, as it
+// does with ClearPickEvent for Escape. Every other key and all mouse
+// handling are the terrain style's.
 class vtkMyInteractorStyleTerrain : public vtkInteractorStyleTerrain
 {
 public:
@@ -19,13 +24,29 @@ public:
   // Writes the class's revision line.
   void CollectRevisions(ostream& os);
 
+  enum
+  {
+    PickRequestEvent = vtkCommand::UserEvent + 301,
+    ClearPickEvent = vtkCommand::UserEvent + 302
+  };
+  // How far (in pixels, along either axis) the pointer may move between
+  // press and release for a click.
+  static const int ClickTolerance = 3;
+
   void OnChar() override;
+  void OnLeftButtonDown() override;
+  void OnMouseMove() override;
+  void OnLeftButtonUp() override;
 
 protected:
   vtkMyInteractorStyleTerrain() = default;
   ~vtkMyInteractorStyleTerrain() override = default;
 
 private:
+  bool pressed = false;
+  bool dragged = false;
+  int pressAt[2] = {0, 0};
+
   vtkMyInteractorStyleTerrain(const vtkMyInteractorStyleTerrain&) = delete;
   void operator=(const vtkMyInteractorStyleTerrain&) = delete;
 };

@@ -12,6 +12,7 @@
 #include "gui/TrainDialog.h"
 #include "graphics/WinnersTable.h"
 #include "gui/NameText.h"
+#include "gui/PickPanel.h"
 #include "gui/ViewSnapshot.h"
 
 #include <QAction>
@@ -130,6 +131,7 @@ Gui::Gui(QWidget* parent, const char* name)
   vtklayout->setSpacing(2);
   if (vtkwidget)
     vtklayout->addWidget(vtkwidget, 1);
+  vtklayout->addWidget(new PickPanel(ren, visFrame));
   std::cout << "render window done" << std::endl;
 
   tables = new GuiDataTables();

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 #include <vtkActor.h>
+#include <vtkCallbackCommand.h>
+#include <vtkCommand.h>
 #include <vtkCamera.h>
 #include <vtkImageData.h>
 #include <vtkIndent.h>
@@ -282,6 +284,84 @@ TEST(InteractionStyle, OtherKeysAndMouseActAsInTheBaseStyle)
   EXPECT_EQ(actors[0], 2);
   EXPECT_EQ(actors[0], actors[1]);
   EXPECT_EQ(frames[0], frames[1]);
+}
+
+// Clicks (press and release within the tolerance, however the pointer went
+// in between) and "p" ask for a pick at the pointer, Escape for clearing it;
+// drags only turn the camera, and no key asked for here ends the program.
+TEST(InteractionStyle, ClicksAndPAskForAPickEscapeForClearing)
+{
+  vtkNew<vtkMyInteractorStyleTerrain> style;
+  Scene scene(style);
+  ASSERT_TRUE(scene.exposed);
+  struct Heard
+  {
+    std::vector<std::array<int, 2>> picks;
+    int clears = 0;
+    int exits = 0;
+  } heard;
+  vtkNew<vtkCallbackCommand> listen;
+  listen->SetClientData(&heard);
+  listen->SetCallback([](vtkObject*, unsigned long event, void* client, void* call) {
+    auto* h = static_cast<Heard*>(client);
+    if (event == vtkMyInteractorStyleTerrain::PickRequestEvent)
+      h->picks.push_back({ static_cast<int*>(call)[0], static_cast<int*>(call)[1] });
+    else if (event == vtkMyInteractorStyleTerrain::ClearPickEvent)
+      ++h->clears;
+    else
+      ++h->exits;
+  });
+  style->AddObserver(vtkMyInteractorStyleTerrain::PickRequestEvent, listen);
+  style->AddObserver(vtkMyInteractorStyleTerrain::ClearPickEvent, listen);
+  scene.window->GetInteractor()->AddObserver(vtkCommand::ExitEvent, listen);
+  const int height = scene.window->GetSize()[1];
+
+  struct Case
+  {
+    QPoint press, via, release;
+    bool pick;
+  };
+  const Case cases[] = {
+    { { 100, 120 }, { 100, 120 }, { 100, 120 }, true },
+    { { 100, 120 }, { 102, 121 }, { 103, 117 }, true },   // within 3 pixels
+    { { 100, 120 }, { 102, 121 }, { 104, 120 }, false },  // 4 pixels
+    { { 100, 120 }, { 140, 100 }, { 100, 120 }, false },  // away and back
+  };
+  for (const Case& c : cases)
+  {
+    heard.picks.clear();
+    const CameraState before = scene.Camera();
+    QTest::mousePress(scene.widget, Qt::LeftButton, Qt::NoModifier, c.press);
+    QMouseEvent move(QEvent::MouseMove, c.via, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(scene.widget, &move);
+    QTest::mouseRelease(scene.widget, Qt::LeftButton, Qt::NoModifier, c.release);
+    ASSERT_EQ(heard.picks.size(), c.pick ? 1u : 0u) << c.release.x() << " " << c.release.y();
+    if (c.pick)
+    {
+      EXPECT_EQ(heard.picks[0][0], c.release.x());
+      EXPECT_EQ(heard.picks[0][1], height - 1 - c.release.y());
+    }
+    if (c.via == c.press)
+      ExpectSameCamera(scene.Camera(), before, "a click");
+    if (c.via.x() - c.press.x() > 10)
+    {
+      EXPECT_FALSE(SameCamera(scene.Camera(), before)) << "the drag did not turn the camera";
+    }
+  }
+
+  heard.picks.clear();
+  // Over the sphere, which the base style would outline.
+  QMouseEvent hover(QEvent::MouseMove, QPoint(150, 160), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(scene.widget, &hover);
+  scene.Key('p');
+  ASSERT_EQ(heard.picks.size(), 1u);
+  EXPECT_EQ(heard.picks[0][0], 150);
+  EXPECT_EQ(heard.picks[0][1], height - 1 - 160);
+  QTest::keyClick(scene.widget, Qt::Key_Escape);
+  EXPECT_EQ(heard.clears, 1);
+  EXPECT_EQ(heard.exits, 0);
+  // The base style's pick outline (on "p") is not drawn.
+  EXPECT_EQ(scene.renderer->GetActors()->GetNumberOfItems(), 1);
 }
 
 } // namespace

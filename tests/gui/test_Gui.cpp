@@ -143,7 +143,10 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
   EXPECT_EQ(vis->lineWidth(), 2);
   auto* vtklayout = vis->findChild<QHBoxLayout*>(QStringLiteral("vtk layout"));
   ASSERT_NE(vtklayout, nullptr);
-  EXPECT_EQ(vtklayout->count(), 1); // the render widget
+  // the render widget, and beside it the pick panel
+  ASSERT_EQ(vtklayout->count(), 2);
+  EXPECT_EQ(vtklayout->itemAt(0)->widget(), Renderer::GetMe()->GetWidget());
+  EXPECT_EQ(vtklayout->itemAt(1)->widget()->objectName(), "pick panel");
 
   auto* all = qobject_cast<QVBoxLayout*>(gui->layout());
   ASSERT_NE(all, nullptr);

@@ -1,0 +1,35 @@
+#ifndef SHOALMARK_GRAPHICS_SCENECONTENTS_H
+#define SHOALMARK_GRAPHICS_SCENECONTENTS_H
+
+#include <vtkType.h>
+
+#include <string>
+#include <vector>
+
+#include "graphics/ScenePickMap.h"
+
+// What the current scene shows, as far as telling a picked fish or
+// terrain point apart needs it: the record's type and data sets, the
+// mapping, and which data tuples each node's cloud shows.
+struct SceneContents
+{
+  // 0 single glyphs on SOM nodes, 1 data above SOM, 2 with extra data for
+  // mapping; anything else: no scene.
+  int visType = 3;
+  std::string som;
+  std::string data;
+  std::string extra;
+  // Per glyph parameter the component it shows, or -1.
+  std::vector<int> mapping;
+  bool hsi = false;
+  // Per node, the data tuples it wins, in data order (types 1 and 2).
+  std::vector<std::vector<vtkIdType>> nodeTuples;
+
+  void Clear() { *this = SceneContents(); }
+  // Fish `fish` of the cloud of node `node`; false when there is none.
+  bool FishOf(int node, int fish, FishRef& ref) const;
+  // How many tuples of the scene's data set node `node` wins.
+  vtkIdType TuplesWon(int node) const;
+};
+
+#endif
