@@ -1,7 +1,9 @@
 #include "gui/Gui.h"
 
+#include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "data/DataSetFiles.h"
 #include "data/Normalizer.h"
 #include "graphics/Renderer.h"
 #include "gui/GuiDataTables.h"
@@ -10,12 +12,14 @@
 #include "gui/ExportWinnersDialog.h"
 #include "gui/TrainDialog.h"
 #include "graphics/WinnersTable.h"
+#include "gui/RecentFolders.h"
 #include "gui/ViewSnapshot.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -27,6 +31,7 @@
 #include <QTimer>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -50,19 +55,32 @@ void Inform(QWidget* parent, const char* title, const char* text)
   QMessageBox::information(parent, QString::fromLatin1(title), QString::fromLatin1(text), QMessageBox::Ok);
 }
 
-// Qt's own dialog, so the program behaves the same on every desktop.
-QString AskForExistingFile(QWidget* parent, const char* name, const QString& directory)
+void Inform(QWidget* parent, const char* title, const QString& text)
+{
+  QMessageBox::information(parent, QString::fromLatin1(title), text, QMessageBox::Ok);
+}
+
+// Qt's own dialog, so the program behaves the same on every desktop. The
+// folder it starts in is the one this kind of dialog was last used in.
+QStringList AskForExistingFiles(
+  QWidget* parent, const char* name, const QString& kind, const QString& directory, bool several)
 {
   QFileDialog dialog(parent);
   dialog.setObjectName(QString::fromLatin1(name));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog.setViewMode(QFileDialog::List);
-  dialog.setDirectory(directory);
+  dialog.setDirectory(RecentFolders::Start(kind, directory));
   dialog.setModal(true);
-  if (dialog.exec() != QDialog::Accepted)
-    return QString();
-  return dialog.selectedFiles().value(0);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return QStringList();
+  RecentFolders::Remember(kind, dialog.selectedFiles().first());
+  return dialog.selectedFiles();
+}
+
+QString AskForExistingFile(QWidget* parent, const char* name, const QString& kind, const QString& directory)
+{
+  return AskForExistingFiles(parent, name, kind, directory, false).value(0);
 }
 
 QString NameOf(vtkFloatArray* array)
@@ -180,8 +198,8 @@ Gui::~Gui()
 
 void Gui::SaveView()
 {
-  QFileDialog dialog(this, QStringLiteral("Save view as image"), QDir::currentPath(),
-    QStringLiteral("PNG images (*.png)"));
+  QFileDialog dialog(this, QStringLiteral("Save view as image"),
+    RecentFolders::Start(QStringLiteral("image"), QDir::currentPath()), QStringLiteral("PNG images (*.png)"));
   dialog.setObjectName(QStringLiteral("save view dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -189,6 +207,7 @@ void Gui::SaveView()
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const QString fileName = dialog.selectedFiles().first();
+  RecentFolders::Remember(QStringLiteral("image"), fileName);
 
   const QStringList sizes = { QStringLiteral("1x (window size)"), QStringLiteral("2x"), QStringLiteral("3x") };
   bool ok = false;
@@ -229,24 +248,41 @@ bool Gui::AskForName(vtkFloatArray* array, const QString& label, const QString& 
 
 int Gui::AddDS()
 {
+  const QStringList files =
+    AskForExistingFiles(this, "sm file open dialog", QStringLiteral("add"), QDir::currentPath(), true);
+  for (const QString& file : files)
+    AddFile(file);
+  return 0;
+}
+
+void Gui::AddFile(const QString& filename)
+{
   DSContainer* store = DSContainer::GetMe();
-  DataReader reader;
-  const QString filename = AskForExistingFile(this, "sm file open dialog", QDir::currentPath());
-  if (filename.isEmpty())
-    return 0;
   try {
-    reader.Init();
-    reader.OpenFile(filename.toStdString());
-    vtkFloatArray* array = reader.GetDataArray();
-    const QString name = NameOf(array);
-    if (name.isEmpty() || IsStored(name)) {
-      const QString suggestion = name + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
-      if (!AskForName(array, QString::fromLatin1(collisionLabel), suggestion))
-        return 0;
+    const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(filename.toStdString());
+    if (store->GetNumberOfArrays() + int(sets.size()) > DSContainer::maxDataSets)
+      throw DSContainer::MaxDataSetNumberReachedException();
+    // All names are settled before anything is stored, so a file is stored whole or not at all.
+    QStringList names;
+    for (const DataSetFiles::Set& set : sets) {
+      vtkFloatArray* array = set.array;
+      const QString name = NameOf(array);
+      if (name.isEmpty() || IsStored(name) || names.contains(name)) {
+        const QString suggestion = name + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
+        for (;;) {
+          if (!AskForName(array, QString::fromLatin1(collisionLabel), suggestion))
+            return;
+          if (!names.contains(NameOf(array)))
+            break;
+        }
+      }
+      names << NameOf(array);
     }
-    std::cout << " ////////" << std::endl;
-    store->AddDS(array, reader.GetDimensionX(), reader.GetDimensionY(), reader.GetFormat());
-    Announce(NameOf(array));
+    for (const DataSetFiles::Set& set : sets) {
+      std::cout << " ////////" << std::endl;
+      store->AddDS(set.array, set.width, set.height, set.type);
+      Announce(NameOf(set.array));
+    }
   } catch (const DataReader::FileNotOpenedException&) {
     Inform(this, fileError, "File could not be opened for some reason.");
   } catch (const DataReader::WrongFormatException&) {
@@ -260,18 +296,21 @@ int Gui::AddDS()
       "that\ncould be read from file.\nAborting.");
   } catch (const DSContainer::MaxDataSetNumberReachedException&) {
     Inform(this, fileError, storeFull);
+  } catch (const CsvReader::FormatException& e) {
+    Inform(this, fileError,
+      QStringLiteral("Could not read \"%1\":\n%2").arg(QFileInfo(filename).fileName(), QString::fromUtf8(e.what())));
   } catch (const std::exception&) {
     // e.g. too little memory for the values; the program goes on
     Inform(this, fileError, strangeError);
   }
-  return 0;
 }
 
 int Gui::ImportDS()
 {
   DSContainer* store = DSContainer::GetMe();
   DataReader reader;
-  const QString filename = AskForExistingFile(this, "ml file import dialog", QStringLiteral("../data/"));
+  const QString filename =
+    AskForExistingFile(this, "ml file import dialog", QStringLiteral("import"), QStringLiteral("../data/"));
   if (filename.isEmpty())
     return 0;
   try {
@@ -299,17 +338,30 @@ void Gui::SaveDS()
     Inform(this, "Could not save", "No data set is selected. Select a data set and try again,\nplease.\n");
     return;
   }
-  QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"), QStringLiteral("../data/"));
+  QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"),
+    RecentFolders::Start(QStringLiteral("save"), QStringLiteral("../data/")));
   dialog.setObjectName(QStringLiteral("save file dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
+  QStringList filters;
+  for (const DataSetFiles::SaveType& type : DataSetFiles::SaveTypes())
+    filters << QString::fromLatin1(type.filter);
+  dialog.setNameFilters(filters);
+  // The chosen type's suffix is added to a name without one, before Qt asks about replacing a file.
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
+    const int i = std::max(0, int(filters.indexOf(filter)));
+    dialog.setDefaultSuffix(QString::fromLatin1(DataSetFiles::SaveTypes().at(std::size_t(i)).suffix));
+  });
   dialog.setModal(true);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const QString filename = dialog.selectedFiles().first();
+  RecentFolders::Remember(QStringLiteral("save"), filename);
+  const DataSetFiles::SaveType& type =
+    DataSetFiles::SaveTypes().at(std::size_t(std::max(0, int(filters.indexOf(dialog.selectedNameFilter())))));
   try {
-    DataReader::SaveFile(filename.toStdString(), tables->GetCurrentDS().toStdString());
+    type.Save(filename.toStdString(), tables->GetCurrentDS().toStdString());
   } catch (const DataReader::FileNotOpenedException&) {
     Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
   }

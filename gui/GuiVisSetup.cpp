@@ -8,6 +8,7 @@
 #include "graphics/Settings.h"
 #include "gui/AutoMapping.h"
 #include "gui/GuiMapping.h"
+#include "gui/RecentFolders.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -772,7 +773,7 @@ QString askSettingsFile(QWidget* parent, bool forSaving)
   QFileDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("Settings open dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setDirectory(QStringLiteral("../settings/"));
+  dialog.setDirectory(RecentFolders::Start(QStringLiteral("settings"), QStringLiteral("../settings/")));
   dialog.setViewMode(QFileDialog::List);
   dialog.setModal(true);
   if (forSaving)
@@ -788,7 +789,10 @@ QString askSettingsFile(QWidget* parent, bool forSaving)
   if (dialog.exec() != QDialog::Accepted)
     return QString();
   const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.first();
+  if (files.isEmpty())
+    return QString();
+  RecentFolders::Remember(QStringLiteral("settings"), files.first());
+  return files.first();
 }
 } // namespace
 
