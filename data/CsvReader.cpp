@@ -452,7 +452,9 @@ private:
 CsvReader::Table Parser::Run(long long fileSize)
 {
   const char* q = in.data;
-  if (!in.atEnd)
+  // Enough for the guess of the delimiter, or all of a small file: the guess
+  // then sees the same bytes however the file arrives.
+  while (!in.atEnd && std::size_t(in.end - q) <= sniffBytes + 3)
     in.More(q);
   // A byte-order mark says UTF-8; text has no zero bytes.
   if (in.end - q >= 3 && std::memcmp(q, "\xEF\xBB\xBF", 3) == 0)

@@ -215,6 +215,11 @@ TEST(CsvReader, AFileReadsInChunksAsTheSameTextInMemory)
                                          ", column 'value': 'oops' is not a number");
   }
   EXPECT_THROW(CsvReader::ReadFile(dir.Path("missing.csv")), CsvReader::FormatException);
+
+  // the delimiter is guessed from the same lines as in memory, the last one included
+  const CsvReader::Table small = CsvReader::ReadFile(dir.Write("small.csv", "a;b,c\n1;2"));
+  EXPECT_EQ(small.delimiter, ';');
+  EXPECT_EQ(Names(small.values), (std::vector<std::string>{ "a", "b,c" }));
 }
 
 TEST(CsvReader, WritesWhatReadsBackExactly)
