@@ -2,6 +2,7 @@
 // set..." by file type, and the folders the file dialogs remember.
 #include "data/DSContainer.h"
 #include "data/LabelTexts.h"
+#include "gui/DataSetValueModel.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
 #include "support/ModalAnswer.h"
@@ -114,6 +115,15 @@ TEST_F(DataSetFilesGui, SeveralFilesAtOnceEachStoredWholeOrWithItsOwnMessage)
   EXPECT_EQ(DSContainer::GetMe()->GetDSType(std::string("wine labels")), CLUSTER);
   EXPECT_EQ(LabelTexts::TextOf(labels, labels->GetValue(1)), "Grignolino");
   EXPECT_EQ(Stored("bad"), nullptr);
+
+  // the value list shows each label beside its value
+  QTreeWidget* table = gui->GetTables()->GetTable();
+  const QList<QTreeWidgetItem*> found =
+      table->findItems(QStringLiteral("wine labels"), Qt::MatchExactly, 1);
+  ASSERT_EQ(found.size(), 1);
+  table->setCurrentItem(found.first());
+  EXPECT_EQ(gui->GetTables()->GetDataModel()->CellText(1, 1).toStdString(), "1 (Grignolino)");
+  EXPECT_EQ(gui->GetTables()->GetDataModel()->CellText(2, 1).toStdString(), "0 (Barolo)");
 }
 
 TEST_F(DataSetFilesGui, CancellingTheNameOfOneSetStoresNothingOfItsFile)
