@@ -14,6 +14,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -156,6 +157,33 @@ private:
   long long size = 0;
   long long capacity = 0;
 };
+
+// Powers of ten exact in single precision.
+constexpr float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common "digits[.digits]" without exponent whose digits make at most
+// 2^24 and whose fraction has at most ten digits: both operands of the
+// division are exact floats, so its one rounding gives the nearest float,
+// as fast_float would. Returns the end of the number, or null to leave it
+// to fast_float.
+const char* shortDecimal(const char* s, const char* e, float& value)
+{
+  std::uint64_t m = 0;
+  int digits = 0;
+  const char* p = s;
+  for (; p < e && isDigit(*p); ++p, ++digits)
+    m = m * 10 + std::uint64_t(*p - '0');
+  int fraction = 0;
+  if (p < e && *p == '.')
+    for (++p; p < e && isDigit(*p); ++p, ++fraction)
+      m = m * 10 + std::uint64_t(*p - '0');
+  digits += fraction;
+  if (digits == 0 || digits > 18 || fraction > 10 || m > (std::uint64_t(1) << 24) ||
+      (p < e && (*p == 'e' || *p == 'E')))
+    return nullptr;
+  value = float(m) / exactPowers[fraction];
+  return p;
+}
 
 enum class Number
 {
@@ -577,8 +605,10 @@ CsvReader::Table Parser::Run(long long fileSize)
           if (*s == '-' || *s == '+')
             ++s;
           if (s < e && (isDigit(*s) || *s == '.')) {
-            float v;
-            const fast_float::from_chars_result r = fast_float::from_chars(s, e, v);
+            float v = 0;
+            fast_float::from_chars_result r{shortDecimal(s, e, v), std::errc()};
+            if (!r.ptr)
+              r = fast_float::from_chars(s, e, v);
             if (r.ec == std::errc() && !std::isinf(v) && r.ptr != e &&
                 (*r.ptr == delim || *r.ptr == '\n' ||
                  (*r.ptr == '\r' && r.ptr + 1 < e && r.ptr[1] == '\n'))) {

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,37 @@ TEST(CsvReader, RefusesWithTheFirstPlaceAtFault)
   }
 }
 
+// Every number reads as the nearest float, as strtof gives it, whatever its
+// shape: short decimals take a quicker path than long ones and exponents.
+TEST(CsvReader, NumbersReadAsTheNearestFloat)
+{
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> digit(0, 9), count(0, 12), shape(0, 9);
+  std::string text = "x\n";
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 50000; ++i) {
+    std::string n = shape(random) == 0 ? "-" : (shape(random) == 0 ? "+" : "");
+    const int before = count(random) % 10;
+    const int after = count(random);
+    for (int d = 0; d < before; ++d)
+      n += char('0' + digit(random));
+    if (after > 0 || before == 0)
+      n += '.';
+    for (int d = 0; d < std::max(after, before == 0 ? 1 : 0); ++d)
+      n += char('0' + digit(random));
+    if (shape(random) == 0)
+      n += "e" + std::to_string(digit(random) - 5);
+    numbers.push_back(n);
+    text += n + "\n";
+  }
+  const CsvReader::Table t = CsvReader::ReadBuffer(text.data(), text.size());
+  ASSERT_EQ(t.values->GetNumberOfValues(), vtkIdType(numbers.size()));
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const float expected = std::strtof(numbers[i].c_str(), nullptr);
+    ASSERT_EQ(t.values->GetValue(vtkIdType(i)), expected) << numbers[i];
+  }
+}
+
 TEST(CsvReader, RefusesMoreThanTwoToTheTwentyColumns)
 {
   std::string row;
@@ -219,7 +253,7 @@ TEST(CsvReader, AFileReadsInChunksAsTheSameTextInMemory)
   // the delimiter is guessed from the same lines as in memory, the last one included
   const CsvReader::Table small = CsvReader::ReadFile(dir.Write("small.csv", "a;b,c\n1;2"));
   EXPECT_EQ(small.delimiter, ';');
-  EXPECT_EQ(Names(small.values), (std::vector<std::string>{ "a", "b,c" }));
+  EXPECT_EQ(Names(small.values), (std::vector<std::string>{"a", "b,c"}));
 }
 
 TEST(CsvReader, WritesWhatReadsBackExactly)
