@@ -576,8 +576,8 @@ void Gui::ExportWinners()
       QMessageBox::Ok);
     return;
   }
-  QFileDialog dialog(this, QStringLiteral("Export winners"), QStringLiteral("../data/"),
-    QStringLiteral("CSV files (*.csv)"));
+  QFileDialog dialog(this, QStringLiteral("Export winners"),
+    RecentFolders::Start(QStringLiteral("winners"), QStringLiteral("../data/")), QStringLiteral("CSV files (*.csv)"));
   dialog.setObjectName(QStringLiteral("export winners file dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -586,6 +586,7 @@ void Gui::ExportWinners()
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const QString path = dialog.selectedFiles().first();
+  RecentFolders::Remember(QStringLiteral("winners"), path);
   const std::string text = WinnersTable::Csv(som, store->GetSOMwidth(somName), data, choice.GetHits());
   if (!WinnersTable::Write(path.toStdString(), text))
     Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
