@@ -722,7 +722,8 @@ CsvReader::Table Parser::Run(long long fileSize)
 void putField(std::string& out, const std::string& s)
 {
   const bool quote = s.empty() || s.find_first_of(",;\t\"\r\n") != std::string::npos ||
-                     s.front() == ' ' || s.back() == ' ' || s == "NA";
+                     s.front() == ' ' || s.back() == ' ' || s == "NA" ||
+                     s.compare(0, 3, "\xEF\xBB\xBF") == 0; // not taken for a byte-order mark
   if (!quote) {
     out += s;
     return;

@@ -261,18 +261,22 @@ TEST(CsvReader, WritesWhatReadsBackExactly)
   ScratchDir dir;
   vtkNew<vtkFloatArray> a;
   a->SetNumberOfComponents(3);
-  a->SetComponentName(0, "alcohol");
+  a->SetComponentName(0, "\xEF\xBB\xBF"
+                         "alcohol"); // begins like a byte-order mark
   a->SetComponentName(1, "odd, \"name\"");
   const float values[] = {13.2f, 1.0f / 3.0f, -1e-30f, 1e30f, 0.0f, 123456.789f};
   for (float v : values)
     a->InsertNextValue(v);
   ASSERT_TRUE(CsvReader::WriteFile(dir.Path("out.csv"), a));
   EXPECT_EQ(ScratchDir::Read(dir.Path("out.csv"))
-                .rfind("alcohol,\"odd, \"\"name\"\"\",component 2\n13.2,", 0),
+                .rfind("\"\xEF\xBB\xBF"
+                       "alcohol\",\"odd, \"\"name\"\"\",component 2\n13.2,",
+                       0),
             0u);
   const CsvReader::Table back = CsvReader::ReadFile(dir.Path("out.csv"));
-  EXPECT_EQ(Names(back.values),
-            (std::vector<std::string>{"alcohol", "odd, \"name\"", "component 2"}));
+  EXPECT_EQ(Names(back.values), (std::vector<std::string>{"\xEF\xBB\xBF"
+                                                          "alcohol",
+                                                          "odd, \"name\"", "component 2"}));
   EXPECT_EQ(Values(back.values), std::vector<float>(std::begin(values), std::end(values)));
 
   // a labels set is written as its texts, and reads back as labels
