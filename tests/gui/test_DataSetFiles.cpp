@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <vtkFloatArray.h>
+#include <vtkSmartPointer.h>
 
 namespace {
 const char* const wine =
@@ -144,6 +145,23 @@ TEST_F(DataSetFilesGui, CancellingTheNameOfOneSetStoresNothingOfItsFile)
   EXPECT_EQ(added.count(), 0);
   EXPECT_EQ(Stored("wine 2"), nullptr);
   EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 2);
+}
+
+TEST_F(DataSetFilesGui, AFileWhoseSetsDoNotAllFitTheStoreStoresNone)
+{
+  for (int i = 0; i < DSContainer::maxDataSets - 1; ++i) {
+    vtkSmartPointer<vtkFloatArray> a = vtkSmartPointer<vtkFloatArray>::New();
+    a->SetName(("filler " + std::to_string(i)).c_str());
+    DSContainer::GetMe()->AddDS(a, DATA);
+  }
+  ModalAnswer answer(
+      {ModalAnswer::ChooseFile(Write(QStringLiteral("wine.csv"), wine)), ModalAnswer::Accept()});
+  gui->AddDS();
+  ASSERT_EQ(answer.seen().size(), 2u);
+  EXPECT_EQ(answer.seen()[1].text,
+            "There are already 256 data sets in your data set list.\nCan not add more. Aborting.");
+  EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), DSContainer::maxDataSets - 1);
+  EXPECT_EQ(Stored("wine"), nullptr);
 }
 
 TEST_F(DataSetFilesGui, SavingAsCsvWritesTheComponentNames)
