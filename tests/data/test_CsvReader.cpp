@@ -313,6 +313,14 @@ TEST_F(DataSetFilesTest, ACsvFileGivesADataSetAndALabelsSet)
   EXPECT_EQ(sets[1].type, CLUSTER);
   EXPECT_EQ(LabelTexts::TextOf(sets[1].array, sets[1].array->GetValue(1)), "Barbera");
 
+  // several label columns are told apart by their headers
+  const std::vector<DataSetFiles::Set> two =
+      DataSetFiles::Read(dir.Write("two.csv", "class,v,colour\nA,1,red\nB,2,red\n"));
+  ASSERT_EQ(two.size(), 3u);
+  EXPECT_STREQ(two[1].array->GetName(), "two class labels");
+  EXPECT_STREQ(two[2].array->GetName(), "two colour labels");
+  EXPECT_EQ(LabelTexts::Get(two[2].array), (std::vector<std::string>{"red"}));
+
   // a native file of another version stays a native file's fault
   dir.Write("old.sm", "ShoalMark 0.2\nDATA\nx\n1\n1\n1\n");
   EXPECT_THROW(DataSetFiles::Read(dir.Path("old.sm")), DataReader::WrongFormatException);
