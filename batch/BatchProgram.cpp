@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vtkCamera.h>
@@ -25,7 +26,9 @@
 #include <vtkWindowToImageFilter.h>
 
 #include "data/DSContainer.h"
+#include "data/CsvReader.h"
 #include "data/DataReader.h"
+#include "data/DataSetFiles.h"
 #include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomTrainer.h"
@@ -156,22 +159,57 @@ std::string FreeName(std::string wanted)
 
 // Reads a data set file of any format the program knows into the store;
 // returns the stored name.
+std::string StoreSet(DataSetFiles::Set set)
+{
+  const std::string name = FreeName(set.array->GetName() ? set.array->GetName() : "");
+  set.array->SetName(name.c_str());
+  DSContainer::GetMe()->AddDS(set.array, set.width, set.height, set.type);
+  return name;
+}
+
+// Reads a data set file of any format the program knows into the store;
+// returns the stored name of its first set (a CSV file's numbers, not its
+// labels). Standard input ("-") and pipes are read as native files.
 std::string Load(const std::string& path)
 {
   if (path != "-" && access(path.c_str(), R_OK) != 0)
     throw Refusal(path + ": " + std::strerror(errno));
-  DataReader reader;
+  struct stat info;
+  const bool regular = path != "-" && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   try {
-    try {
+    if (!regular) {
+      DataReader reader;
       reader.Init();
       reader.OpenFile(path == "-" ? std::string("/dev/stdin") : path);
-      NamesFile::Read(path, reader.GetDataArray());
-    } catch (const DataReader::WrongFormatException&) {
-      reader.Init();
-      reader.ReadMLFile(path);
+      return StoreSet({reader.GetDataArray(), reader.GetFormat(), reader.GetDimensionX(),
+                       reader.GetDimensionY()});
     }
+    std::vector<DataSetFiles::Set> sets;
+    try {
+      sets = DataSetFiles::Read(path);
+    } catch (const CsvReader::FormatException& csv) {
+      // Not text: perhaps the ML format, compressed or not.
+      DataReader reader;
+      try {
+        reader.Init();
+        reader.ReadMLFile(path);
+      } catch (const DataReader::WrongMLFormatException&) {
+        throw Refusal(path + ": neither a data set file nor delimited text (" + csv.what() + ")");
+      }
+      sets.push_back({reader.GetDataArray(), reader.GetFormat(), reader.GetDimensionX(),
+                      reader.GetDimensionY()});
+    }
+    std::string first;
+    for (DataSetFiles::Set& set : sets) {
+      const std::string name = StoreSet(set);
+      if (first.empty())
+        first = name;
+    }
+    return first;
   } catch (const DataReader::FileNotOpenedException&) {
     throw Refusal(path + ": the file could not be opened");
+  } catch (const DataReader::WrongFormatException&) {
+    throw Refusal(path + ": not in \"ShoalMark 0.1\" format");
   } catch (const DataReader::WrongMLFormatException&) {
     throw Refusal(path + ": not a data set file this program reads");
   } catch (const DataReader::UnknownDSTypeException&) {
@@ -181,19 +219,17 @@ std::string Load(const std::string& path)
   } catch (const DataReader::NotFiniteException& e) {
     throw Refusal(path + ": " + e.reason());
   }
-  vtkFloatArray* array = reader.GetDataArray();
-  const std::string name = FreeName(array->GetName() ? array->GetName() : "");
-  array->SetName(name.c_str());
-  DSContainer::GetMe()->AddDS(array, reader.GetDimensionX(), reader.GetDimensionY(),
-                              reader.GetFormat());
-  return name;
 }
 
+// Writes by the file's extension: ".csv" as CSV, anything else natively.
 void Save(const std::string& name, const std::string& path, bool inPlace)
 {
+  const bool csv = path.size() >= 4 && path.compare(path.size() - 4, 4, ".csv") == 0;
   try {
-    DataReader::SaveFile(path, name, inPlace);
-    NamesFile::Write(path, DSContainer::GetMe()->GetDS(name));
+    if (csv)
+      DataSetFiles::SaveCsv(path, name, inPlace);
+    else
+      DataSetFiles::SaveNative(path, name, inPlace);
   } catch (const DataReader::InPlaceOnlyException&) {
     throw Refusal(path + ": this folder takes no new files; --in-place overwrites the file in "
                          "place, without a safety copy");

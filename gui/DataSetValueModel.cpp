@@ -1,6 +1,7 @@
 #include "gui/DataSetValueModel.h"
 
 #include "data/ComponentNames.h"
+#include "data/LabelTexts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@ void DataSetValueModel::SetArray(vtkFloatArray* a)
   array = a;
   order.clear();
   order.shrink_to_fit();
+  labelTexts = LabelTexts::Get(a);
   if (a) {
     tuples = static_cast<int>(std::min<vtkIdType>(a->GetNumberOfTuples(), INT32_MAX));
     components = a->GetNumberOfComponents();
@@ -55,6 +57,13 @@ QString DataSetValueModel::CellText(int row, int column) const
   char text[32];
   std::snprintf(text, sizeof text, "%g",
     static_cast<double>(array->GetValue(static_cast<vtkIdType>(tuple) * components + column - 1)));
+  if (!labelTexts.empty()) {
+    const int i = LabelTexts::IndexOf(array->GetValue(static_cast<vtkIdType>(tuple) * components + column - 1),
+      static_cast<int>(labelTexts.size()));
+    if (i >= 0)
+      return QString::fromLatin1(text) + QStringLiteral(" (") +
+        QString::fromStdString(labelTexts[static_cast<size_t>(i)]) + QLatin1Char(')');
+  }
   return QString::fromLatin1(text);
 }
 

@@ -2,13 +2,15 @@
 #define SHOALMARK_GUI_DATASETVALUEMODEL_H
 
 #include <QAbstractTableModel>
+#include <string>
 #include <vector>
 #include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
 
 
 // The values of one data set as a table: column "ID" holds the tuple index,
-// column j+1 component j in %g notation. Cells are formatted when the view
+// column j+1 component j in %g notation (a labels set's value followed by its
+// label, "0.5 (Grignolino)"). Cells are formatted when the view
 // asks for them, straight from the float array, so a data set of millions of
 // tuples costs no copy. Sorting reorders a row index only.
 class DataSetValueModel : public QAbstractTableModel
@@ -42,6 +44,8 @@ private:
   int components = 0;
   // Empty while the rows are in tuple order; otherwise row -> tuple.
   std::vector<int> order;
+  // The class names of a labels set (LabelTexts), shown beside its values.
+  std::vector<std::string> labelTexts;
 };
 
 #endif

@@ -1,8 +1,10 @@
 #include "gui/Gui.h"
 
+#include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
 #include "data/NamesFile.h"
+#include "data/DataSetFiles.h"
 #include "data/Normalizer.h"
 #include "graphics/Renderer.h"
 #include "gui/GuiDataTables.h"
@@ -13,6 +15,7 @@
 #include "graphics/WinnersTable.h"
 #include "gui/NameText.h"
 #include "gui/PickPanel.h"
+#include "gui/RecentFolders.h"
 #include "gui/ViewSnapshot.h"
 
 #include <QAction>
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -31,6 +35,7 @@
 #include <QTimer>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -56,19 +61,32 @@ void Inform(QWidget* parent, const char* title, const char* text)
   QMessageBox::information(parent, QString::fromLatin1(title), QString::fromLatin1(text), QMessageBox::Ok);
 }
 
-// Qt's own dialog, so the program behaves the same on every desktop.
-QString AskForExistingFile(QWidget* parent, const char* name, const QString& directory)
+void Inform(QWidget* parent, const char* title, const QString& text)
+{
+  QMessageBox::information(parent, QString::fromLatin1(title), text, QMessageBox::Ok);
+}
+
+// Qt's own dialog, so the program behaves the same on every desktop. The
+// folder it starts in is the one this kind of dialog was last used in.
+QStringList AskForExistingFiles(
+  QWidget* parent, const char* name, const QString& kind, const QString& directory, bool several)
 {
   QFileDialog dialog(parent);
   dialog.setObjectName(QString::fromLatin1(name));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dialog.setViewMode(QFileDialog::List);
-  dialog.setDirectory(directory);
+  dialog.setDirectory(RecentFolders::Start(kind, directory));
   dialog.setModal(true);
-  if (dialog.exec() != QDialog::Accepted)
-    return QString();
-  return dialog.selectedFiles().value(0);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return QStringList();
+  RecentFolders::Remember(kind, dialog.selectedFiles().first());
+  return dialog.selectedFiles();
+}
+
+QString AskForExistingFile(QWidget* parent, const char* name, const QString& kind, const QString& directory)
+{
+  return AskForExistingFiles(parent, name, kind, directory, false).value(0);
 }
 
 std::string NameOf(vtkFloatArray* array)
@@ -217,8 +235,8 @@ void Gui::SaveView()
     Inform(this, "Nothing to save", "There is no rendered view yet. Render glyphs first, please.");
     return;
   }
-  QFileDialog dialog(this, QStringLiteral("Save view as image"), QDir::currentPath(),
-    QStringLiteral("PNG images (*.png)"));
+  QFileDialog dialog(this, QStringLiteral("Save view as image"),
+    RecentFolders::Start(QStringLiteral("image"), QDir::currentPath()), QStringLiteral("PNG images (*.png)"));
   dialog.setObjectName(QStringLiteral("save view dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -226,6 +244,7 @@ void Gui::SaveView()
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const QString fileName = dialog.selectedFiles().first();
+  RecentFolders::Remember(QStringLiteral("image"), fileName);
 
   const QStringList sizes = { QStringLiteral("1x (window size)"), QStringLiteral("2x"), QStringLiteral("3x") };
   bool ok = false;
@@ -266,26 +285,47 @@ bool Gui::AskForName(vtkFloatArray* array, const QString& label, const QString& 
 
 int Gui::AddDS()
 {
+  const QStringList files =
+    AskForExistingFiles(this, "sm file open dialog", QStringLiteral("add"), QDir::currentPath(), true);
+  for (const QString& file : files)
+    AddFile(file);
+  return 0;
+}
+
+void Gui::AddFile(const QString& filename)
+{
   DSContainer* store = DSContainer::GetMe();
-  DataReader reader;
-  const QString filename = AskForExistingFile(this, "sm file open dialog", QDir::currentPath());
-  if (filename.isEmpty() || !IsRegularFile(this, filename))
-    return 0;
+  if (!IsRegularFile(this, filename))
+    return;
   try {
-    reader.Init();
-    reader.OpenFile(filename.toStdString());
-    NamesFile::Read(filename.toStdString(), reader.GetDataArray());
-    vtkFloatArray* array = reader.GetDataArray();
-    const std::string name = NameOf(array);
-    if (name.empty() || IsTaken(name)) {
-      const QString suggestion =
-          NameText::ToText(name) + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
-      if (!AskForName(array, QString::fromLatin1(collisionLabel), suggestion))
-        return 0;
+    const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(filename.toStdString());
+    if (store->GetNumberOfArrays() + int(sets.size()) > DSContainer::maxDataSets)
+      throw DSContainer::MaxDataSetNumberReachedException();
+    // All names are settled before anything is stored, so a file is stored whole or not at all.
+    std::vector<std::string> names;
+    auto settled = [&](const std::string& name) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const DataSetFiles::Set& set : sets) {
+      vtkFloatArray* array = set.array;
+      const std::string name = NameOf(array);
+      if (name.empty() || IsTaken(name) || settled(name)) {
+        const QString suggestion =
+            NameText::ToText(name) + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
+        for (;;) {
+          if (!AskForName(array, QString::fromLatin1(collisionLabel), suggestion))
+            return;
+          if (!settled(NameOf(array)))
+            break;
+        }
+      }
+      names.push_back(NameOf(array));
     }
-    std::cout << " ////////" << std::endl;
-    store->AddDS(array, reader.GetDimensionX(), reader.GetDimensionY(), reader.GetFormat());
-    Announce(NameOf(array));
+    for (const DataSetFiles::Set& set : sets) {
+      std::cout << " ////////" << std::endl;
+      store->AddDS(set.array, set.width, set.height, set.type);
+      Announce(NameOf(set.array));
+    }
   } catch (const DataReader::FileNotOpenedException&) {
     Inform(this, fileError, "File could not be opened for some reason.");
   } catch (const DataReader::WrongFormatException&) {
@@ -299,18 +339,21 @@ int Gui::AddDS()
       "that\ncould be read from file.\nAborting.");
   } catch (const DSContainer::MaxDataSetNumberReachedException&) {
     Inform(this, fileError, storeFull);
+  } catch (const CsvReader::FormatException& e) {
+    Inform(this, fileError,
+      QStringLiteral("Could not read \"%1\":\n%2").arg(QFileInfo(filename).fileName(), QString::fromUtf8(e.what())));
   } catch (const std::exception&) {
     // e.g. too little memory for the values; the program goes on
     Inform(this, fileError, strangeError);
   }
-  return 0;
 }
 
 int Gui::ImportDS()
 {
   DSContainer* store = DSContainer::GetMe();
   DataReader reader;
-  const QString filename = AskForExistingFile(this, "ml file import dialog", QStringLiteral("../data/"));
+  const QString filename =
+    AskForExistingFile(this, "ml file import dialog", QStringLiteral("import"), QStringLiteral("../data/"));
   if (filename.isEmpty() || !IsRegularFile(this, filename))
     return 0;
   try {
@@ -345,24 +388,36 @@ void Gui::SaveDS()
     return;
   }
   QString filename;
+  const DataSetFiles::SaveType* type = nullptr;
   {
     // Gone before any box of the save itself comes up.
     QFileDialog dialog(this, QStringLiteral("Choose a filename to save under"),
-                       QStringLiteral("../data/"));
+                       RecentFolders::Start(QStringLiteral("save"), QStringLiteral("../data/")));
     dialog.setObjectName(QStringLiteral("save file dialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const DataSetFiles::SaveType& t : DataSetFiles::SaveTypes())
+      filters << QString::fromLatin1(t.filter);
+    dialog.setNameFilters(filters);
+    // The chosen type's suffix is added to a name without one, before Qt asks about replacing a file.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
+      const int i = std::max(0, int(filters.indexOf(filter)));
+      dialog.setDefaultSuffix(QString::fromLatin1(DataSetFiles::SaveTypes().at(std::size_t(i)).suffix));
+    });
     dialog.setModal(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
       return;
     filename = dialog.selectedFiles().first();
+    RecentFolders::Remember(QStringLiteral("save"), filename);
+    type = &DataSetFiles::SaveTypes().at(
+        std::size_t(std::max(0, int(filters.indexOf(dialog.selectedNameFilter())))));
   }
   bool inPlace = false;
   for (;;) {
     try {
-      DataReader::SaveFile(filename.toStdString(), name, inPlace);
-      NamesFile::Write(filename.toStdString(), DSContainer::GetMe()->GetDS(name));
+      type->Save(filename.toStdString(), name, inPlace);
     } catch (const DataReader::InPlaceOnlyException&) {
       if (!inPlace && QMessageBox::question(this, QStringLiteral("Save in place?"),
                                             QString::fromLatin1(inPlaceQuestion),
@@ -600,8 +655,8 @@ void Gui::ExportWinners()
       QMessageBox::Ok);
     return;
   }
-  QFileDialog dialog(this, QStringLiteral("Export winners"), QStringLiteral("../data/"),
-    QStringLiteral("CSV files (*.csv)"));
+  QFileDialog dialog(this, QStringLiteral("Export winners"),
+    RecentFolders::Start(QStringLiteral("winners"), QStringLiteral("../data/")), QStringLiteral("CSV files (*.csv)"));
   dialog.setObjectName(QStringLiteral("export winners file dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -610,6 +665,7 @@ void Gui::ExportWinners()
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const QString path = dialog.selectedFiles().first();
+  RecentFolders::Remember(QStringLiteral("winners"), path);
   const std::string text = WinnersTable::Csv(som, store->GetSOMwidth(somName), data, choice.GetHits());
   if (!WinnersTable::Write(path.toStdString(), text))
     Inform(this, "Could not open file", "The filename you specified could not be written to.\n");

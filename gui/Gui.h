@@ -57,6 +57,8 @@ private:
   // renamed on success.
   bool AskForName(vtkFloatArray* array, const QString& label, const QString& suggestion);
   void Announce(const std::string& name);
+  // "Add data set..." for one file: its data sets are stored together or not at all.
+  void AddFile(const QString& filename);
 
   GuiDataTables* tables = nullptr;
   GuiVisSetup* setup = nullptr;

@@ -10,6 +10,7 @@
 #include "gui/AutoMapping.h"
 #include "gui/GuiMapping.h"
 #include "gui/NameText.h"
+#include "gui/RecentFolders.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -869,7 +870,7 @@ QString askSettingsFile(QWidget* parent, bool forSaving)
   QFileDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("Settings open dialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setDirectory(QStringLiteral("../settings/"));
+  dialog.setDirectory(RecentFolders::Start(QStringLiteral("settings"), QStringLiteral("../settings/")));
   dialog.setViewMode(QFileDialog::List);
   dialog.setModal(true);
   if (forSaving)
@@ -885,7 +886,10 @@ QString askSettingsFile(QWidget* parent, bool forSaving)
   if (dialog.exec() != QDialog::Accepted)
     return QString();
   const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.first();
+  if (files.isEmpty())
+    return QString();
+  RecentFolders::Remember(QStringLiteral("settings"), files.first());
+  return files.first();
 }
 } // namespace
 

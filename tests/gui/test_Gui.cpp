@@ -244,7 +244,7 @@ TEST_F(GuiTest, AddingAFileStoresItAndAnnouncesItTwice)
   EXPECT_TRUE(answer.done());
   EXPECT_EQ(dialogName, "sm file open dialog");
   EXPECT_EQ(dialogDir, QDir::currentPath());
-  EXPECT_EQ(mode, QFileDialog::ExistingFile);
+  EXPECT_EQ(mode, QFileDialog::ExistingFiles); // several files at once
   EXPECT_EQ(view, QFileDialog::List);
   EXPECT_FALSE(native);
 

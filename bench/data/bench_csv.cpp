@@ -1,0 +1,183 @@
+// shoalmark-bench: own-main
+// Reading a CSV file of 1,000,000 rows x 10 numeric columns with a header,
+// against pandas' read_csv (C engine) on the same file in the same run
+// (pandas from bench/setup-baselines.sh). Peak memory of ReadFile is measured
+// in a child process of its own.
+#include "data/CsvReader.h"
+
+#include <vtkFloatArray.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int rows = 1000000;
+constexpr int columns = 10;
+constexpr int rounds = 5;
+
+long statusKb(const char* field)
+{
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(field);
+  while (std::getline(status, line))
+    if (line.compare(0, length, field) == 0)
+      return std::atol(line.c_str() + length + 1);
+  return -1;
+}
+
+void makeFile(const std::string& path)
+{
+  vtkFloatArray* array = vtkFloatArray::New();
+  array->SetNumberOfComponents(columns);
+  array->SetNumberOfTuples(rows);
+  for (int c = 0; c < columns; ++c)
+    array->SetComponentName(c, ("feature " + std::to_string(c)).c_str());
+  std::mt19937 random(42);
+  // Values of a few digits either side of the point, as measurements come.
+  std::uniform_int_distribution<int> digits(-99999, 99999);
+  for (vtkIdType i = 0; i < array->GetNumberOfValues(); ++i)
+    array->SetValue(i, float(digits(random)) / 1000.0f);
+  CsvReader::WriteFile(path, array);
+  array->Delete();
+}
+
+double readOnce(const std::string& path, long long& values)
+{
+  const auto start = std::chrono::steady_clock::now();
+  const CsvReader::Table t = CsvReader::ReadFile(path);
+  const auto end = std::chrono::steady_clock::now();
+  values = t.values ? (long long)t.values->GetNumberOfValues() : 0;
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// pandas' fastest of `rounds` reads in ms, or a negative value without pandas.
+double pandasMs(const std::string& path)
+{
+  const std::string script = "import time, sys, pandas\n"
+                             "best = 1e30\n"
+                             "for _ in range(" +
+                             std::to_string(rounds) +
+                             "):\n"
+                             "    t = time.perf_counter()\n"
+                             "    d = pandas.read_csv(sys.argv[1], engine='c')\n"
+                             "    best = min(best, time.perf_counter() - t)\n"
+                             "    assert d.shape == (" +
+                             std::to_string(rows) + ", " + std::to_string(columns) +
+                             ")\n"
+                             "print(best * 1000)\n";
+  const std::string scriptPath = path + ".py";
+  std::ofstream(scriptPath) << script;
+  // Debian's interpreter, which Debian's pandas belongs to.
+  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const std::string command = python + " " + scriptPath + " " + path + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p)
+    return -1;
+  double ms = -1;
+  if (std::fscanf(p, "%lf", &ms) != 1)
+    ms = -1;
+  return pclose(p) == 0 ? ms : -1;
+}
+
+int peakChild(const std::string& path)
+{
+  const long before = statusKb("VmRSS:");
+  long long values = 0;
+  readOnce(path, values);
+  std::printf("%ld %ld %lld\n", before, statusKb("VmHWM:"), values);
+  return 0;
+}
+
+bool measurePeak(const std::string& path, long& beforeKb, long& peakKb, long long& values)
+{
+  int pipes[2];
+  if (pipe(pipes) != 0)
+    return false;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipes[1], STDOUT_FILENO);
+    close(pipes[0]);
+    close(pipes[1]);
+    execl("/proc/self/exe", "bench_csv", "--peak-child", path.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  close(pipes[1]);
+  char text[256] = {0};
+  const ssize_t got = read(pipes[0], text, sizeof text - 1);
+  close(pipes[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         std::sscanf(text, "%ld %ld %lld", &beforeKb, &peakKb, &values) == 3;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+  if (argc == 3 && std::string(argv[1]) == "--peak-child")
+    return peakChild(argv[2]);
+
+  std::string pattern = (fs::temp_directory_path() / "shoalmark-bench-XXXXXX").string();
+  if (!mkdtemp(&pattern[0])) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path workDir = pattern;
+  const std::string path = (workDir / "data.csv").string();
+  makeFile(path);
+  std::printf("CSV file: %d rows x %d columns with a header, %.1f MB; %u cores\n", rows, columns,
+              double(fs::file_size(path)) / 1e6, std::thread::hardware_concurrency());
+
+  // Both read the file once before timing, so both meet it in the page cache.
+  long long values = 0;
+  readOnce(path, values);
+  std::vector<double> ours;
+  for (int r = 0; r < rounds; ++r)
+    ours.push_back(readOnce(path, values));
+  const double pandas = pandasMs(path);
+  // ShoalMark again after pandas, in case the machine's load moved meanwhile.
+  for (int r = 0; r < rounds; ++r)
+    ours.push_back(readOnce(path, values));
+  const double best = *std::min_element(ours.begin(), ours.end());
+  std::sort(ours.begin(), ours.end());
+  std::printf("CsvReader::ReadFile: fastest %.1f ms, median %.1f ms of %zu reads (%lld values)\n",
+              best, ours[ours.size() / 2], ours.size(), values);
+  int status = 0;
+  if (pandas > 0) {
+    std::printf("pandas.read_csv (C engine): fastest %.1f ms of %d reads\n", pandas, rounds);
+    std::printf("read: ReadFile is %.2fx faster than pandas.read_csv (target >= 2x)\n",
+                pandas / best);
+  } else {
+    std::printf("pandas.read_csv: not available (run bench/setup-baselines.sh)\n");
+    status = 2;
+  }
+
+  long beforeKb = 0;
+  long peakKb = 0;
+  if (measurePeak(path, beforeKb, peakKb, values)) {
+    const double arrayMb = double(values) * sizeof(float) / (1024.0 * 1024.0);
+    const double extraMb = double(peakKb - beforeKb) / 1024.0 - arrayMb;
+    std::printf("memory: ReadFile in a fresh process: resident %.1f MiB before, peak %.1f MiB; "
+                "float array %.1f MiB, peak above it %.1f MiB (target <= 32 MiB)\n",
+                beforeKb / 1024.0, peakKb / 1024.0, arrayMb, extraMb);
+  } else {
+    std::printf("memory: peak measurement failed\n");
+  }
+  fs::remove_all(workDir);
+  return status;
+}

@@ -1,0 +1,840 @@
+#include "data/CsvReader.h"
+
+#include "data/ComponentNames.h"
+#include "data/LabelTexts.h"
+#include "data/ReplacingFile.h"
+
+#include <vtkFloatArray.h>
+
+#include <fast_float/fast_float.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// Bytes read at a time; a row longer than half the buffer doubles it.
+constexpr std::size_t readChunk = std::size_t(1) << 20;
+// What the delimiter is guessed from.
+constexpr std::size_t sniffBytes = 64 * 1024;
+constexpr int sniffLines = 20;
+// Values in one data set: counts elsewhere are 32-bit.
+constexpr long long maxValues = INT_MAX;
+
+using Error = CsvReader::FormatException;
+
+inline bool isDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
+
+std::string fields(long long n)
+{
+  return std::to_string(n) + (n == 1 ? " field" : " fields");
+}
+
+std::string ragged(long long line, long long got, bool more, long long firstLine, std::size_t want)
+{
+  return "line " + std::to_string(line) + " has " + (more ? "more than " : "") + fields(got) +
+         ", line " + std::to_string(firstLine) + " has " + std::to_string(want);
+}
+
+// A cell as it appears in a message: at most 40 bytes.
+std::string shown(const std::string& text)
+{
+  return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+}
+
+// The bytes of the input: all of a buffer, or a window on a file that is
+// refilled behind the part still needed.
+class Input
+{
+public:
+  Input(const char* bytes, std::size_t size) : data(bytes), end(bytes + size), atEnd(true) {}
+  explicit Input(int descriptor) : fd(descriptor), cap(readChunk), own(new char[readChunk])
+  {
+    data = end = own.get();
+  }
+
+  // Keeps [from, end) at the front and appends what the file gives next;
+  // `from` is then `data`. False when the input had already ended.
+  bool More(const char*& from)
+  {
+    if (atEnd)
+      return false;
+    const std::size_t kept = std::size_t(end - from);
+    if (kept * 2 > cap) {
+      std::unique_ptr<char[]> larger(new char[cap * 2]);
+      std::memcpy(larger.get(), from, kept);
+      own = std::move(larger);
+      cap *= 2;
+    } else if (kept > 0 && from != own.get()) {
+      std::memmove(own.get(), from, kept);
+    }
+    data = own.get();
+    end = data + kept;
+    from = data;
+    for (;;) {
+      const ssize_t got = ::read(fd, own.get() + kept, cap - kept);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got < 0)
+        throw Error("the file could not be read");
+      if (got == 0)
+        atEnd = true;
+      end += got;
+      return true;
+    }
+  }
+
+  const char* data = nullptr;
+  const char* end = nullptr;
+  bool atEnd = false;
+
+private:
+  int fd = -1;
+  std::size_t cap = 0;
+  std::unique_ptr<char[]> own;
+};
+
+// Grows by realloc, which moves large blocks by remapping pages instead of copying.
+class ValueBlock
+{
+public:
+  ~ValueBlock() { std::free(values); }
+
+  void Reserve(long long count)
+  {
+    if (count > capacity)
+      grow(count);
+  }
+  float* Room(long long count)
+  {
+    if (capacity - size < count)
+      grow(std::max({size + count, capacity + capacity / 2, 4096LL}));
+    return values + size;
+  }
+  void Added(long long count) { size += count; }
+  long long Size() const { return size; }
+
+  void HandTo(vtkFloatArray* array, int components)
+  {
+    array->SetNumberOfComponents(components);
+    if (size == 0)
+      return;
+    if (capacity > size)
+      if (void* shrunk = std::realloc(values, std::size_t(size) * sizeof(float)))
+        values = static_cast<float*>(shrunk);
+    array->SetArray(values, size, 0, vtkFloatArray::VTK_DATA_ARRAY_FREE);
+    values = nullptr;
+    size = capacity = 0;
+  }
+
+private:
+  void grow(long long count)
+  {
+    void* larger = std::realloc(values, std::size_t(count) * sizeof(float));
+    if (!larger)
+      throw std::bad_alloc();
+    values = static_cast<float*>(larger);
+    capacity = count;
+  }
+
+  float* values = nullptr;
+  long long size = 0;
+  long long capacity = 0;
+};
+
+// Powers of ten exact in single precision.
+constexpr float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common "digits[.digits]" without exponent whose digits make at most
+// 2^24 and whose fraction has at most ten digits: both operands of the
+// division are exact floats, so its one rounding gives the nearest float,
+// as fast_float would. Returns the end of the number, or null to leave it
+// to fast_float.
+const char* shortDecimal(const char* s, const char* e, float& value)
+{
+  std::uint64_t m = 0;
+  int digits = 0;
+  const char* p = s;
+  for (; p < e && isDigit(*p); ++p, ++digits)
+    m = m * 10 + std::uint64_t(*p - '0');
+  int fraction = 0;
+  if (p < e && *p == '.')
+    for (++p; p < e && isDigit(*p); ++p, ++fraction)
+      m = m * 10 + std::uint64_t(*p - '0');
+  digits += fraction;
+  if (digits == 0 || digits > 18 || fraction > 10 || m > (std::uint64_t(1) << 24) ||
+      (p < e && (*p == 'e' || *p == 'E')))
+    return nullptr;
+  value = float(m) / exactPowers[fraction];
+  return p;
+}
+
+enum class Number
+{
+  Ok,
+  Missing,
+  NotANumber,
+  OutOfRange
+};
+
+// A decimal number with optional sign, blanks around it allowed; "nan" and
+// "inf" are no numbers.
+Number toNumber(const char* b, const char* e, bool tabIsBlank, float& value)
+{
+  auto blank = [tabIsBlank](char c) { return c == ' ' || (tabIsBlank && c == '\t'); };
+  while (b < e && blank(*b))
+    ++b;
+  while (e > b && blank(e[-1]))
+    --e;
+  if (b == e)
+    return Number::Missing;
+  const bool negative = *b == '-';
+  if (*b == '-' || *b == '+')
+    ++b;
+  if (b == e || !(isDigit(*b) || *b == '.'))
+    return Number::NotANumber;
+  const fast_float::from_chars_result r = fast_float::from_chars(b, e, value);
+  if (r.ec != std::errc() || r.ptr != e)
+    return Number::NotANumber;
+  if (std::isinf(value))
+    return Number::OutOfRange;
+  if (negative)
+    value = -value;
+  return Number::Ok;
+}
+
+// The delimiter that splits the first lines into the same number of fields
+// (the most fields if several do); else the one most frequent in the first line.
+char guessDelimiter(const char* b, const char* e, bool wholeInput)
+{
+  const char candidates[] = {',', '\t', ';'};
+  std::vector<std::array<long long, 3>> lines;
+  std::array<long long, 3> counts{};
+  bool quoted = false;
+  bool blank = true;
+  for (const char* p = b; p < e && lines.size() < std::size_t(sniffLines); ++p) {
+    const char c = *p;
+    if (c == '"')
+      quoted = !quoted;
+    if (quoted)
+      continue;
+    if (c == '\n') {
+      if (!blank)
+        lines.push_back(counts);
+      counts = {};
+      blank = true;
+      continue;
+    }
+    if (c != '\r')
+      blank = false;
+    for (int i = 0; i < 3; ++i)
+      if (c == candidates[i])
+        ++counts[std::size_t(i)];
+  }
+  if (wholeInput && !blank && lines.size() < std::size_t(sniffLines))
+    lines.push_back(counts);
+  if (lines.empty())
+    return ',';
+  int best = -1;
+  for (int i = 0; i < 3; ++i) {
+    const long long first = lines[0][std::size_t(i)];
+    if (first == 0)
+      continue;
+    bool same = true;
+    for (const auto& l : lines)
+      same = same && l[std::size_t(i)] == first;
+    if (same && (best < 0 || first > lines[0][std::size_t(best)]))
+      best = i;
+  }
+  if (best < 0) {
+    best = 0;
+    for (int i = 1; i < 3; ++i)
+      if (lines[0][std::size_t(i)] > lines[0][std::size_t(best)])
+        best = i;
+  }
+  return candidates[best];
+}
+
+class Parser
+{
+public:
+  explicit Parser(Input& input) : in(input) {}
+
+  CsvReader::Table Run(long long fileSize);
+
+private:
+  enum class End
+  {
+    Field,  // a delimiter follows
+    Record, // the row ends (line end or end of input)
+    More    // the input must be refilled first
+  };
+
+  struct Raw
+  {
+    const char* b = nullptr;
+    const char* e = nullptr;
+    bool quoted = false;
+    bool escaped = false;
+    long long line = 0;
+  };
+
+  struct Labels
+  {
+    std::unordered_map<std::string, std::uint32_t> index;
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> rows;
+  };
+
+  std::string column(std::size_t c) const
+  {
+    if (c < names.size() && !names[c].empty())
+      return "column '" + shown(names[c]) + "'";
+    return "column " + std::to_string(c + 1);
+  }
+
+  [[noreturn]] void fail(long long line, std::size_t c, const std::string& what) const
+  {
+    throw Error("line " + std::to_string(line) + ", " + column(c) + ": " + what);
+  }
+
+  static std::string text(const Raw& f)
+  {
+    if (!f.escaped)
+      return std::string(f.b, f.e);
+    std::string s;
+    s.reserve(std::size_t(f.e - f.b));
+    for (const char* p = f.b; p < f.e; ++p) {
+      s += *p;
+      if (*p == '"')
+        ++p; // the second of a doubled quote
+    }
+    return s;
+  }
+
+  // What follows a closing quote, or a number read in place.
+  End after(const char*& q, long long& lines, std::size_t c, long long line) const
+  {
+    const char* e = in.end;
+    if (q == e)
+      return in.atEnd ? End::Record : End::More;
+    if (*q == delim) {
+      ++q;
+      return End::Field;
+    }
+    if (*q == '\n') {
+      ++q;
+      ++lines;
+      return End::Record;
+    }
+    if (*q == '\r') {
+      if (q + 1 == e) {
+        if (!in.atEnd)
+          return End::More;
+        ++q;
+        return End::Record;
+      }
+      if (q[1] == '\n') {
+        q += 2;
+        ++lines;
+        return End::Record;
+      }
+    }
+    fail(line, c, "text after the closing quote");
+  }
+
+  // One field from q; `lines` counts the line ends passed.
+  End scan(const char*& q, long long& lines, std::size_t c, Raw& f) const
+  {
+    const char* e = in.end;
+    f.line = lines;
+    f.escaped = false;
+    if (q < e && *q == '"') {
+      f.quoted = true;
+      const char* p = q + 1;
+      f.b = p;
+      long long inside = 0;
+      for (;;) {
+        const char* quote = static_cast<const char*>(std::memchr(p, '"', std::size_t(e - p)));
+        if (!quote) {
+          if (in.atEnd)
+            throw Error("line " + std::to_string(f.line) + ", " + column(c) +
+                        ": the quoted field is not closed");
+          return End::More;
+        }
+        inside += std::count(p, quote, '\n');
+        if (quote + 1 < e && quote[1] == '"') {
+          f.escaped = true;
+          p = quote + 2;
+          continue;
+        }
+        if (quote + 1 == e && !in.atEnd)
+          return End::More;
+        f.e = quote;
+        q = quote + 1;
+        break;
+      }
+      lines += inside;
+      return after(q, lines, c, f.line);
+    }
+    f.quoted = false;
+    f.b = q;
+    const char d = delim;
+    while (q < e && *q != d && *q != '\n')
+      ++q;
+    if (q == e) {
+      if (!in.atEnd)
+        return End::More;
+      f.e = (q > f.b && q[-1] == '\r') ? q - 1 : q;
+      return End::Record;
+    }
+    if (*q == d) {
+      f.e = q++;
+      return End::Field;
+    }
+    f.e = (q > f.b && q[-1] == '\r') ? q - 1 : q;
+    ++q;
+    ++lines;
+    return End::Record;
+  }
+
+  // Skips blank lines at q; More when the input must be refilled to tell.
+  End skipBlank(const char*& q, long long& lines) const
+  {
+    const char* e = in.end;
+    for (;;) {
+      if (q == e)
+        return in.atEnd ? End::Record : End::More;
+      if (*q == '\n') {
+        ++q;
+        ++lines;
+      } else if (*q == '\r') {
+        if (q + 1 == e) {
+          if (!in.atEnd)
+            return End::More;
+          ++q;
+        } else if (q[1] == '\n') {
+          q += 2;
+          ++lines;
+        } else {
+          return End::Field;
+        }
+      } else {
+        return End::Field;
+      }
+    }
+  }
+
+  // The fields of the next row as texts; false at the end of the input,
+  // More through `more`.
+  bool peek(const char*& q, long long& lines, std::vector<Raw>& fields, long long& line,
+            bool& more) const
+  {
+    more = false;
+    fields.clear();
+    const End blank = skipBlank(q, lines);
+    if (blank == End::More) {
+      more = true;
+      return false;
+    }
+    if (blank == End::Record)
+      return false;
+    line = lines;
+    for (;;) {
+      Raw f;
+      const End end = scan(q, lines, fields.size(), f);
+      if (end == End::More) {
+        more = true;
+        return false;
+      }
+      fields.push_back(f);
+      if (fields.size() > CsvReader::maxColumns)
+        throw Error("line " + std::to_string(line) + ": more than " +
+                    std::to_string(CsvReader::maxColumns) + " columns");
+      if (end == End::Record)
+        return true;
+    }
+  }
+
+  Input& in;
+  char delim = ',';
+  std::vector<std::string> names;
+};
+
+CsvReader::Table Parser::Run(long long fileSize)
+{
+  const char* q = in.data;
+  // Enough for the guess of the delimiter, or all of a small file: the guess
+  // then sees the same bytes however the file arrives.
+  while (!in.atEnd && std::size_t(in.end - q) <= sniffBytes + 3)
+    in.More(q);
+  // A byte-order mark says UTF-8; text has no zero bytes.
+  if (in.end - q >= 3 && std::memcmp(q, "\xEF\xBB\xBF", 3) == 0)
+    q += 3;
+  const char* const sniffEnd = q + std::min<std::size_t>(std::size_t(in.end - q), sniffBytes);
+  if (std::memchr(q, '\0', std::size_t(sniffEnd - q)))
+    throw Error("the file is not text");
+  delim = guessDelimiter(q, sniffEnd, in.atEnd && sniffEnd == in.end);
+
+  // The first two rows tell whether there is a header and which columns hold labels.
+  std::vector<Raw> first, second;
+  long long firstLine = 0, secondLine = 0, lines = 1;
+  bool hasFirst = false, hasSecond = false;
+  const char* afterFirst = q;
+  const char* afterSecond = q;
+  long long linesAfterFirst = 1;
+  for (;;) {
+    const char* p = q;
+    lines = 1;
+    bool more = false;
+    hasFirst = peek(p, lines, first, firstLine, more);
+    afterFirst = p;
+    linesAfterFirst = lines;
+    // A first row with texts names the columns in messages about the second.
+    names.clear();
+    if (hasFirst && !std::all_of(first.begin(), first.end(), [this](const Raw& f) {
+          float v;
+          return toNumber(f.b, f.e, delim != '\t', v) == Number::Ok;
+        }))
+      for (const Raw& f : first)
+        names.push_back(text(f));
+    if (!more && hasFirst)
+      hasSecond = peek(p, lines, second, secondLine, more);
+    afterSecond = p;
+    if (!more)
+      break;
+    in.More(q);
+  }
+  if (!hasFirst)
+    throw Error("the file is empty");
+
+  const bool tabIsBlank = delim != '\t';
+  auto isNumber = [tabIsBlank](const Raw& f) {
+    float v;
+    return toNumber(f.b, f.e, tabIsBlank, v) == Number::Ok;
+  };
+  bool header = false;
+  if (!hasSecond) {
+    header = !std::all_of(first.begin(), first.end(), isNumber);
+    if (header)
+      throw Error("the file has a header (line " + std::to_string(firstLine) + ") but no data");
+  } else {
+    if (second.size() != first.size())
+      throw Error(ragged(secondLine, (long long)second.size(), false, firstLine, first.size()));
+    for (std::size_t c = 0; c < first.size() && !header; ++c)
+      header = !isNumber(first[c]) && isNumber(second[c]);
+  }
+  const std::size_t columns = first.size();
+  if (!header)
+    names.clear();
+  const std::vector<Raw>& sample = header ? second : first;
+  // A column is a label column when its first value is a text; "NA" and an
+  // empty cell are missing numbers.
+  std::vector<bool> isLabel(columns);
+  std::size_t numeric = 0;
+  for (std::size_t c = 0; c < columns; ++c) {
+    float v;
+    const std::string t = text(sample[c]);
+    isLabel[c] =
+        toNumber(t.data(), t.data() + t.size(), tabIsBlank, v) == Number::NotANumber && t != "NA";
+    numeric += isLabel[c] ? 0 : 1;
+  }
+  std::vector<Labels> labels;
+  std::vector<std::size_t> labelSlot(columns, 0);
+  for (std::size_t c = 0; c < columns; ++c)
+    if (isLabel[c]) {
+      labelSlot[c] = labels.size();
+      labels.emplace_back();
+    }
+
+  ValueBlock block;
+  const char* rowStart = header ? afterFirst : q;
+  long long line = header ? linesAfterFirst : 1;
+  if (numeric > 0) {
+    // Rows like the first data row fill the rest of the file; a value takes
+    // at least two bytes, which bounds the guess whatever the rows look like.
+    const long long rowBytes =
+        std::max<long long>(1, header ? afterSecond - afterFirst : afterFirst - q);
+    const long long rest = fileSize >= 0 ? fileSize : (long long)(in.end - rowStart);
+    const long long rows = rest / rowBytes + 16;
+    block.Reserve(std::min<long long>((rows + rows / 8) * (long long)numeric, rest / 2 + 1));
+  }
+  std::vector<Raw> pending(labels.size());
+  long long rowCount = 0;
+  q = rowStart;
+  for (;;) {
+    const char* row = q;
+    long long rowLines = line;
+    const End blank = skipBlank(q, rowLines);
+    if (blank == End::More) {
+      in.More(row);
+      q = row;
+      continue;
+    }
+    if (blank == End::Record)
+      break;
+    const long long thisLine = rowLines;
+    float* out = block.Room((long long)numeric);
+    std::size_t k = 0;
+    bool more = false;
+    for (std::size_t c = 0; c < columns && !more; ++c) {
+      End end;
+      if (!isLabel[c]) {
+        // The common case read in place: a plain number ending at a delimiter or line end.
+        const char* s = q;
+        const char* e = in.end;
+        bool done = false;
+        if (s < e) {
+          const bool negative = *s == '-';
+          if (*s == '-' || *s == '+')
+            ++s;
+          if (s < e && (isDigit(*s) || *s == '.')) {
+            float v = 0;
+            fast_float::from_chars_result r{shortDecimal(s, e, v), std::errc()};
+            if (!r.ptr)
+              r = fast_float::from_chars(s, e, v);
+            if (r.ec == std::errc() && !std::isinf(v) && r.ptr != e &&
+                (*r.ptr == delim || *r.ptr == '\n' ||
+                 (*r.ptr == '\r' && r.ptr + 1 < e && r.ptr[1] == '\n'))) {
+              out[k++] = negative ? -v : v;
+              q = r.ptr;
+              end = after(q, rowLines, c, rowLines);
+              done = true;
+            }
+          }
+        }
+        if (!done) {
+          Raw f;
+          end = scan(q, rowLines, c, f);
+          if (end == End::More) {
+            more = true;
+            break;
+          }
+          float v = 0;
+          const std::string t = f.escaped ? text(f) : std::string();
+          const char* b = f.escaped ? t.data() : f.b;
+          const char* fe = f.escaped ? t.data() + t.size() : f.e;
+          switch (toNumber(b, fe, tabIsBlank, v)) {
+          case Number::Ok:
+            break;
+          case Number::Missing:
+            fail(f.line, c, "the value is missing");
+          case Number::NotANumber:
+            fail(f.line, c, "'" + shown(std::string(b, fe)) + "' is not a number");
+          case Number::OutOfRange:
+            fail(f.line, c, "'" + shown(std::string(b, fe)) + "' is too large for a 32-bit float");
+          }
+          out[k++] = v;
+        }
+      } else {
+        end = scan(q, rowLines, c, pending[labelSlot[c]]);
+        if (end == End::More) {
+          more = true;
+          break;
+        }
+      }
+      if (end == End::More) {
+        more = true;
+        break;
+      }
+      if (end == End::Record && c + 1 < columns)
+        throw Error(ragged(thisLine, (long long)c + 1, false, firstLine, columns));
+      if (end == End::Field && c + 1 == columns)
+        throw Error(ragged(thisLine, (long long)columns, true, firstLine, columns));
+    }
+    if (more) {
+      in.More(row);
+      q = row;
+      continue;
+    }
+    for (std::size_t l = 0; l < labels.size(); ++l) {
+      Labels& ls = labels[l];
+      std::string t = text(pending[l]);
+      auto found = ls.index.find(t);
+      if (found == ls.index.end()) {
+        found = ls.index.emplace(t, std::uint32_t(ls.texts.size())).first;
+        ls.texts.push_back(std::move(t));
+      }
+      ls.rows.push_back(found->second);
+    }
+    block.Added((long long)numeric);
+    ++rowCount;
+    line = rowLines;
+    if (rowCount * (long long)std::max<std::size_t>(numeric, 1) > maxValues)
+      throw Error("line " + std::to_string(thisLine) + ": more than " + std::to_string(maxValues) +
+                  " values");
+  }
+
+  CsvReader::Table table;
+  table.delimiter = delim;
+  table.header = header;
+  if (numeric > 0) {
+    table.values = vtkSmartPointer<vtkFloatArray>::New();
+    block.HandTo(table.values, int(numeric));
+    int k = 0;
+    for (std::size_t c = 0; c < columns; ++c)
+      if (!isLabel[c]) {
+        if (header)
+          table.values->SetComponentName(vtkIdType(k), names[c].c_str());
+        ++k;
+      }
+  }
+  std::size_t l = 0;
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (!isLabel[c])
+      continue;
+    Labels& ls = labels[l++];
+    CsvReader::LabelColumn out;
+    out.name = header ? names[c] : std::string();
+    out.indices = vtkSmartPointer<vtkFloatArray>::New();
+    out.indices->SetNumberOfComponents(1);
+    out.indices->SetNumberOfTuples(vtkIdType(ls.rows.size()));
+    const double scale = ls.texts.size() > 1 ? 1.0 / double(ls.texts.size() - 1) : 0.0;
+    float* v = out.indices->GetPointer(0);
+    for (std::size_t r = 0; r < ls.rows.size(); ++r)
+      v[r] = float(double(ls.rows[r]) * scale);
+    if (!out.name.empty())
+      out.indices->SetComponentName(0, out.name.c_str());
+    out.texts = std::move(ls.texts);
+    LabelTexts::Set(out.indices, out.texts);
+    table.labels.push_back(std::move(out));
+  }
+  return table;
+}
+
+// A header or label text as a CSV field, quoted when it needs to be.
+void putField(std::string& out, const std::string& s)
+{
+  const bool quote = s.empty() || s.find_first_of(",;\t\"\r\n") != std::string::npos ||
+                     s.front() == ' ' || s.back() == ' ' || s == "NA" ||
+                     s.compare(0, 3, "\xEF\xBB\xBF") == 0; // not taken for a byte-order mark
+  if (!quote) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (char c : s) {
+    out += c;
+    if (c == '"')
+      out += '"';
+  }
+  out += '"';
+}
+
+bool writeAll(int fd, const std::string& s)
+{
+  const char* p = s.data();
+  std::size_t n = s.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return false;
+    p += w;
+    n -= std::size_t(w);
+  }
+  return true;
+}
+} // namespace
+
+CsvReader::Table CsvReader::ReadBuffer(const char* data, std::size_t size)
+{
+  Input in(data, size);
+  return Parser(in).Run((long long)size);
+}
+
+CsvReader::Table CsvReader::ReadFile(const std::string& path)
+{
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw Error("the file could not be opened");
+  struct Closer
+  {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  long long size = -1;
+  if (::fstat(fd, &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      throw Error("the file could not be opened");
+    if (S_ISREG(st.st_mode))
+      size = (long long)st.st_size;
+  }
+#if defined(POSIX_FADV_SEQUENTIAL)
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  Input in(fd);
+  return Parser(in).Run(size);
+}
+
+bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array, bool inPlace,
+                          bool* needsInPlace)
+{
+  if (!array)
+    return false;
+  ReplacingFile file(path, inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
+  if (needsInPlace)
+    *needsInPlace = file.NeedsInPlace();
+  if (!file.IsOpen())
+    return false;
+  const int components = array->GetNumberOfComponents();
+  const vtkIdType tuples = array->GetNumberOfTuples();
+  const std::vector<std::string> texts =
+      components == 1 ? LabelTexts::Get(array) : std::vector<std::string>();
+  std::string out;
+  out.reserve(readChunk + 4096);
+  for (int c = 0; c < components; ++c) {
+    if (c > 0)
+      out += ',';
+    const std::string name = ComponentNames::Name(array, c);
+    putField(out,
+             name.empty() ? (texts.empty() ? "component " + std::to_string(c) : "label") : name);
+  }
+  out += '\n';
+  bool ok = true;
+  const float* values = array->GetPointer(0);
+  for (vtkIdType t = 0; t < tuples && ok; ++t) {
+    for (int c = 0; c < components; ++c) {
+      if (c > 0)
+        out += ',';
+      const float v = values[t * components + c];
+      if (!texts.empty()) {
+        const int i = LabelTexts::IndexOf(v, int(texts.size()));
+        putField(out, i < 0 ? std::string() : texts[std::size_t(i)]);
+        continue;
+      }
+      char buf[32];
+      const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+      out.append(buf, r.ptr);
+    }
+    out += '\n';
+    if (out.size() >= readChunk) {
+      ok = writeAll(file.Descriptor(), out);
+      out.clear();
+    }
+  }
+  ok = ok && writeAll(file.Descriptor(), out);
+  if (!ok) {
+    file.Discard();
+    return false;
+  }
+  return file.Commit();
+}

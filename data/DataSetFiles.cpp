@@ -1,0 +1,182 @@
+#include "data/DataSetFiles.h"
+
+#include "data/NamesFile.h"
+
+#include "data/CsvReader.h"
+#include "data/DSContainer.h"
+#include "data/LabelTexts.h"
+#include "data/ReplacingFile.h"
+
+#include <vtkFloatArray.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <fstream>
+#include <iostream>
+
+#include <unistd.h>
+
+namespace {
+// A companion larger than this is not label texts.
+constexpr std::uintmax_t maxCompanionBytes = std::uintmax_t(64) << 20;
+
+bool startsNative(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open())
+    throw DataReader::FileNotOpenedException();
+  char head[9] = {};
+  in.read(head, sizeof head);
+  return in.gcount() == std::streamsize(sizeof head) &&
+         std::string(head, sizeof head) == "ShoalMark";
+}
+
+// The texts of a companion, or none when it is missing or does not fit the set.
+std::vector<std::string> readCompanion(const std::string& path, vtkFloatArray* array)
+{
+  std::vector<std::string> texts;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > maxCompanionBytes)
+    return texts;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    texts.push_back(line);
+  }
+  // Every value must name one of the texts.
+  const vtkIdType n = array->GetNumberOfValues();
+  for (vtkIdType i = 0; i < n && !texts.empty(); ++i)
+    if (LabelTexts::IndexOf(array->GetValue(i), int(texts.size())) < 0) {
+      std::cerr << "Label texts in " << path << " do not fit the data set; they are left out."
+                << std::endl;
+      texts.clear();
+    }
+  return texts;
+}
+
+bool writeAll(int fd, const std::string& s)
+{
+  const char* p = s.data();
+  std::size_t n = s.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return false;
+    p += w;
+    n -= std::size_t(w);
+  }
+  return true;
+}
+} // namespace
+
+std::string DataSetFiles::LabelsCompanion(const std::string& path)
+{
+  return path + ".labels";
+}
+
+std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
+{
+  std::vector<Set> sets;
+  if (startsNative(path)) {
+    DataReader reader;
+    reader.Init();
+    reader.OpenFile(path);
+    Set s;
+    s.array = reader.GetDataArray();
+    s.type = reader.GetFormat();
+    s.width = reader.GetDimensionX();
+    s.height = reader.GetDimensionY();
+    NamesFile::Read(path, s.array);
+    if (s.type == CLUSTER && s.array->GetNumberOfComponents() == 1) {
+      const std::vector<std::string> texts = readCompanion(LabelsCompanion(path), s.array);
+      if (!texts.empty())
+        LabelTexts::Set(s.array, texts);
+    }
+    sets.push_back(s);
+    return sets;
+  }
+
+  CsvReader::Table table = CsvReader::ReadFile(path);
+  const std::string name = std::filesystem::path(path).stem().string();
+  if (table.values) {
+    table.values->SetName(name.c_str());
+    sets.push_back(Set{table.values, DATA, -1, -1});
+  }
+  for (const CsvReader::LabelColumn& l : table.labels) {
+    // Several label columns are told apart by their headers.
+    std::string labelsName = name + " labels";
+    if (table.labels.size() > 1)
+      labelsName = name + " " + (l.name.empty() ? std::to_string(sets.size()) : l.name) + " labels";
+    l.indices->SetName(labelsName.c_str());
+    sets.push_back(Set{l.indices, CLUSTER, -1, -1});
+  }
+  return sets;
+}
+
+const std::vector<DataSetFiles::SaveType>& DataSetFiles::SaveTypes()
+{
+  static const std::vector<SaveType> types = {
+      {"ShoalMark data sets (*)", "", &DataSetFiles::SaveNative},
+      {"CSV files (*.csv)", "csv", &DataSetFiles::SaveCsv},
+  };
+  return types;
+}
+
+void DataSetFiles::SaveNative(const std::string& path, const std::string& name, bool inPlace)
+{
+  DataReader::SaveFile(path, name, inPlace);
+  vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+  NamesFile::Write(path, array);
+  // A pipe or a device has no folder of its own for companions.
+  struct stat target;
+  if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
+    return;
+  const std::string companion = LabelsCompanion(path);
+  if (!array || !LabelTexts::Has(array)) {
+    // A companion left from an earlier save would give this set texts it does not have.
+    std::error_code ignored;
+    std::filesystem::remove(companion, ignored);
+    return;
+  }
+  std::string out;
+  for (const std::string& t : LabelTexts::Get(array)) {
+    // One text per line: line breaks inside a text become blanks.
+    for (char c : t)
+      out += (c == '\n' || c == '\r') ? ' ' : c;
+    out += '\n';
+  }
+  ReplacingFile file(companion);
+  if (!file.IsOpen() || !file.Write(out.data(), out.size()) || !file.Commit())
+    throw DataReader::FileNotOpenedException();
+}
+
+void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, bool inPlace)
+{
+  vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+  if (!array)
+    throw DataReader::FileNotOpenedException();
+  for (vtkIdType n = 0; n < array->GetNumberOfValues(); ++n)
+    if (!std::isfinite(array->GetValue(n))) {
+      const int c = array->GetNumberOfComponents();
+      throw DataReader::NotFiniteException("the data set \"" + name +
+                                             "\" holds a value that is not a finite number (" +
+                                             std::to_string(array->GetValue(n)) + ") in tuple " +
+                                             std::to_string(n / c) + ", component " +
+                                             std::to_string(n % c),
+                                           n / c, static_cast<int>(n % c));
+    }
+  bool needsInPlace = false;
+  if (!CsvReader::WriteFile(path, array, inPlace, &needsInPlace)) {
+    if (needsInPlace)
+      throw DataReader::InPlaceOnlyException();
+    throw DataReader::FileNotWrittenException();
+  }
+}

@@ -1,0 +1,63 @@
+#ifndef SHOALMARK_DATA_DATASETFILES_H
+#define SHOALMARK_DATA_DATASETFILES_H
+
+#include "data/DataReader.h"
+
+#include <string>
+#include <vector>
+
+#include <vtkSmartPointer.h>
+
+class vtkFloatArray;
+
+// Chooses the reader or writer for a data set file. Reading is decided by
+// content: a first line starting with "ShoalMark" is the native format
+// (DataReader, which refuses other versions), anything else is tried as
+// delimited text (CsvReader). Writing goes by the file type chosen.
+class DataSetFiles
+{
+public:
+  struct Set
+  {
+    vtkSmartPointer<vtkFloatArray> array; // named; the name may be empty or taken
+    format type = DATA;
+    int width = -1;
+    int height = -1;
+  };
+
+  // The sets a file holds, in the order to store them: for delimited text
+  // the numeric columns as a DATA set named after the file (base name
+  // without extension), then each label column as a CLUSTER set "<name>
+  // labels" carrying its texts (LabelTexts). A native CLUSTER set of one
+  // component gets the texts of its companion "<file>.labels".
+  // Throws DataReader's exceptions or CsvReader::FormatException; nothing
+  // is stored here.
+  static std::vector<Set> Read(const std::string& path);
+
+  // One way to write a stored data set; `Save` throws what
+  // DataReader::SaveFile throws: FileNotOpenedException (and its kinds
+  // InPlaceOnlyException, FileNotWrittenException) when the file cannot be
+  // written, NotFiniteException for a value no text can carry. `inPlace` as
+  // for DataReader::SaveFile.
+  struct SaveType
+  {
+    const char* filter; // as a file dialog shows it, "CSV files (*.csv)"
+    const char* suffix; // added to a name without one; empty for none
+    void (*Save)(const std::string& path, const std::string& name, bool inPlace);
+  };
+  // The native format first.
+  static const std::vector<SaveType>& SaveTypes();
+
+  // Native file, its companion "<path>.names" of component names
+  // (NamesFile::Write, which may throw NamesFile::NotWrittenException) and,
+  // for a set with label texts, "<path>.labels" (an old companion is removed
+  // otherwise); companions only beside regular files.
+  static void SaveNative(const std::string& path, const std::string& name, bool inPlace = false);
+  // CSV with a header of the component names (CsvReader::WriteFile).
+  static void SaveCsv(const std::string& path, const std::string& name, bool inPlace = false);
+
+  // "<path>.labels"
+  static std::string LabelsCompanion(const std::string& path);
+};
+
+#endif

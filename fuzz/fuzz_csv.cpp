@@ -1,0 +1,129 @@
+// Feeds arbitrary bytes to the CSV reader, in memory and through a file in
+// /dev/shm, and checks that both agree, that what is accepted is consistent,
+// and that the numeric columns written back as CSV read back exactly.
+#include "data/CsvReader.h"
+#include "data/LabelTexts.h"
+
+#include <vtkFloatArray.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+std::string inputPath;
+std::string savedPath;
+
+std::string makeTemp(const char* stem)
+{
+  std::string path =
+      std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/" + stem + "-XXXXXX";
+  const int fd = mkstemp(&path[0]);
+  if (fd < 0) {
+    std::perror("mkstemp");
+    std::abort();
+  }
+  close(fd);
+  return path;
+}
+
+void removeTemps()
+{
+  unlink(inputPath.c_str());
+  unlink(savedPath.c_str());
+}
+
+void require(bool condition, const char* what)
+{
+  if (!condition) {
+    std::fprintf(stderr, "fuzz_csv: %s\n", what);
+    std::abort();
+  }
+}
+
+// The outcome of a read: the message of a refusal, or empty with the table.
+std::string read(bool fromFile, const std::uint8_t* data, std::size_t size, CsvReader::Table& table)
+{
+  try {
+    table = fromFile ? CsvReader::ReadFile(inputPath)
+                     : CsvReader::ReadBuffer(reinterpret_cast<const char*>(data), size);
+    return std::string();
+  } catch (const CsvReader::FormatException& e) {
+    require(e.what()[0] != '\0', "a refusal without a message");
+    return e.what();
+  }
+}
+
+bool sameValues(vtkFloatArray* a, vtkFloatArray* b)
+{
+  if (!a || !b)
+    return a == b;
+  if (a->GetNumberOfComponents() != b->GetNumberOfComponents() ||
+      a->GetNumberOfValues() != b->GetNumberOfValues())
+    return false;
+  return a->GetNumberOfValues() == 0 ||
+         std::memcmp(a->GetPointer(0), b->GetPointer(0),
+                     sizeof(float) * std::size_t(a->GetNumberOfValues())) == 0;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  inputPath = makeTemp("fuzz_csv-in");
+  savedPath = makeTemp("fuzz_csv-saved");
+  std::atexit(removeTemps);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+  FILE* f = std::fopen(inputPath.c_str(), "wb");
+  require(f != nullptr, "cannot write the input file");
+  require(std::fwrite(data, 1, size, f) == size, "short write of the input file");
+  std::fclose(f);
+
+  CsvReader::Table memory, file;
+  const std::string inMemory = read(false, data, size, memory);
+  const std::string inFile = read(true, data, size, file);
+  require(inMemory == inFile, "the file and the same bytes in memory read differently");
+  if (!inMemory.empty())
+    return 0;
+  require(sameValues(memory.values, file.values), "values differ between file and memory");
+  require(memory.values || !memory.labels.empty(), "accepted a file without columns");
+
+  vtkIdType rows = -1;
+  if (memory.values) {
+    require(memory.values->GetNumberOfComponents() >= 1, "a values array without components");
+    rows = memory.values->GetNumberOfTuples();
+  }
+  for (const CsvReader::LabelColumn& l : memory.labels) {
+    require(!l.texts.empty(), "a label column without texts");
+    require(LabelTexts::Get(l.indices) == l.texts, "label texts not on the array");
+    require(rows < 0 || l.indices->GetNumberOfTuples() == rows,
+            "label rows differ from value rows");
+    rows = l.indices->GetNumberOfTuples();
+    for (vtkIdType i = 0; i < rows; ++i)
+      require(LabelTexts::IndexOf(l.indices->GetValue(i), int(l.texts.size())) >= 0,
+              "a label value that names no text");
+  }
+  require(rows >= 1, "accepted a file without rows");
+
+  // The numeric columns written as CSV read back to the same floats.
+  if (memory.values) {
+    require(CsvReader::WriteFile(savedPath, memory.values), "cannot write the CSV file");
+    CsvReader::Table back;
+    try {
+      back = CsvReader::ReadFile(savedPath);
+    } catch (const CsvReader::FormatException& e) {
+      std::fprintf(stderr, "fuzz_csv: written file refused: %s\n", e.what());
+      std::abort();
+    }
+    require(sameValues(memory.values, back.values), "values changed when written and read back");
+    require(back.labels.empty(), "numbers read back as labels");
+  }
+  return 0;
+}
