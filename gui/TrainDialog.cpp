@@ -46,11 +46,13 @@ TrainDialog::TrainDialog(QWidget* parent, int tuples) : QDialog(parent)
   startRadius->setObjectName(QStringLiteral("start radius spin box"));
   startRadius->setRange(0.0, 10000.0);
   startRadius->setDecimals(2);
+  startRadius->setSuffix(QStringLiteral(" nodes"));
   endRadius = new QDoubleSpinBox(this);
   endRadius->setObjectName(QStringLiteral("end radius spin box"));
   endRadius->setRange(0.0, 10000.0);
   endRadius->setDecimals(2);
   endRadius->setValue(0.0);
+  endRadius->setSuffix(QStringLiteral(" nodes"));
   endRadius->setToolTip(QStringLiteral("At radius 0 only the winning node moves"));
   initialisation = new QComboBox(this);
   initialisation->setObjectName(QStringLiteral("initialisation combo box"));
