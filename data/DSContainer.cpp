@@ -23,6 +23,7 @@ DSContainer::DSContainer()
   : alltypes(new format[maxDataSets])
   , widths(new int[maxDataSets])
   , heights(new int[maxDataSets])
+  , topologies(maxDataSets, MapTopology::Rectangular)
 {
   std::cout << "creating new data set container" << std::endl;
   for (int i = 0; i < maxDataSets; ++i)
@@ -48,6 +49,12 @@ bool DSContainer::holds(int position)
 }
 
 void DSContainer::AddDS(vtkFloatArray* array, int width, int height, format type)
+{
+  AddDS(array, width, height, type, MapTopology::Rectangular);
+}
+
+void DSContainer::AddDS(
+  vtkFloatArray* array, int width, int height, format type, MapTopology topology)
 {
   if (!array)
   {
@@ -75,6 +82,7 @@ void DSContainer::AddDS(vtkFloatArray* array, int width, int height, format type
   alltypes[position] = type;
   widths[position] = width;
   heights[position] = height;
+  topologies[position] = type == SOM ? topology : MapTopology::Rectangular;
 }
 
 void DSContainer::AddDS(vtkFloatArray* array, format type)
@@ -107,10 +115,12 @@ void DSContainer::removeAt(int position)
     alltypes[j] = alltypes[j + 1];
     widths[j] = widths[j + 1];
     heights[j] = heights[j + 1];
+    topologies[j] = topologies[j + 1];
   }
   alltypes[count] = NONE;
   widths[count] = -1;
   heights[count] = -1;
+  topologies[count] = MapTopology::Rectangular;
 }
 
 int DSContainer::GetNumberOfArrays()
@@ -184,6 +194,16 @@ int DSContainer::GetSOMheight(std::string name)
 int DSContainer::GetSOMheight(int position)
 {
   return holds(position) ? heights[position] : -1;
+}
+
+MapTopology DSContainer::GetSOMtopology(std::string name)
+{
+  return GetSOMtopology(GetDSID(name));
+}
+
+MapTopology DSContainer::GetSOMtopology(int position)
+{
+  return holds(position) ? topologies[position] : MapTopology::Rectangular;
 }
 
 std::string DSContainer::GetDSTypeAsString(std::string name)

@@ -2,6 +2,7 @@
 #define SHOALMARK_DATA_DSCONTAINER_H
 
 #include "data/DataReader.h"
+#include "data/MapTopology.h"
 
 #include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
@@ -25,6 +26,8 @@ public:
   // Appends the array, or replaces the stored array of the same name in place.
   void AddDS(vtkFloatArray* array, int width, int height, format type);
   void AddDS(vtkFloatArray* array, format type);
+  // A SOM whose nodes lie on the given grid; the other forms store a rectangular one.
+  void AddDS(vtkFloatArray* array, int width, int height, format type, MapTopology topology);
   void RemoveDS(std::string name);
   void RemoveDS(int position);
 
@@ -39,6 +42,9 @@ public:
   int GetSOMwidth(int position);
   int GetSOMheight(std::string name);
   int GetSOMheight(int position);
+  // Rectangular for anything but a SOM stored as hexagonal, and for unknown names.
+  MapTopology GetSOMtopology(std::string name);
+  MapTopology GetSOMtopology(int position);
   std::string GetDSTypeAsString(std::string name);
 
   void PrintDS(int position);
@@ -60,6 +66,7 @@ private:
   format* alltypes;
   int* widths;
   int* heights;
+  std::vector<MapTopology> topologies;
 };
 
 #endif

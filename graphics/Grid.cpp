@@ -193,6 +193,13 @@ vtkFloatArray* Grid::Umat()
   {
     const int dim = som->GetNumberOfComponents();
     const float* proto = som->GetPointer(0);
+    if (topology == MapTopology::Hexagonal)
+    {
+      UmatHexagonal(proto, dim, raw);
+      vtkFloatArray* normalised = vtkFloatArray::New();
+      Normalizer::normAll(raw, normalised, 0, 0, 0.0f, 1.0f);
+      return normalised;
+    }
     auto node = [&](int i, int j) {
       return proto + (static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i)) *
         static_cast<size_t>(dim);
@@ -246,6 +253,51 @@ vtkFloatArray* Grid::Umat()
   vtkFloatArray* normalised = vtkFloatArray::New();
   Normalizer::normAll(raw, normalised, 0, 0, 0.0f, 1.0f);
   return normalised;
+}
+
+void Grid::UmatHexagonal(const float* proto, int dim, vtkFloatArray* raw)
+{
+  const size_t nodes = static_cast<size_t>(xnum) * static_cast<size_t>(znum);
+  raw->SetNumberOfTuples(static_cast<vtkIdType>(nodes));
+  nodeQuantity.assign(nodes, 0.0);
+  float* out = raw->GetPointer(0);
+  auto node = [&](int i, int j) {
+    return proto +
+      (static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i)) *
+      static_cast<size_t>(dim);
+  };
+  for (int j = 0; j < znum; ++j)
+  {
+    // Odd rows lie half a node right: their neighbours on the rows next to
+    // them are the columns i and i + 1, those of even rows i - 1 and i.
+    const int first = j % 2 == 1 ? 0 : -1;
+    for (int i = 0; i < xnum; ++i)
+    {
+      // Left, above left, above right, right, below left, below right.
+      const int neighbours[6][2] = { { i - 1, j }, { i + first, j - 1 }, { i + first + 1, j - 1 },
+        { i + 1, j }, { i + first, j + 1 }, { i + first + 1, j + 1 } };
+      float sum = 0.0f;
+      int count = 0;
+      for (const auto& n : neighbours)
+      {
+        if (n[0] < 0 || n[0] >= xnum || n[1] < 0 || n[1] >= znum)
+          continue;
+        sum += Distance(node(i, j), node(n[0], n[1]), dim);
+        ++count;
+      }
+      const float value = count > 0 ? sum / static_cast<float>(count) : 0.0f;
+      const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
+      out[n] = value;
+      nodeQuantity[n] = value;
+      maxdist = std::max(maxdist, value);
+      mindist = std::min(mindist, value);
+    }
+  }
+}
+
+float Grid::RowShift(int row) const
+{
+  return topology == MapTopology::Hexagonal && row % 2 == 1 ? node_dist / 2.0f : 0.0f;
 }
 
 bool Grid::SurfaceDefined(const char*& reason) const
@@ -365,7 +417,7 @@ vtkActorCollection* Grid::Build()
       const vtkIdType n = static_cast<vtkIdType>(j) * xnum + i;
       const float h = mode == 2 ? 0.0f : (1.0f - scalars->GetValue(n)) * height;
       heights[j][i] = h;
-      points->SetPoint(n, i * node_dist + shift, h, j * node_dist);
+      points->SetPoint(n, i * node_dist + RowShift(j) + shift, h, j * node_dist);
     }
 
   poly->SetPoints(points);
@@ -378,7 +430,16 @@ vtkActorCollection* Grid::Build()
       const vtkIdType ids[4] = { static_cast<vtkIdType>(j) * xnum + i,
         static_cast<vtkIdType>(j) * xnum + i + 1, static_cast<vtkIdType>(j + 1) * xnum + i,
         static_cast<vtkIdType>(j + 1) * xnum + i + 1 };
-      strips->InsertNextCell(4, ids);
+      if (topology == MapTopology::Hexagonal && j % 2 == 1)
+      {
+        // The row below lies half a node left of this one: (i, j + 1), (i, j),
+        // (i + 1, j + 1), (i + 1, j) gives the triangles between nearest
+        // neighbours, turned the same way as the others.
+        const vtkIdType shifted[4] = { ids[2], ids[0], ids[3], ids[1] };
+        strips->InsertNextCell(4, shifted);
+      }
+      else
+        strips->InsertNextCell(4, ids);
     }
   poly->SetStrips(strips);
 
@@ -541,7 +602,7 @@ bool Grid::GetNodePosition(int column, int row, double xyz[3]) const
   if (column < 0 || row < 0 || column >= xnum || row >= znum ||
     static_cast<size_t>(row) >= heights.size())
     return false;
-  xyz[0] = column * node_dist + Fish::GetMinSize() / 2.0f;
+  xyz[0] = column * node_dist + RowShift(row) + Fish::GetMinSize() / 2.0f;
   xyz[1] = heights[static_cast<size_t>(row)][column];
   xyz[2] = row * node_dist;
   return true;

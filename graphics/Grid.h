@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+#include "data/MapTopology.h"
+
 #include <vtkSmartPointer.h>
 
 #include <string>
@@ -19,6 +21,8 @@ class vtkPolyData;
 //
 // Node (column i, row j) is SOM tuple j * xnum + i and lies at
 // x = i * node_dist + Fish::GetMinSize() / 2, y = its height, z = j * node_dist.
+// On a hexagonal map odd rows lie half a node distance further right, and a
+// node's U-matrix value takes its six neighbours.
 //
 // A map without a surface (fewer than two rows or columns, a SOM that does
 // not have xnum * znum tuples, a component the SOM lacks, mode 2 without
@@ -41,6 +45,10 @@ public:
   void SetNodeDist(float d) { node_dist = d; }
   void SetHeight(float h) { height = h; }
   void SetSOM(vtkFloatArray* s);
+  void SetTopology(MapTopology t) { topology = t; }
+  MapTopology GetTopology() const { return topology; }
+  // How far right of column * node distance a node of this row lies.
+  float RowShift(int row) const;
   // Keeps a copy of c with components 0 and 1 scaled together onto 0..1.
   void setCluster(vtkFloatArray* c);
 
@@ -103,6 +111,8 @@ private:
   // The cluster plane cut into one flat rectangle per node, halfway to its
   // neighbours, carrying the node's cluster value as cell data.
   vtkSmartPointer<vtkPolyData> ClusterRegions(float shift) const;
+  // The raw U-matrix of a hexagonal map into raw, and the node quantities.
+  void UmatHexagonal(const float* proto, int dim, vtkFloatArray* raw);
 
   vtkSmartPointer<vtkFloatArray> cluster;
   // The cluster data as given, for the quantities in its own values.
@@ -112,6 +122,7 @@ private:
   std::string quantityName;
   int component;
   int mode;
+  MapTopology topology = MapTopology::Rectangular;
   float node_dist;
   float height;
   int xnum;

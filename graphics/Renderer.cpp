@@ -1008,6 +1008,7 @@ void Renderer::set_som_positions(Settings* set)
   grid->SetHeight(set->getGridLeveling());
   std::cout << "height set: " << set->getGridLeveling() << std::endl;
   grid->SetSOM(store->GetDS(somName));
+  grid->SetTopology(store->GetSOMtopology(somName));
   grid->SetComponent(set->getComponent());
   grid->SetColourMap(set->getColourMap());
   std::cout << "grid built" << std::endl;
@@ -1025,8 +1026,8 @@ void Renderer::set_som_positions(Settings* set)
   float** heights = grid->getHeights();
   for (int r = 0; r < h; ++r)
     for (int c = 0; c < w; ++c)
-      mainglyph[r * w + c]->SetOffset(c * d, default_height + (heights ? heights[r][c] : 0.0f),
-                                      r * d);
+      mainglyph[r * w + c]->SetOffset(c * d + grid->RowShift(r),
+                                      default_height + (heights ? heights[r][c] : 0.0f), r * d);
   std::cout << "SOM offsets set - ready" << std::endl;
 }
 
