@@ -1,0 +1,434 @@
+#include "data/SomPakFile.h"
+
+#include "data/DSContainer.h"
+#include "data/LabelSet.h"
+#include "data/ReplacingFile.h"
+
+#include <vtkFloatArray.h>
+#include <vtkInformation.h>
+#include <vtkInformationStringKey.h>
+
+#include <fast_float/fast_float.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+vtkInformationKeyMacro(SomPakFile, NEIGHBOURHOOD, String);
+
+namespace {
+// Values in one data set at most, as for the native format.
+constexpr long long maxValues = std::numeric_limits<int>::max();
+
+inline bool isBlank(char c)
+{
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A token as the messages show it: at most 24 characters, nothing unprintable.
+std::string shown(std::string_view token)
+{
+  std::string text;
+  for (char c : token.substr(0, 24))
+    text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  if (token.size() > 24)
+    text += "...";
+  return "'" + text + "'";
+}
+
+[[noreturn]] void fail(long long line, const std::string& what)
+{
+  throw SomPakFile::FormatException("line " + std::to_string(line) + ": " + what);
+}
+
+bool parseCount(std::string_view token, long long& value)
+{
+  if (!token.empty() && token[0] == '+')
+    token.remove_prefix(1);
+  const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+  return r.ec == std::errc() && r.ptr == token.data() + token.size() && value > 0;
+}
+
+// Decimal float syntax, with a leading '+' too; false for anything else,
+// infinities and NaN included.
+bool parseValue(std::string_view token, float& value, bool& finite)
+{
+  finite = true;
+  if (token.size() > 1 && token[0] == '+' && token[1] != '+' && token[1] != '-')
+    token.remove_prefix(1);
+  const auto r = fast_float::from_chars(token.data(), token.data() + token.size(), value);
+  if (r.ec != std::errc() || r.ptr != token.data() + token.size())
+    return false;
+  finite = std::isfinite(value);
+  return finite;
+}
+
+// Reads the stream line by line and splits each line at white space; lines
+// starting with '#' and blank lines are skipped.
+class LineReader
+{
+public:
+  explicit LineReader(std::istream& source) : in(source) {}
+
+  bool Next()
+  {
+    while (std::getline(in, line)) {
+      ++number;
+      if (line.find('\0') != std::string::npos)
+        fail(number, "holds a zero byte; this is no text file");
+      tokens.clear();
+      std::size_t p = 0;
+      while (p < line.size()) {
+        while (p < line.size() && isBlank(line[p]))
+          ++p;
+        const std::size_t start = p;
+        while (p < line.size() && !isBlank(line[p]))
+          ++p;
+        if (p > start)
+          tokens.emplace_back(line.data() + start, p - start);
+      }
+      if (!tokens.empty() && tokens[0][0] != '#')
+        return true;
+    }
+    if (in.bad())
+      throw SomPakFile::FormatException("the file could not be read to its end");
+    return false;
+  }
+
+  long long Number() const { return number; }
+  const std::vector<std::string_view>& Tokens() const { return tokens; }
+
+private:
+  std::istream& in;
+  std::string line;
+  std::vector<std::string_view> tokens;
+  long long number = 0;
+};
+
+bool isSomPakEntry(std::string_view token)
+{
+  return token.substr(0, 7) == "weight=" || token.substr(0, 6) == "fixed=";
+}
+
+// Reads the tuples after the header into content.values; `expected` < 0
+// takes as many as there are.
+void readTuples(LineReader& lines, int dim, long long expected, SomPakFile::Content& content,
+                const std::string& name)
+{
+  auto values = vtkSmartPointer<vtkFloatArray>::New();
+  values->SetName(name.c_str());
+  values->SetNumberOfComponents(dim);
+  std::vector<float> tuple(static_cast<std::size_t>(dim));
+  std::vector<std::string> labels;
+  bool labelled = false;
+  long long count = 0;
+  while (lines.Next()) {
+    const long long line = lines.Number();
+    const std::vector<std::string_view>& tokens = lines.Tokens();
+    if (expected >= 0 && count == expected)
+      fail(line, "more prototypes than the " + std::to_string(content.width) + " x " +
+                     std::to_string(content.height) + " nodes of the header");
+    if ((count + 1) * dim > maxValues)
+      fail(line, "too many values for one data set");
+    const std::size_t present = std::min(tokens.size(), tuple.size());
+    for (std::size_t c = 0; c < present; ++c) {
+      bool finite = true;
+      if (!parseValue(tokens[c], tuple[c], finite))
+        throw SomPakFile::FormatException(
+            "line " + std::to_string(line) + ", column " + std::to_string(c + 1) + ": " +
+            shown(tokens[c]) + (finite ? " is not a number" : " is not a finite number"));
+    }
+    if (tokens.size() < tuple.size())
+      fail(line, std::to_string(tokens.size()) + (tokens.size() == 1 ? " value" : " values") +
+                     " where the header says " + std::to_string(dim));
+    values->InsertNextTypedTuple(tuple.data());
+
+    std::string label;
+    for (std::size_t t = tuple.size(); t < tokens.size(); ++t) {
+      if (isSomPakEntry(tokens[t]))
+        continue;
+      if (!label.empty())
+        label += ' ';
+      label.append(tokens[t].data(), tokens[t].size());
+    }
+    if (!label.empty() && !labelled) {
+      // The lines before had no label.
+      labelled = true;
+      labels.assign(static_cast<std::size_t>(count), std::string());
+    }
+    if (labelled)
+      labels.push_back(std::move(label));
+    ++count;
+  }
+  if (expected >= 0 && count < expected)
+    throw SomPakFile::FormatException("the header names " + std::to_string(content.width) + " x " +
+                                      std::to_string(content.height) + " = " +
+                                      std::to_string(expected) + " nodes, the file holds " +
+                                      std::to_string(count) +
+                                      (count == 1 ? " prototype" : " prototypes"));
+  if (count == 0)
+    throw SomPakFile::FormatException("the file holds no tuples after its header");
+  content.values = values;
+  if (labelled)
+    content.labels = LabelSet::Make(LabelSet::NameFor(name), labels);
+}
+
+// The label texts of `labels` when it has one per tuple of `values`.
+std::vector<std::string> labelTexts(vtkFloatArray* values, vtkFloatArray* labels)
+{
+  std::vector<std::string> texts;
+  if (!labels || labels->GetNumberOfTuples() != values->GetNumberOfTuples() ||
+      LabelSet::Texts(labels).empty())
+    return texts;
+  texts.reserve(static_cast<std::size_t>(labels->GetNumberOfTuples()));
+  for (vtkIdType t = 0; t < labels->GetNumberOfTuples(); ++t) {
+    // One line per tuple: white space inside a label becomes single blanks.
+    std::string text;
+    const std::string raw = LabelSet::TextOf(labels, t);
+    for (std::size_t p = 0; p < raw.size();) {
+      while (p < raw.size() && isBlank(raw[p]))
+        ++p;
+      const std::size_t start = p;
+      while (p < raw.size() && !isBlank(raw[p]))
+        ++p;
+      if (p > start)
+        text += (text.empty() ? "" : " ") + raw.substr(start, p - start);
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+void writeTuples(std::ostream& out, vtkFloatArray* values, vtkFloatArray* labels)
+{
+  const std::vector<std::string> texts = labelTexts(values, labels);
+  const int dim = values->GetNumberOfComponents();
+  const vtkIdType tuples = values->GetNumberOfTuples();
+  std::string buffer;
+  char number[32];
+  for (vtkIdType t = 0; t < tuples; ++t) {
+    for (int c = 0; c < dim; ++c) {
+      // The shortest text that reads back as the same float.
+      const auto r = std::to_chars(number, number + sizeof number, values->GetTypedComponent(t, c));
+      if (c > 0)
+        buffer += ' ';
+      buffer.append(number, r.ptr);
+    }
+    if (!texts.empty() && !texts[static_cast<std::size_t>(t)].empty())
+      buffer += ' ' + texts[static_cast<std::size_t>(t)];
+    buffer += '\n';
+    if (buffer.size() >= (1 << 16)) {
+      out << buffer;
+      buffer.clear();
+    }
+  }
+  out << buffer;
+}
+
+// Hands what a stream writes to the replacing file, in blocks.
+class ReplacingFileBuffer : public std::streambuf
+{
+public:
+  explicit ReplacingFileBuffer(ReplacingFile& target) : file(target) { reset(); }
+  bool Failed() const { return failed; }
+
+protected:
+  int_type overflow(int_type c) override
+  {
+    if (!flush())
+      return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return flush() ? 0 : -1; }
+
+private:
+  bool flush()
+  {
+    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+    if (size > 0 && !file.Write(pbase(), size))
+      failed = true;
+    reset();
+    return !failed;
+  }
+  void reset() { setp(block, block + sizeof block); }
+
+  ReplacingFile& file;
+  char block[1 << 16];
+  bool failed = false;
+};
+
+template <class Write> void saveTo(const std::string& path, bool inPlace, Write write)
+{
+  ReplacingFile file(path,
+                     inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
+  if (!file.IsOpen()) {
+    if (file.NeedsInPlace())
+      throw DataReader::InPlaceOnlyException();
+    throw DataReader::FileNotOpenedException();
+  }
+  ReplacingFileBuffer buffer(file);
+  {
+    std::ostream out(&buffer);
+    write(out);
+    out.flush();
+  }
+  if (buffer.Failed()) {
+    file.Discard();
+    throw DataReader::FileNotWrittenException();
+  }
+  if (!file.Commit())
+    throw DataReader::FileNotWrittenException();
+}
+
+// Written as "nan" or "inf", a value could not be read back.
+void refuseNotFinite(vtkFloatArray* array, const std::string& name)
+{
+  long long tuple = 0;
+  int component = 0;
+  if (DataReader::FindNotFinite(array, tuple, component))
+    throw DataReader::NotFiniteException(
+        "the data set \"" + name + "\" holds a value that is not a finite number (" +
+            std::to_string(array->GetComponent(tuple, component)) + ") in tuple " +
+            std::to_string(tuple) + ", component " + std::to_string(component),
+        tuple, component);
+}
+
+SomPakFile::Content readFile(const std::string& path, bool codebook)
+{
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open())
+    throw DataReader::FileNotOpenedException();
+  const std::string name = SomPakFile::NameFromPath(path);
+  return codebook ? SomPakFile::ReadCodebook(in, name) : SomPakFile::ReadData(in, name);
+}
+} // namespace
+
+SomPakFile::Content SomPakFile::ReadCodebook(std::istream& in, const std::string& name)
+{
+  LineReader lines(in);
+  if (!lines.Next())
+    throw FormatException("the file has no header line \"dim topology xdim ydim neighbourhood\"");
+  const long long line = lines.Number();
+  const std::vector<std::string_view>& header = lines.Tokens();
+  if (header.size() < 4)
+    fail(line, "a codebook header reads \"dim topology xdim ydim neighbourhood\", "
+               "e.g. \"5 hexa 12 8 bubble\"");
+  long long dim = 0, width = 0, height = 0;
+  if (!parseCount(header[0], dim) || dim > maxValues)
+    fail(line, "the dimension " + shown(header[0]) + " is not a whole number above 0");
+  Content content;
+  if (header[1] == "rect")
+    content.topology = MapTopology::Rectangular;
+  else if (header[1] == "hexa")
+    content.topology = MapTopology::Hexagonal;
+  else
+    fail(line, "unknown topology " + shown(header[1]) + " (known: rect, hexa)");
+  if (!parseCount(header[2], width) || width > maxValues)
+    fail(line, "the map width " + shown(header[2]) + " is not a whole number above 0");
+  if (!parseCount(header[3], height) || height > maxValues)
+    fail(line, "the map height " + shown(header[3]) + " is not a whole number above 0");
+  if (width * height * dim > maxValues)
+    fail(line, "a map of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " nodes of dimension " + std::to_string(dim) + " is too large");
+  std::string neighbourhood;
+  if (header.size() > 4) {
+    if (header[4] != "bubble" && header[4] != "gaussian")
+      fail(line, "unknown neighbourhood " + shown(header[4]) + " (known: bubble, gaussian)");
+    neighbourhood = std::string(header[4]);
+  }
+  content.type = SOM;
+  content.width = static_cast<int>(width);
+  content.height = static_cast<int>(height);
+  readTuples(lines, static_cast<int>(dim), width * height, content, name);
+  if (!neighbourhood.empty())
+    NEIGHBOURHOOD()->Set(content.values->GetInformation(), neighbourhood.c_str());
+  return content;
+}
+
+SomPakFile::Content SomPakFile::ReadData(std::istream& in, const std::string& name)
+{
+  LineReader lines(in);
+  if (!lines.Next())
+    throw FormatException("the file has no first line with the dimension");
+  long long dim = 0;
+  // Further header entries describe a map; a data file has none.
+  if (!parseCount(lines.Tokens()[0], dim) || dim > maxValues)
+    fail(lines.Number(),
+         "the dimension " + shown(lines.Tokens()[0]) + " is not a whole number above 0");
+  Content content;
+  content.type = DATA;
+  readTuples(lines, static_cast<int>(dim), -1, content, name);
+  return content;
+}
+
+SomPakFile::Content SomPakFile::ReadCodebookFile(const std::string& path)
+{
+  return readFile(path, true);
+}
+
+SomPakFile::Content SomPakFile::ReadDataFile(const std::string& path)
+{
+  return readFile(path, false);
+}
+
+void SomPakFile::WriteCodebook(std::ostream& out, vtkFloatArray* prototypes, int width, int height,
+                               MapTopology topology, vtkFloatArray* labels)
+{
+  const char* neighbourhood = nullptr;
+  if (prototypes->HasInformation())
+    neighbourhood = NEIGHBOURHOOD()->Get(prototypes->GetInformation());
+  out << prototypes->GetNumberOfComponents() << ' '
+      << (topology == MapTopology::Hexagonal ? "hexa" : "rect") << ' ' << width << ' ' << height
+      << ' ' << (neighbourhood ? neighbourhood : "bubble") << '\n';
+  writeTuples(out, prototypes, labels);
+}
+
+void SomPakFile::WriteData(std::ostream& out, vtkFloatArray* values, vtkFloatArray* labels)
+{
+  out << values->GetNumberOfComponents() << '\n';
+  writeTuples(out, values, labels);
+}
+
+void SomPakFile::SaveCodebook(const std::string& path, const std::string& name, bool inPlace)
+{
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* array = store->GetDS(name);
+  const int width = store->GetSOMwidth(name);
+  const int height = store->GetSOMheight(name);
+  if (!array || store->GetDSType(name) != SOM || width < 1 || height < 1 ||
+      array->GetNumberOfTuples() != static_cast<vtkIdType>(width) * height)
+    throw FormatException("only a SOM with one prototype per node can be saved as a codebook");
+  refuseNotFinite(array, name);
+  vtkFloatArray* labels = store->GetDS(LabelSet::NameFor(name));
+  const MapTopology topology = store->GetSOMtopology(name);
+  saveTo(path, inPlace,
+         [&](std::ostream& out) { WriteCodebook(out, array, width, height, topology, labels); });
+}
+
+void SomPakFile::SaveData(const std::string& path, const std::string& name, bool inPlace)
+{
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* array = store->GetDS(name);
+  if (!array)
+    throw DataReader::FileNotOpenedException();
+  refuseNotFinite(array, name);
+  vtkFloatArray* labels = store->GetDS(LabelSet::NameFor(name));
+  saveTo(path, inPlace, [&](std::ostream& out) { WriteData(out, array, labels); });
+}
+
+std::string SomPakFile::NameFromPath(const std::string& path)
+{
+  const std::size_t slash = path.rfind('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0)
+    base.erase(dot);
+  return base;
+}
