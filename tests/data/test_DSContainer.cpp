@@ -307,3 +307,28 @@ TEST_F(DSContainerTest, PrintDSWritesIndexAndName)
     "index: -1\nno data set\n");
   EXPECT_EQ(console.Err(), "");
 }
+
+TEST_F(DSContainerTest, TopologyStaysWithItsSomAndDefaultsToRectangular)
+{
+  vtkSmartPointer<vtkFloatArray> hex = vtkSmartPointer<vtkFloatArray>::Take(makeArray("hex"));
+  vtkSmartPointer<vtkFloatArray> data = vtkSmartPointer<vtkFloatArray>::Take(makeArray("data"));
+  addOwned("rect", SOM, 3, 1);
+  store->AddDS(data, -1, -1, DATA, MapTopology::Hexagonal);
+  store->AddDS(hex, 3, 1, SOM, MapTopology::Hexagonal);
+  EXPECT_EQ(store->GetSOMtopology("rect"), MapTopology::Rectangular);
+  EXPECT_EQ(store->GetSOMtopology("data"), MapTopology::Rectangular); // only a SOM has a grid
+  EXPECT_EQ(store->GetSOMtopology("hex"), MapTopology::Hexagonal);
+  EXPECT_EQ(store->GetSOMtopology("unknown"), MapTopology::Rectangular);
+  EXPECT_EQ(store->GetSOMtopology(7), MapTopology::Rectangular);
+
+  // Removal moves the topology down with its array and clears the freed end.
+  store->RemoveDS("rect");
+  EXPECT_EQ(store->GetSOMtopology(1), MapTopology::Hexagonal);
+  EXPECT_EQ(store->GetSOMtopology(2), MapTopology::Rectangular);
+
+  // Replacing through the older form makes the map rectangular again.
+  vtkSmartPointer<vtkFloatArray> again = vtkSmartPointer<vtkFloatArray>::Take(makeArray("hex"));
+  store->AddDS(again, 3, 1, SOM);
+  EXPECT_EQ(store->GetSOMtopology("hex"), MapTopology::Rectangular);
+  EXPECT_EQ(store->GetNumberOfArrays(), 2);
+}

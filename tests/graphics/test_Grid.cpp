@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -603,4 +604,117 @@ TEST(GridQuantityTest, NamesAndValuesAreTheDatasOwn)
   double range[2];
   EXPECT_FALSE(empty.GetQuantityRange(range));
   EXPECT_EQ(empty.GetQuantityName(), "");
+}
+
+// Odd rows lie half a node distance right. The six neighbours of a node are
+// then the nodes nearest to it on the drawn grid (1 or sqrt(1.25) node
+// distances away): found by distance here, not by the grid's index rules.
+TEST_F(GridTest, HexagonalUMatrixAveragesTheSixNearestNodes)
+{
+  const int x = 5, z = 4, dim = 3;
+  auto som = vtkSmartPointer<vtkFloatArray>::New();
+  som->SetNumberOfComponents(dim);
+  for (int n = 0; n < x * z * dim; ++n)
+    som->InsertNextValue(std::fmod(0.37f * n * n + 0.11f * n, 1.0f));
+  Configure(x, z, som);
+  grid.SetTopology(MapTopology::Hexagonal);
+  auto u = vtkSmartPointer<vtkFloatArray>::Take(grid.Umat());
+
+  std::vector<double> raw(x * z);
+  std::vector<int> counts(x * z);
+  for (int j = 0; j < z; ++j)
+    for (int i = 0; i < x; ++i) {
+      double sum = 0;
+      int count = 0;
+      for (int l = 0; l < z; ++l)
+        for (int k = 0; k < x; ++k) {
+          const double dx = (k + 0.5 * (l % 2)) - (i + 0.5 * (j % 2));
+          const double apart = std::sqrt(dx * dx + double(l - j) * (l - j));
+          if (apart == 0 || apart > 1.2)
+            continue;
+          double squares = 0;
+          for (int c = 0; c < dim; ++c) {
+            const double d = som->GetComponent(j * x + i, c) - som->GetComponent(l * x + k, c);
+            squares += d * d;
+          }
+          sum += std::sqrt(squares);
+          ++count;
+        }
+      counts[j * x + i] = count;
+      raw[j * x + i] = sum / count;
+    }
+  const double low = *std::min_element(raw.begin(), raw.end());
+  const double high = *std::max_element(raw.begin(), raw.end());
+  EXPECT_NEAR(grid.GetMinDist(), low, 1e-5);
+  EXPECT_NEAR(grid.GetMaxDist(), high, 1e-5);
+  for (int n = 0; n < x * z; ++n)
+    EXPECT_NEAR(u->GetValue(n), (raw[n] - low) / (high - low), 1e-5) << n;
+  // Inner nodes have six neighbours; on the border (0, 0) has two, (4, 0)
+  // three and (0, 1), on a shifted row, five.
+  EXPECT_EQ(counts[1 * x + 2], 6);
+  EXPECT_EQ(counts[2 * x + 1], 6);
+  EXPECT_EQ(counts[0], 2);
+  EXPECT_EQ(counts[4], 3);
+  EXPECT_EQ(counts[1 * x + 0], 5);
+
+  grid.Build();
+  double quantity = 0;
+  ASSERT_TRUE(grid.GetNodeQuantity(0, 0, quantity));
+  EXPECT_NEAR(quantity, raw[0], 1e-5);
+}
+
+// Vertices of odd rows shift by half a node distance; every triangle joins
+// three mutual neighbours and faces the same way as on a rectangular map.
+TEST_F(GridTest, HexagonalTerrainShiftsOddRowsAndJoinsNearestNeighbours)
+{
+  const float oldMin = Fish::GetMinSize();
+  Fish::SetMinSize(6);
+  const int x = 4, z = 5;
+  auto som = vtkSmartPointer<vtkFloatArray>::New();
+  for (int n = 0; n < x * z; ++n)
+    som->InsertNextValue(0.5f);
+  Configure(x, z, som, 1);
+  grid.SetNodeDist(2.0f);
+  grid.SetTopology(MapTopology::Hexagonal);
+  vtkActor* actor = OnlyActor(grid.Build());
+  Fish::SetMinSize(static_cast<int>(oldMin));
+  vtkPolyData* mesh = Mesh(actor, 4);
+  for (int j = 0; j < z; ++j)
+    for (int i = 0; i < x; ++i) {
+      double p[3], q[3];
+      mesh->GetPoint(j * x + i, p);
+      EXPECT_DOUBLE_EQ(p[0], i * 2.0 + (j % 2) * 1.0 + 3.0) << i << "," << j;
+      EXPECT_DOUBLE_EQ(p[2], j * 2.0);
+      Fish::SetMinSize(6);
+      ASSERT_TRUE(grid.GetNodePosition(i, j, q));
+      Fish::SetMinSize(static_cast<int>(oldMin));
+      EXPECT_DOUBLE_EQ(q[0], p[0]);
+      EXPECT_DOUBLE_EQ(q[1], p[1]);
+      EXPECT_DOUBLE_EQ(q[2], p[2]);
+    }
+  vtkNew<vtkTriangleFilter> triangles;
+  triangles->SetInputData(mesh);
+  triangles->Update();
+  vtkPolyData* t = triangles->GetOutput();
+  ASSERT_EQ(t->GetNumberOfPolys(), 2 * (x - 1) * (z - 1));
+  vtkNew<vtkIdList> ids;
+  double firstTurn = 0;
+  for (vtkIdType c = 0; c < t->GetNumberOfCells(); ++c) {
+    t->GetCellPoints(c, ids);
+    ASSERT_EQ(ids->GetNumberOfIds(), 3);
+    double p[3][3];
+    for (int k = 0; k < 3; ++k)
+      t->GetPoint(ids->GetId(k), p[k]);
+    for (int k = 0; k < 3; ++k) {
+      const double dx = p[k][0] - p[(k + 1) % 3][0], dz = p[k][2] - p[(k + 1) % 3][2];
+      EXPECT_LE(std::sqrt(dx * dx + dz * dz), 2.0 * 1.2) << "cell " << c;
+    }
+    // Seen from above, every triangle turns the same way (the first row's
+    // are those of a rectangular map).
+    const double turn = (p[1][0] - p[0][0]) * (p[2][2] - p[0][2]) -
+                        (p[1][2] - p[0][2]) * (p[2][0] - p[0][0]);
+    if (c == 0)
+      firstTurn = turn;
+    EXPECT_GT(turn * firstTurn, 0.0) << "cell " << c;
+  }
 }

@@ -355,6 +355,42 @@ TEST_F(RendererScene, TenByEightMapInRowOrder)
 }
 
 // Without a surface the glyphs stand at the default height.
+// A hexagonal SOM: fish of odd rows move half a node distance right, as
+// the terrain's vertices do (which carry the fish's minimum-size shift too).
+TEST_F(RendererScene, HexagonalMapShiftsOddRowsOfFishAndTerrainAlike)
+{
+  vtkFloatArray* som = AddSom("hex", 4, 3, 2, Smooth);
+  {
+    ConsoleCapture quiet;
+    DSContainer::GetMe()->AddDS(som, 4, 3, SOM, MapTopology::Hexagonal);
+  }
+  auto set = Record(0, "hex");
+  set->setNodeDistance(10);
+  RenderQuietly(set.get());
+  Renderer* r = TheRenderer();
+  Grid* grid = r->GetGrid();
+  EXPECT_EQ(grid->GetTopology(), MapTopology::Hexagonal);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 4; ++col) {
+      GlyphWrapper* g = r->GetGlyph(row * 4 + col);
+      EXPECT_FLOAT_EQ(g->GetOffsetX(), col * 10.0f + (row % 2) * 5.0f) << row << "," << col;
+      EXPECT_FLOAT_EQ(g->GetOffsetZ(), row * 10.0f);
+      double node[3];
+      ASSERT_TRUE(grid->GetNodePosition(col, row, node));
+      EXPECT_FLOAT_EQ(static_cast<float>(node[0]), g->GetOffsetX() + Fish::GetMinSize() / 2.0f);
+      EXPECT_FLOAT_EQ(g->GetOffsetY(), Renderer::GetDefaultHeight() + static_cast<float>(node[1]));
+    }
+
+  // The same map stored as rectangular stands in straight rows again.
+  {
+    ConsoleCapture quiet;
+    DSContainer::GetMe()->AddDS(som, 4, 3, SOM);
+  }
+  RenderQuietly(set.get());
+  EXPECT_EQ(grid->GetTopology(), MapTopology::Rectangular);
+  EXPECT_FLOAT_EQ(r->GetGlyph(1 * 4 + 2)->GetOffsetX(), 20.0f);
+}
+
 TEST_F(RendererScene, MapOfOneRowHasNoGround)
 {
   AddSom("som", 4, 1, 2, Smooth);
