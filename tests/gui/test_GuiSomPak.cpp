@@ -1,0 +1,190 @@
+// SOM_PAK files through the main window's "Add data set..." and
+// "Save selected data set...", with the dialogs answered from a timer.
+#include "data/DSContainer.h"
+#include "data/LabelSet.h"
+#include "data/SomPakFile.h"
+#include "gui/Gui.h"
+#include "gui/GuiDataTables.h"
+
+#include "support/ModalAnswer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+#include <vtkFloatArray.h>
+#include <vtkSmartPointer.h>
+
+namespace {
+void WriteFile(const QString& path, const QByteArray& content)
+{
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(content);
+}
+
+// A hexagonal 3 x 2 codebook with node labels.
+const char* const labelledCodebook = "# from vsom and vcal\n"
+                                     "2 hexa 3 2 gaussian\n"
+                                     "0.1 0.2 dog\n0.3 0.4\n0.5 0.6 cat\n"
+                                     "0.7 0.8 dog\n0.9 1.0\n1.1 1.2 cat\n";
+
+class GuiSomPakTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("work")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    oldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
+    gui = new Gui(nullptr, nullptr);
+    gui->resize(900, 700);
+    gui->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(gui));
+  }
+  void TearDown() override
+  {
+    delete gui;
+    QDir::setCurrent(oldCwd);
+  }
+
+  QString File(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+  QTreeWidget* Table() const { return gui->GetTables()->GetTable(); }
+  QStringList Names() const
+  {
+    QStringList names;
+    for (int i = 0; i < Table()->topLevelItemCount(); ++i)
+      names << Table()->topLevelItem(i)->text(1);
+    names.sort();
+    return names;
+  }
+  void Select(const char* name)
+  {
+    const QList<QTreeWidgetItem*> found =
+        Table()->findItems(QString::fromLatin1(name), Qt::MatchExactly, 1);
+    ASSERT_EQ(found.size(), 1);
+    Table()->setCurrentItem(found.first());
+  }
+  // Answers the dialogs of one "Add data set..." and returns what they showed.
+  std::vector<ModalAnswer::Seen> Add(const QString& path, std::vector<ModalAnswer::Step> more = {})
+  {
+    more.insert(more.begin(), ModalAnswer::ChooseFile(path));
+    ModalAnswer answer(more);
+    gui->AddDS();
+    EXPECT_TRUE(answer.done());
+    EXPECT_EQ(answer.unexpected(), 0);
+    return answer.seen();
+  }
+
+  QTemporaryDir dir;
+  QString oldCwd;
+  Gui* gui = nullptr;
+};
+} // namespace
+
+TEST_F(GuiSomPakTest, CodebookAddsAHexagonalSomAndItsLabels)
+{
+  WriteFile(File("animals.cod"), labelledCodebook);
+  Add(File("animals.cod"));
+  DSContainer* store = DSContainer::GetMe();
+  ASSERT_EQ(store->GetNumberOfArrays(), 2);
+  EXPECT_EQ(store->GetDSType("animals"), SOM);
+  EXPECT_EQ(store->GetSOMwidth("animals"), 3);
+  EXPECT_EQ(store->GetSOMheight("animals"), 2);
+  EXPECT_EQ(store->GetSOMtopology("animals"), MapTopology::Hexagonal);
+  EXPECT_EQ(store->GetDSType("animals labels"), CLUSTER);
+  EXPECT_EQ(LabelSet::Texts(store->GetDS("animals labels")),
+            (std::vector<std::string>{"dog", "", "cat"}));
+  EXPECT_EQ(Names(), (QStringList{"animals", "animals labels"}));
+
+  // Again, where the labels set's name is taken too: both are asked for.
+  WriteFile(File("animals 2 labels.dat"), "1\n0.5\n");
+  Add(File("animals 2 labels.dat"));
+  const auto seen = Add(File("animals.cod"), {ModalAnswer::EnterText("animals 2"),
+                                              ModalAnswer::EnterText("second labels")});
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].value, "animals 3");
+  EXPECT_EQ(seen[2].title, "Name Collision");
+  EXPECT_EQ(seen[2].value, "animals 2 labels 4");
+  EXPECT_EQ(store->GetSOMtopology("animals 2"), MapTopology::Hexagonal);
+  EXPECT_EQ(store->GetDSType("second labels"), CLUSTER);
+  EXPECT_EQ(store->GetNumberOfArrays(), 5);
+}
+
+TEST_F(GuiSomPakTest, DataFileIsKnownByItsFirstLineAndRefusedWithThePlace)
+{
+  WriteFile(File("points.txt"), "3\n1 2 3\n4 5 6\n");
+  Add(File("points.txt"));
+  DSContainer* store = DSContainer::GetMe();
+  EXPECT_EQ(store->GetDSType("points"), DATA);
+  EXPECT_EQ(store->GetDS("points")->GetNumberOfTuples(), 2);
+
+  WriteFile(File("missing.dat"), "3\n1 2 3\n4 x 6\n");
+  const auto seen = Add(File("missing.dat"), {ModalAnswer::Accept()});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].title, "File Error");
+  EXPECT_EQ(seen[1].text,
+            "This file is not a SOM_PAK data file:\nline 3, column 2: 'x' is not a number");
+  EXPECT_EQ(store->GetNumberOfArrays(), 1);
+  EXPECT_EQ(Table()->topLevelItemCount(), 1);
+}
+
+TEST_F(GuiSomPakTest, AFileWithLabelsNeedsRoomForBoth)
+{
+  DSContainer* store = DSContainer::GetMe();
+  for (int i = 0; i < DSContainer::maxDataSets - 1; ++i) {
+    auto a = vtkSmartPointer<vtkFloatArray>::New();
+    a->SetName(("set " + std::to_string(i)).c_str());
+    store->AddDS(a, DATA);
+  }
+  WriteFile(File("animals.cod"), labelledCodebook);
+  const auto seen = Add(File("animals.cod"), {ModalAnswer::Accept()});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].text.left(30), "There are already 256 data set");
+  EXPECT_EQ(store->GetNumberOfArrays(), DSContainer::maxDataSets - 1);
+  EXPECT_EQ(store->GetDSID("animals"), -1);
+}
+
+TEST_F(GuiSomPakTest, SavingOffersTheSomPakFileOfTheDataSetsType)
+{
+  WriteFile(File("animals.cod"), labelledCodebook);
+  Add(File("animals.cod"));
+  Select("animals");
+  const QString target = dir.filePath(QStringLiteral("data/saved"));
+  QStringList filters;
+  ModalAnswer answer({ModalAnswer::Inspect(
+      [&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        filters = d->nameFilters();
+        d->selectNameFilter(QStringLiteral("SOM_PAK codebook (*.cod)"));
+      },
+      ModalAnswer::ChooseFile(target))});
+  gui->SaveDS();
+  EXPECT_TRUE(answer.done());
+  EXPECT_EQ(filters, (QStringList{"ShoalMark data set (*)", "SOM_PAK codebook (*.cod)"}));
+  // The file type's extension is added to a name without one.
+  const SomPakFile::Content back = SomPakFile::ReadCodebookFile((target + ".cod").toStdString());
+  EXPECT_EQ(back.topology, MapTopology::Hexagonal);
+  EXPECT_EQ(back.width, 3);
+  ASSERT_NE(back.labels, nullptr);
+  EXPECT_EQ(LabelSet::TextOf(back.labels, 5), "cat");
+
+  // A set of another type: a SOM_PAK data file.
+  Select("animals labels");
+  ModalAnswer other({ModalAnswer::Inspect(
+      [&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        filters = d->nameFilters();
+        d->selectNameFilter(filters.value(1));
+      },
+      ModalAnswer::ChooseFile(target))});
+  gui->SaveDS();
+  EXPECT_EQ(filters, (QStringList{"ShoalMark data set (*)", "SOM_PAK data (*.dat)"}));
+  EXPECT_EQ(SomPakFile::ReadDataFile((target + ".dat").toStdString()).values->GetNumberOfTuples(),
+            6);
+}
