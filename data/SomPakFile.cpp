@@ -66,8 +66,9 @@ bool parseValue(std::string_view token, float& value, bool& finite)
   return finite;
 }
 
-// Reads the stream line by line and splits each line at white space; lines
-// starting with '#' and blank lines are skipped.
+// Reads the stream line by line, skipping blank lines and lines starting
+// with '#', and hands out a line's white-space separated tokens one by one
+// (a list of them would take several times the line's own size).
 class LineReader
 {
 public:
@@ -79,18 +80,10 @@ public:
       ++number;
       if (line.find('\0') != std::string::npos)
         fail(number, "holds a zero byte; this is no text file");
-      tokens.clear();
-      std::size_t p = 0;
-      while (p < line.size()) {
-        while (p < line.size() && isBlank(line[p]))
-          ++p;
-        const std::size_t start = p;
-        while (p < line.size() && !isBlank(line[p]))
-          ++p;
-        if (p > start)
-          tokens.emplace_back(line.data() + start, p - start);
-      }
-      if (!tokens.empty() && tokens[0][0] != '#')
+      at = 0;
+      while (at < line.size() && isBlank(line[at]))
+        ++at;
+      if (at < line.size() && line[at] != '#')
         return true;
     }
     if (in.bad())
@@ -98,13 +91,24 @@ public:
     return false;
   }
 
+  // The next token of the current line; false at its end.
+  bool Token(std::string_view& token)
+  {
+    while (at < line.size() && isBlank(line[at]))
+      ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !isBlank(line[at]))
+      ++at;
+    token = std::string_view(line.data() + start, at - start);
+    return at > start;
+  }
+
   long long Number() const { return number; }
-  const std::vector<std::string_view>& Tokens() const { return tokens; }
 
 private:
   std::istream& in;
   std::string line;
-  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
   long long number = 0;
 };
 
@@ -120,39 +124,44 @@ void readTuples(LineReader& lines, int dim, long long expected, SomPakFile::Cont
 {
   auto values = vtkSmartPointer<vtkFloatArray>::New();
   values->SetName(name.c_str());
-  values->SetNumberOfComponents(dim);
-  std::vector<float> tuple(static_cast<std::size_t>(dim));
+  // The array takes memory per component and the tuple grows with the
+  // line: nothing is sized by the header alone.
+  std::vector<float> tuple;
   std::vector<std::string> labels;
   bool labelled = false;
   long long count = 0;
   while (lines.Next()) {
     const long long line = lines.Number();
-    const std::vector<std::string_view>& tokens = lines.Tokens();
     if (expected >= 0 && count == expected)
       fail(line, "more prototypes than the " + std::to_string(content.width) + " x " +
                      std::to_string(content.height) + " nodes of the header");
     if ((count + 1) * dim > maxValues)
       fail(line, "too many values for one data set");
-    const std::size_t present = std::min(tokens.size(), tuple.size());
-    for (std::size_t c = 0; c < present; ++c) {
+    tuple.clear();
+    std::string_view token;
+    while (static_cast<int>(tuple.size()) < dim && lines.Token(token)) {
+      float value = 0;
       bool finite = true;
-      if (!parseValue(tokens[c], tuple[c], finite))
+      if (!parseValue(token, value, finite))
         throw SomPakFile::FormatException(
-            "line " + std::to_string(line) + ", column " + std::to_string(c + 1) + ": " +
-            shown(tokens[c]) + (finite ? " is not a number" : " is not a finite number"));
+            "line " + std::to_string(line) + ", column " + std::to_string(tuple.size() + 1) + ": " +
+            shown(token) + (finite ? " is not a number" : " is not a finite number"));
+      tuple.push_back(value);
     }
-    if (tokens.size() < tuple.size())
-      fail(line, std::to_string(tokens.size()) + (tokens.size() == 1 ? " value" : " values") +
+    if (static_cast<int>(tuple.size()) < dim)
+      fail(line, std::to_string(tuple.size()) + (tuple.size() == 1 ? " value" : " values") +
                      " where the header says " + std::to_string(dim));
+    if (count == 0)
+      values->SetNumberOfComponents(dim);
     values->InsertNextTypedTuple(tuple.data());
 
     std::string label;
-    for (std::size_t t = tuple.size(); t < tokens.size(); ++t) {
-      if (isSomPakEntry(tokens[t]))
+    while (lines.Token(token)) {
+      if (isSomPakEntry(token))
         continue;
       if (!label.empty())
         label += ' ';
-      label.append(tokens[t].data(), tokens[t].size());
+      label.append(token.data(), token.size());
     }
     if (!label.empty() && !labelled) {
       // The lines before had no label.
@@ -316,7 +325,9 @@ SomPakFile::Content SomPakFile::ReadCodebook(std::istream& in, const std::string
   if (!lines.Next())
     throw FormatException("the file has no header line \"dim topology xdim ydim neighbourhood\"");
   const long long line = lines.Number();
-  const std::vector<std::string_view>& header = lines.Tokens();
+  std::vector<std::string_view> header;
+  for (std::string_view token; header.size() < 5 && lines.Token(token);)
+    header.push_back(token);
   if (header.size() < 4)
     fail(line, "a codebook header reads \"dim topology xdim ydim neighbourhood\", "
                "e.g. \"5 hexa 12 8 bubble\"");
@@ -334,7 +345,8 @@ SomPakFile::Content SomPakFile::ReadCodebook(std::istream& in, const std::string
     fail(line, "the map width " + shown(header[2]) + " is not a whole number above 0");
   if (!parseCount(header[3], height) || height > maxValues)
     fail(line, "the map height " + shown(header[3]) + " is not a whole number above 0");
-  if (width * height * dim > maxValues)
+  // Each factor is at most maxValues, so neither product overflows.
+  if (width * height > maxValues || width * height * dim > maxValues)
     fail(line, "a map of " + std::to_string(width) + " x " + std::to_string(height) +
                    " nodes of dimension " + std::to_string(dim) + " is too large");
   std::string neighbourhood;
@@ -358,10 +370,11 @@ SomPakFile::Content SomPakFile::ReadData(std::istream& in, const std::string& na
   if (!lines.Next())
     throw FormatException("the file has no first line with the dimension");
   long long dim = 0;
+  std::string_view first;
+  lines.Token(first);
   // Further header entries describe a map; a data file has none.
-  if (!parseCount(lines.Tokens()[0], dim) || dim > maxValues)
-    fail(lines.Number(),
-         "the dimension " + shown(lines.Tokens()[0]) + " is not a whole number above 0");
+  if (!parseCount(first, dim) || dim > maxValues)
+    fail(lines.Number(), "the dimension " + shown(first) + " is not a whole number above 0");
   Content content;
   content.type = DATA;
   readTuples(lines, static_cast<int>(dim), -1, content, name);

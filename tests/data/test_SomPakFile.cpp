@@ -157,6 +157,8 @@ TEST(SomPakRead, RefusalsNameTheFirstPlaceAtFault)
        "line 1: a codebook header reads \"dim topology xdim ydim neighbourhood\""},
       {true, "2 rect -2 2 bubble\n", "line 1: the map width '-2' is not a whole number above 0"},
       {true, "2 rect 2 2.5 bubble\n", "line 1: the map height '2.5' is not a whole number above 0"},
+      {true, "2000000000 rect 2000000000 2000000000 bubble\n",
+       "line 1: a map of 2000000000 x 2000000000 nodes of dimension 2000000000 is too large"},
       {true, "3 rect 40000 40000 bubble\n1 2 3\n",
        "line 1: a map of 40000 x 40000 nodes of dimension 3 is too large"},
       {true, "1 rect 99999999999999999999 2 bubble\n",
