@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -187,4 +188,23 @@ TEST_F(GuiSomPakTest, SavingOffersTheSomPakFileOfTheDataSetsType)
   EXPECT_EQ(filters, (QStringList{"ShoalMark data set (*)", "SOM_PAK data (*.dat)"}));
   EXPECT_EQ(SomPakFile::ReadDataFile((target + ".dat").toStdString()).values->GetNumberOfTuples(),
             6);
+}
+
+TEST_F(GuiSomPakTest, ANormalisedHexagonalSomStaysHexagonal)
+{
+  WriteFile(File("animals.cod"), labelledCodebook);
+  Add(File("animals.cod"));
+  Select("animals");
+  ModalAnswer answer({[](QWidget* w) {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == "OK")
+        b->click();
+  }});
+  gui->NormalizeDS();
+  EXPECT_TRUE(answer.done());
+  const std::string name = "animals normalized by tuple";
+  DSContainer* store = DSContainer::GetMe();
+  ASSERT_NE(store->GetDS(name), nullptr);
+  EXPECT_EQ(store->GetSOMwidth(name), 3);
+  EXPECT_EQ(store->GetSOMtopology(name), MapTopology::Hexagonal);
 }
