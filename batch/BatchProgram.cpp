@@ -1,6 +1,7 @@
 #include "batch/BatchProgram.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,9 @@
 #include "data/DataSetFiles.h"
 #include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
+#include "data/DataSetFile.h"
+#include "data/LabelSet.h"
+#include "data/SomPakFile.h"
 #include "data/SomTrainer.h"
 #include "graphics/OffscreenContext.h"
 #include "graphics/Renderer.h"
@@ -157,6 +161,28 @@ std::string FreeName(std::string wanted)
   return name;
 }
 
+// A SOM_PAK file into the store, with its labels set if it has labels.
+std::string LoadSomPak(const std::string& path, bool codebook)
+{
+  SomPakFile::Content content;
+  try {
+    content = codebook ? SomPakFile::ReadCodebookFile(path) : SomPakFile::ReadDataFile(path);
+  } catch (const DataReader::FileNotOpenedException&) {
+    throw Refusal(path + ": the file could not be opened");
+  } catch (const SomPakFile::FormatException& e) {
+    throw Refusal(path + ": " + e.what());
+  }
+  DSContainer* store = DSContainer::GetMe();
+  const std::string name = FreeName(content.values->GetName());
+  content.values->SetName(name.c_str());
+  store->AddDS(content.values, content.width, content.height, content.type, content.topology);
+  if (content.labels) {
+    content.labels->SetName(FreeName(LabelSet::NameFor(name)).c_str());
+    store->AddDS(content.labels, CLUSTER);
+  }
+  return name;
+}
+
 // Reads a data set file of any format the program knows into the store;
 // returns the stored name.
 std::string StoreSet(DataSetFiles::Set set)
@@ -221,13 +247,21 @@ std::string Load(const std::string& path)
   }
 }
 
-// Writes by the file's extension: ".csv" as CSV, anything else natively.
+// By the file's extension: ".csv" as CSV, ".cod" as a SOM_PAK codebook (a
+// SOM only), ".dat" as a SOM_PAK data file, anything else natively.
 void Save(const std::string& name, const std::string& path, bool inPlace)
 {
-  const bool csv = path.size() >= 4 && path.compare(path.size() - 4, 4, ".csv") == 0;
+  const std::size_t dot = path.rfind('.');
+  std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   try {
-    if (csv)
+    if (extension == ".csv")
       DataSetFiles::SaveCsv(path, name, inPlace);
+    else if (extension == ".cod")
+      SomPakFile::SaveCodebook(path, name, inPlace);
+    else if (extension == ".dat")
+      SomPakFile::SaveData(path, name, inPlace);
     else
       DataSetFiles::SaveNative(path, name, inPlace);
   } catch (const DataReader::InPlaceOnlyException&) {
@@ -241,6 +275,8 @@ void Save(const std::string& name, const std::string& path, bool inPlace)
     throw Refusal(path + ": could not be written");
   } catch (const DataReader::NotFiniteException& e) {
     throw Refusal(path + ": not written: " + e.reason());
+  } catch (const SomPakFile::FormatException& e) {
+    throw Refusal(path + ": " + e.what());
   } catch (const NamesFile::NotWrittenException&) {
     throw Refusal(NamesFile::PathFor(path) + ": the component names could not be written");
   }
@@ -295,7 +331,8 @@ int Train(const std::vector<std::string>& all, std::ostream& out)
   const std::string mapName = FreeName(dataName + " som " + std::to_string(options.width) + "x" +
                                        std::to_string(options.height));
   result.codebook->SetName(mapName.c_str());
-  DSContainer::GetMe()->AddDS(result.codebook, options.width, options.height, SOM);
+  DSContainer::GetMe()->AddDS(result.codebook, options.width, options.height, SOM,
+                              options.hexagonal ? MapTopology::Hexagonal : MapTopology::Rectangular);
   Save(mapName, args.Text("-o"), args.Has("--in-place"));
   out << "quantisation error: " << result.quantisationError << std::endl;
   out << "topographic error: " << result.topographicError << std::endl;
@@ -485,15 +522,16 @@ std::string BatchProgram::Usage()
          "\n"
          "  convert IN OUT [--in-place]\n"
          "      Reads a data set file of any format ShoalMark reads and writes it\n"
-         "      as a native \"ShoalMark 0.1\" file.\n"
+         "      as a native \"ShoalMark 0.1\" file, or as a SOM_PAK codebook when OUT\n"
+         "      ends in .cod (a SOM) or SOM_PAK data file when it ends in .dat.\n"
          "  train DATA -W WIDTH -H HEIGHT -o SOM [--hex] [--epochs N] [--seed S]\n"
          "        [--random-start] [--start-radius R] [--end-radius R] [--threads T]\n"
          "        [--in-place]\n"
          "      Trains a WIDTH x HEIGHT map on the DATA set (batch algorithm, Gaussian\n"
          "      neighbourhood, 100 epochs by default, started along the first two\n"
          "      principal components; --seed or --random-start start from random\n"
-         "      tuples) and writes it as SOM; prints the quantisation and topographic\n"
-         "      errors.\n"
+         "      tuples) and writes it as SOM (a SOM_PAK codebook if it ends in .cod,\n"
+         "      which keeps --hex); prints the quantisation and topographic errors.\n"
          "  winners SOM DATA -o winners.csv [--hits]\n"
          "      Writes the winning node of every tuple of DATA (tuple, node column,\n"
          "      node row, node index, distance); with --hits the number of tuples\n"

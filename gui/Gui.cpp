@@ -618,7 +618,8 @@ void Gui::TrainSOM()
       return;
   }
   try {
-    store->AddDS(codebook, options.width, options.height, SOM);
+    store->AddDS(codebook, options.width, options.height, SOM,
+      options.hexagonal ? MapTopology::Hexagonal : MapTopology::Rectangular);
   } catch (const DSContainer::MaxDataSetNumberReachedException&) {
     Inform(this, "Could not train", storeFull);
     return;

@@ -365,3 +365,32 @@ TEST_F(BatchProgramTest, ComponentNamesTravelInTheCompanionFiles)
                             "\" ignored: it has 1 line for 2 components.\n");
   EXPECT_FALSE(fs::exists(dir / "copy.sm.names"));
 }
+
+TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
+{
+  Write("points.sm", TwoClusters());
+  const Outcome trained = Run("train " + Path("points.sm") +
+                              " -W 4 -H 2 --hex --epochs 5 -o " + Path("map.cod"));
+  ASSERT_EQ(trained.status, 0) << trained.err;
+  const std::string codebook = Slurp(dir / "map.cod");
+  EXPECT_EQ(codebook.rfind("2 hexa 4 2 bubble\n", 0), 0u) << codebook;
+
+  // A codebook with labels in, a native file and the codebook again out.
+  Write("labelled.cod", "1 hexa 2 1 gaussian\n0.5 left\n0.25 right\n");
+  ASSERT_EQ(Run("convert " + Path("labelled.cod") + " " + Path("labelled.sm")).status, 0);
+  EXPECT_EQ(Slurp(dir / "labelled.sm"), "ShoalMark 0.1\nSOM\nlabelled\n1\n2\n1\n0.5\t\n0.25\t\n");
+  ASSERT_EQ(Run("convert " + Path("labelled.cod") + " " + Path("again.cod")).status, 0);
+  EXPECT_EQ(Slurp(dir / "again.cod"), "1 hexa 2 1 gaussian\n0.5 left\n0.25 right\n");
+
+  Write("bad.dat", "2\n1 x\n");
+  const Outcome bad = Run("convert " + Path("bad.dat") + " " + Path("out.sm"));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "shoalmark-batch: " + Path("bad.dat") + ": line 2, column 2: 'x' is not a number\n");
+  const Outcome notSom = Run("convert " + Path("points.sm") + " " + Path("points.cod"));
+  EXPECT_EQ(notSom.status, 2);
+  EXPECT_EQ(notSom.err, "shoalmark-batch: " + Path("points.cod") +
+                            ": only a SOM with one prototype per node can be saved as a codebook\n");
+  EXPECT_FALSE(fs::exists(dir / "out.sm"));
+  EXPECT_FALSE(fs::exists(dir / "points.cod"));
+}

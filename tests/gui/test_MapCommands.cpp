@@ -218,3 +218,19 @@ TEST_F(MapCommandsTest, ExportWinnersWritesTheTableOfTheChosenMapAndData)
   EXPECT_TRUE(lines[1].startsWith("0,0,0,0,")) << lines[1].toStdString();
   EXPECT_TRUE(lines[2].startsWith("1,1,0,1,")) << lines[2].toStdString();
 }
+
+TEST_F(MapCommandsTest, AHexagonalMapIsStoredAsHexagonal)
+{
+  SelectFirstRow();
+  DialogWatcher watcher([&](QWidget* w) {
+    if (w->objectName() == QLatin1String("train dialog")) {
+      Configure(w, 3, 2, 5);
+      w->findChild<QComboBox*>(QStringLiteral("topology combo box"))->setCurrentIndex(1);
+      static_cast<QDialog*>(w)->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  Train()->trigger();
+  EXPECT_EQ(DSContainer::GetMe()->GetSOMtopology("wine som 3x2"), MapTopology::Hexagonal);
+}
