@@ -169,4 +169,22 @@ void BM_UmatPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_UmatPlainLoop)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// The six-neighbour U-matrix of a hexagonal map, against BM_UmatStep on the same map.
+void BM_UmatHexagonal(benchmark::State& state)
+{
+  const int side = static_cast<int>(state.range(0));
+  auto som = MakeSom(side);
+  OpenGrid grid;
+  Configure(grid, som, side);
+  grid.SetTopology(MapTopology::Hexagonal);
+  QuietConsole quiet;
+  for (auto _ : state)
+  {
+    auto u = vtkSmartPointer<vtkFloatArray>::Take(grid.Umat());
+    benchmark::DoNotOptimize(u->GetPointer(0));
+    quiet.sink.str(std::string());
+  }
+}
+BENCHMARK(BM_UmatHexagonal)->Arg(50)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 } // namespace
