@@ -1,5 +1,6 @@
 #include "data/SomPakFile.h"
 
+#include "data/ComponentNames.h"
 #include "data/DSContainer.h"
 #include "data/LabelSet.h"
 #include "data/ReplacingFile.h"
@@ -85,6 +86,12 @@ public:
         ++at;
       if (at < line.size() && line[at] != '#')
         return true;
+      if (names.empty() && line.compare(at, 2, "#n") == 0 &&
+          (at + 2 == line.size() || isBlank(line[at + 2]))) {
+        at += 2;
+        for (std::string_view name; Token(name);)
+          names.emplace_back(name);
+      }
     }
     if (in.bad())
       throw SomPakFile::FormatException("the file could not be read to its end");
@@ -104,8 +111,12 @@ public:
   }
 
   long long Number() const { return number; }
+  // The component names of a "#n name ..." comment (SOM Toolbox's
+  // convention), if one came so far.
+  const std::vector<std::string>& Names() const { return names; }
 
 private:
+  std::vector<std::string> names;
   std::istream& in;
   std::string line;
   std::size_t at = 0;
@@ -151,8 +162,13 @@ void readTuples(LineReader& lines, int dim, long long expected, SomPakFile::Cont
     if (static_cast<int>(tuple.size()) < dim)
       fail(line, std::to_string(tuple.size()) + (tuple.size() == 1 ? " value" : " values") +
                      " where the header says " + std::to_string(dim));
-    if (count == 0)
+    if (count == 0) {
       values->SetNumberOfComponents(dim);
+      // Names that do not fit the dimension are left out.
+      if (lines.Names().size() == tuple.size())
+        for (int c = 0; c < dim; ++c)
+          values->SetComponentName(c, lines.Names()[static_cast<std::size_t>(c)].c_str());
+    }
     values->InsertNextTypedTuple(tuple.data());
 
     std::string label;
@@ -217,6 +233,21 @@ void writeTuples(std::ostream& out, vtkFloatArray* values, vtkFloatArray* labels
   const int dim = values->GetNumberOfComponents();
   const vtkIdType tuples = values->GetNumberOfTuples();
   std::string buffer;
+  if (ComponentNames::HasNames(values)) {
+    // One word per component: blanks inside a name become '_', a missing
+    // name is the component's number.
+    buffer = "#n";
+    for (int c = 0; c < dim; ++c) {
+      std::string name = ComponentNames::Name(values, c);
+      if (name.empty())
+        name = std::to_string(c);
+      for (char& ch : name)
+        if (isBlank(ch))
+          ch = '_';
+      buffer += ' ' + name;
+    }
+    buffer += '\n';
+  }
   char number[32];
   for (vtkIdType t = 0; t < tuples; ++t) {
     for (int c = 0; c < dim; ++c) {

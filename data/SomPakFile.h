@@ -21,7 +21,8 @@ class vtkInformationStringKey;
 // by white space, in any decimal float syntax; what follows a line's values
 // is its label (SOM_PAK's "weight=" and "fixed=" entries excepted). Lines
 // starting with '#' are comments. SOM_PAK's "x" for a missing value is
-// refused like any other text that is no number.
+// refused like any other text that is no number. A comment "#n name ..."
+// before the first tuple (SOM Toolbox's convention) names the components.
 //
 // The neighbourhood ("bubble" or "gaussian") only describes the training; it
 // is kept on the array (NEIGHBOURHOOD) so that a codebook saved again says

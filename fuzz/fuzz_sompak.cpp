@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to both SOM_PAK readers and the format detection,
 // and checks that whatever a reader accepts writes and reads back exactly.
+#include "data/ComponentNames.h"
 #include "data/DataSetFile.h"
 #include "data/LabelSet.h"
 #include "data/SomPakFile.h"
@@ -54,6 +55,9 @@ void check(const SomPakFile::Content& first, bool codebook)
   require(std::memcmp(values->GetPointer(0), second.values->GetPointer(0),
                       sizeof(float) * static_cast<std::size_t>(dim * tuples)) == 0,
           "a value changed on the round trip");
+  for (int c = 0; c < dim; ++c)
+    require(ComponentNames::Name(values, c) == ComponentNames::Name(second.values, c),
+            "a component name changed on the round trip");
   // Labels read back: each non-empty text survives (white space aside).
   if (first.labels) {
     require(second.labels != nullptr, "labels lost on the round trip");

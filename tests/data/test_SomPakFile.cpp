@@ -68,6 +68,7 @@ TEST(SomPakRead, CodebookNodesRunRowAfterRowWithTheirTopology)
   // x runs fastest in SOM_PAK, as tuple j * width + i does in the store.
   const SomPakFile::Content c = codebook("# trained with vsom\n"
                                          "2 hexa 3 2 gaussian\n"
+                                         "#n column row\n"
                                          "0 0\n1 0\n2 0\n"
                                          "\n"
                                          "# second row\n"
@@ -86,8 +87,12 @@ TEST(SomPakRead, CodebookNodesRunRowAfterRowWithTheirTopology)
     }
   EXPECT_STREQ(SomPakFile::NEIGHBOURHOOD()->Get(c.values->GetInformation()), "gaussian");
   EXPECT_EQ(c.labels, nullptr);
+  EXPECT_STREQ(c.values->GetComponentName(0), "column");
+  EXPECT_STREQ(c.values->GetComponentName(1), "row");
 
-  EXPECT_EQ(codebook("1 rect 1 1\n5\n").topology, MapTopology::Rectangular);
+  const SomPakFile::Content plain = codebook("#n one two three\n1 rect 1 1\n5\n");
+  EXPECT_EQ(plain.topology, MapTopology::Rectangular);
+  EXPECT_FALSE(plain.values->HasAComponentName()); // three names for one component
 }
 
 TEST(SomPakRead, NumbersInAnyDecimalSyntaxSeparatedByAnyWhiteSpace)
@@ -217,6 +222,8 @@ TEST_F(StoreTest, SavedFilesReadBackExactly)
     for (int n = 0; n < 4 * 3 * 3; ++n)
       som->InsertNextValue(n == 5 ? 1e-30f : n == 6 ? 3.4e38f : value(random));
     SomPakFile::NEIGHBOURHOOD()->Set(som->GetInformation(), "gaussian");
+    som->SetComponentName(0, "body mass");
+    som->SetComponentName(2, "legs");
     std::vector<std::string> nodeLabels(12);
     nodeLabels[1] = "wolf";
     nodeLabels[7] = "big cat";
@@ -233,11 +240,16 @@ TEST_F(StoreTest, SavedFilesReadBackExactly)
     EXPECT_EQ(back.height, 3);
     EXPECT_EQ(values(back.values), values(som));
     EXPECT_STREQ(SomPakFile::NEIGHBOURHOOD()->Get(back.values->GetInformation()), "gaussian");
+    // Names travel as one word each; a missing one as its number.
+    EXPECT_STREQ(back.values->GetComponentName(0), "body_mass");
+    EXPECT_STREQ(back.values->GetComponentName(1), "1");
+    EXPECT_STREQ(back.values->GetComponentName(2), "legs");
     ASSERT_NE(back.labels, nullptr);
     EXPECT_EQ(tupleLabels(back.labels), nodeLabels);
     EXPECT_EQ(values(back.labels), values(labels));
   }
-  EXPECT_EQ(ScratchDir::Read(dir.Path("som.cod")).substr(0, 19), "3 hexa 4 3 gaussian");
+  EXPECT_EQ(ScratchDir::Read(dir.Path("som.cod")).substr(0, 40),
+            "3 hexa 4 3 gaussian\n#n body_mass 1 legs\n");
 
   // A data set of other type as a data file; without a labels set no labels.
   auto set = vtkSmartPointer<vtkFloatArray>::New();
