@@ -1,5 +1,7 @@
 #include "data/SomTrainer.h"
 
+#include "data/SomPakFile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,6 +14,8 @@
 #include <tbb/task_arena.h>
 
 #include <vtkFloatArray.h>
+#include <vtkInformation.h>
+#include <vtkInformationStringKey.h>
 
 namespace {
 
@@ -384,6 +388,8 @@ SomTrainer::Result SomTrainer::Train(vtkFloatArray* data, const Options& options
     for (int c = 0; c < dim; ++c)
       if (const char* name = data->GetComponentName(c))
         out->SetComponentName(c, name);
+  // So that a SOM_PAK codebook of the map names how it was trained.
+  SomPakFile::NEIGHBOURHOOD()->Set(out->GetInformation(), "gaussian");
   result.codebook = out;
   result.quantisationError = QuantisationError(out, data, options.threads);
   result.topographicError = TopographicError(out, options.width, options.height, options.hexagonal,

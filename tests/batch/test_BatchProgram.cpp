@@ -373,7 +373,7 @@ TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
                               " -W 4 -H 2 --hex --epochs 5 -o " + Path("map.cod"));
   ASSERT_EQ(trained.status, 0) << trained.err;
   const std::string codebook = Slurp(dir / "map.cod");
-  EXPECT_EQ(codebook.rfind("2 hexa 4 2 bubble\n", 0), 0u) << codebook;
+  EXPECT_EQ(codebook.rfind("2 hexa 4 2 gaussian\n", 0), 0u) << codebook;
 
   // A codebook with labels in, a native file and the codebook again out.
   Write("labelled.cod", "1 hexa 2 1 gaussian\n0.5 left\n0.25 right\n");

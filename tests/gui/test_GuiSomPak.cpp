@@ -3,21 +3,34 @@
 #include "data/DSContainer.h"
 #include "data/LabelSet.h"
 #include "data/SomPakFile.h"
+#include "graphics/GlyphWrapper.h"
+#include "graphics/Grid.h"
+#include "graphics/Renderer.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
+#include "gui/GuiVisSetup.h"
+#include "gui/ViewSnapshot.h"
 
+#include "support/ComboChoice.h"
 #include "support/ModalAnswer.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <vtkFloatArray.h>
+#include <vtkCamera.h>
+#include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
+
+#include <cstdlib>
 
 namespace {
 void WriteFile(const QString& path, const QByteArray& content)
@@ -207,4 +220,45 @@ TEST_F(GuiSomPakTest, ANormalisedHexagonalSomStaysHexagonal)
   ASSERT_NE(store->GetDS(name), nullptr);
   EXPECT_EQ(store->GetSOMwidth(name), 3);
   EXPECT_EQ(store->GetSOMtopology(name), MapTopology::Hexagonal);
+}
+
+// The bundled hexagonal example, loaded and rendered as a user does: the
+// fish of odd rows stand half a node distance right, and the terrain shows
+// in the frame.
+TEST_F(GuiSomPakTest, TheHexagonalExampleRendersWithShiftedRows)
+{
+  Add(QStringLiteral(SHOALMARK_SOURCE_DIR "/examples/data/example_som_hexa.cod"));
+  ASSERT_EQ(DSContainer::GetMe()->GetSOMtopology("example_som_hexa"), MapTopology::Hexagonal);
+  gui->GetTabs()->setCurrentIndex(1);
+  choose(gui->GetSetup()->findChild<QComboBox*>("vis type combo box"), 0);
+  QTest::mouseClick(gui->GetSetup()->findChild<QPushButton*>("automatic button"), Qt::LeftButton);
+  QTest::mouseClick(gui->GetSetup()->findChild<QPushButton*>("render button"), Qt::LeftButton);
+  QTest::qWait(100);
+
+  Renderer* r = Renderer::GetMe();
+  ASSERT_EQ(r->GetNumberOfGlyphs(), 120);
+  const float d = r->GetGrid()->GetNodeDist();
+  ASSERT_GT(d, 0.0f);
+  EXPECT_FLOAT_EQ(r->GetGlyph(12)->GetOffsetX(), d / 2);    // row 1, column 0
+  EXPECT_FLOAT_EQ(r->GetGlyph(25)->GetOffsetX(), d);        // row 2, column 1
+  EXPECT_FLOAT_EQ(r->GetGlyph(37)->GetOffsetX(), 1.5f * d); // row 3, column 1
+
+  // Seen from above, as after the user has tilted the view.
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  camera->Elevation(60.0);
+  camera->OrthogonalizeViewUp();
+  r->GetVTKRenderer()->ResetCamera();
+  const QImage frame = ViewSnapshot::Grab(r->GetRenderWindow());
+  ASSERT_FALSE(frame.isNull());
+  int background = 0, cyanOrBlue = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const QColor c = frame.pixelColor(x, y);
+      background += std::abs(c.red() - 26) <= 3 && std::abs(c.green() - 51) <= 3 &&
+                    std::abs(c.blue() - 102) <= 3;
+      cyanOrBlue += c.blue() > 150 && c.red() < 60;
+    }
+  const int total = frame.width() * frame.height();
+  EXPECT_LT(background, total * 9 / 10);
+  EXPECT_GT(cyanOrBlue, total / 10); // the terrain's hues (a quarter of the frame)
 }
