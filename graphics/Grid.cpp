@@ -534,17 +534,24 @@ vtkSmartPointer<vtkPolyData> Grid::ClusterRegions(float shift) const
   const std::vector<double> xs = borders(xnum);
   const std::vector<double> zs = borders(znum);
   const vtkIdType across = xnum + 1;
+  // On a hexagonal map each row's regions move with its nodes, so rows
+  // share no border points: two lines of points per row.
+  const bool hexagonal = topology == MapTopology::Hexagonal;
+  const int lines = hexagonal ? 2 * znum : znum + 1;
 
   vtkNew<vtkPoints> points;
-  points->SetNumberOfPoints(across * (znum + 1));
+  points->SetNumberOfPoints(across * lines);
   vtkNew<vtkFloatArray> normals;
   normals->SetNumberOfComponents(3);
   normals->SetNumberOfTuples(points->GetNumberOfPoints());
-  for (int b = 0; b <= znum; ++b)
+  for (int b = 0; b < lines; ++b)
     for (int a = 0; a <= xnum; ++a)
     {
       const vtkIdType id = b * across + a;
-      points->SetPoint(id, xs[static_cast<size_t>(a)] + shift, 0.0, zs[static_cast<size_t>(b)]);
+      const int row = hexagonal ? b / 2 : b;
+      const int border = hexagonal ? row + b % 2 : b;
+      points->SetPoint(id, xs[static_cast<size_t>(a)] + (hexagonal ? RowShift(row) : 0.0f) + shift,
+        0.0, zs[static_cast<size_t>(border)]);
       normals->SetTuple3(id, 0.0, 1.0, 0.0);
     }
 
@@ -556,8 +563,9 @@ vtkSmartPointer<vtkPolyData> Grid::ClusterRegions(float shift) const
     for (int i = 0; i < xnum; ++i)
     {
       // Node (i, j) is cell j * xnum + i; this order faces up (+y).
-      const vtkIdType ids[4] = { j * across + i, (j + 1) * across + i, (j + 1) * across + i + 1,
-        j * across + i + 1 };
+      const vtkIdType top = hexagonal ? 2 * j : j;
+      const vtkIdType ids[4] = { top * across + i, (top + 1) * across + i,
+        (top + 1) * across + i + 1, top * across + i + 1 };
       quads->InsertNextCell(4, ids);
       const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
       values->SetValue(static_cast<vtkIdType>(n), nodeQuantity[n]);

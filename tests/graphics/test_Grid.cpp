@@ -718,3 +718,38 @@ TEST_F(GridTest, HexagonalTerrainShiftsOddRowsAndJoinsNearestNeighbours)
     EXPECT_GT(turn * firstTurn, 0.0) << "cell " << c;
   }
 }
+
+// On a hexagonal map the flat cluster regions move with their row: each
+// node's region spans halfway to its neighbours on its own row, odd rows
+// half a node distance right, and every region still contains its node.
+TEST_F(GridTest, HexagonalClusterRegionsMoveWithTheirRow)
+{
+  const int x = 3, z = 3;
+  auto som = Array(1, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+  auto clusters = Array(1, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  Configure(x, z, som, 2);
+  grid.SetNodeDist(2.0f);
+  grid.SetTopology(MapTopology::Hexagonal);
+  grid.setCluster(clusters);
+  grid.SetColourMap(Grid::Categorical);
+  vtkPolyData* regions = Surface(OnlyActor(grid.Build()));
+  ASSERT_TRUE(regions);
+  ASSERT_EQ(regions->GetNumberOfCells(), x * z);
+  vtkDataArray* values = regions->GetCellData()->GetScalars();
+  for (int j = 0; j < z; ++j)
+    for (int i = 0; i < x; ++i) {
+      const int n = j * x + i;
+      EXPECT_DOUBLE_EQ(values->GetTuple1(n), n + 1.0);
+      double node[3], b[6];
+      ASSERT_TRUE(grid.GetNodePosition(i, j, node));
+      regions->GetCellBounds(n, b);
+      EXPECT_LE(b[0], node[0]) << n;
+      EXPECT_GE(b[1], node[0]) << n;
+      EXPECT_LE(b[4], node[2]) << n;
+      EXPECT_GE(b[5], node[2]) << n;
+      // Inner borders halfway to the row's neighbours.
+      const double shift = Fish::GetMinSize() / 2.0 + (j % 2) * 1.0;
+      EXPECT_DOUBLE_EQ(b[0], i == 0 ? shift : (i - 0.5) * 2.0 + shift) << n;
+      EXPECT_DOUBLE_EQ(b[1], i == x - 1 ? (x - 1) * 2.0 + shift : (i + 0.5) * 2.0 + shift) << n;
+    }
+}
