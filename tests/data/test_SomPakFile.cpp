@@ -47,7 +47,7 @@ std::vector<std::string> tupleLabels(vtkFloatArray* labels)
   return texts;
 }
 
-class StoreTest : public ::testing::Test
+class SomPakSave : public ::testing::Test
 {
 protected:
   void SetUp() override
@@ -209,7 +209,7 @@ TEST(SomPakRead, FilesAreNamedWithoutTheirExtension)
 
 // Saved and read back: values bit for bit (the shortest text of each
 // float), the map's size and topology, neighbourhood and labels.
-TEST_F(StoreTest, SavedFilesReadBackExactly)
+TEST_F(SomPakSave, SavedFilesReadBackExactly)
 {
   ScratchDir dir;
   DSContainer* store = DSContainer::GetMe();
@@ -265,7 +265,7 @@ TEST_F(StoreTest, SavedFilesReadBackExactly)
   EXPECT_EQ(back.labels, nullptr);
 }
 
-TEST_F(StoreTest, SavingRefusesWhatTheFormatCannotHold)
+TEST_F(SomPakSave, SavingRefusesWhatTheFormatCannotHold)
 {
   ScratchDir dir;
   DSContainer* store = DSContainer::GetMe();
