@@ -429,17 +429,19 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
       throw Refusal(sessionPath + ": the session has no current settings record");
     for (const SessionFile::DataSet& d : session.dataSets) {
       const std::string name = Load(d.path);
-      vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+      DSContainer* store = DSContainer::GetMe();
+      vtkSmartPointer<vtkFloatArray> keep = store->GetDS(name);
+      const int w = store->GetSOMwidth(name), h = store->GetSOMheight(name);
+      const format type = store->GetDSType(name);
+      // A native file does not know its map is hexagonal; the session does.
+      const MapTopology topology =
+          d.hexagonal ? MapTopology::Hexagonal : store->GetSOMtopology(name);
       // The session's name for it, as its records use it.
       if (name != d.name) {
-        vtkSmartPointer<vtkFloatArray> keep = array;
-        DSContainer* store = DSContainer::GetMe();
-        const int w = store->GetSOMwidth(name), h = store->GetSOMheight(name);
-        const format type = store->GetDSType(name);
         store->RemoveDS(name);
         keep->SetName(d.name.c_str());
-        store->AddDS(keep, w, h, type);
       }
+      store->AddDS(keep, w, h, type, topology);
     }
     SettingsRecord::Restore(session.records[static_cast<size_t>(session.currentRecord)], &settings);
     camera = session.camera;

@@ -10,6 +10,7 @@
 #include <vtkNew.h>
 #include <vtkPNGReader.h>
 #include <vtkPointData.h>
+#include <vtkSmartPointer.h>
 
 #include <cmath>
 
@@ -364,6 +365,50 @@ TEST_F(BatchProgramTest, ComponentNamesTravelInTheCompanionFiles)
   EXPECT_EQ(misfit.err, "Component names file \"" + Path("map.sm.names") +
                             "\" ignored: it has 1 line for 2 components.\n");
   EXPECT_FALSE(fs::exists(dir / "copy.sm.names"));
+}
+
+// A native file does not know its map is hexagonal; the session that says so
+// has it drawn with shifted rows.
+TEST_F(BatchProgramTest, ASessionsHexagonalMapIsDrawnSo)
+{
+  SessionFile session;
+  SessionFile::DataSet map;
+  map.name = "example som";
+  map.type = 0;
+  map.path = std::string(SHOALMARK_SOURCE_DIR) + "/examples/data/example_som.sm";
+  map.width = 12;
+  map.height = 10;
+  session.dataSets = {map};
+  SessionFile::Record record;
+  record.visType = 0;
+  record.som = "example som";
+  record.mapping = std::vector<int>(17, -1);
+  record.defaults = std::vector<double>(17, 0.5);
+  session.records = {record};
+  session.currentRecord = 0;
+  session.Save(Path("rect.json"));
+  session.dataSets[0].hexagonal = true;
+  session.Save(Path("hexa.json"));
+
+  std::vector<vtkSmartPointer<vtkImageData>> frames;
+  for (const char* name : {"rect", "hexa"}) {
+    const std::string png = Path(name) + ".png";
+    const Outcome drawn = Run("render --session " + Path(name) + ".json -o " + png +
+                              " --size 200x150 --view top");
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    vtkNew<vtkPNGReader> reader;
+    reader->SetFileName(png.c_str());
+    reader->Update();
+    frames.push_back(reader->GetOutput());
+  }
+  vtkDataArray* a = frames[0]->GetPointData()->GetScalars();
+  vtkDataArray* b = frames[1]->GetPointData()->GetScalars();
+  ASSERT_EQ(a->GetNumberOfTuples(), b->GetNumberOfTuples());
+  vtkIdType differing = 0;
+  for (vtkIdType p = 0; p < a->GetNumberOfTuples(); ++p)
+    differing += a->GetComponent(p, 0) != b->GetComponent(p, 0) ||
+                 a->GetComponent(p, 2) != b->GetComponent(p, 2);
+  EXPECT_GT(differing, 200);
 }
 
 TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
