@@ -47,7 +47,7 @@ DataSetFile::Kind DataSetFile::Detect(const std::string& head, const std::string
   if (head.compare(0, 9, "ShoalMark") == 0)
     return Native;
   // The first line that is neither blank nor a comment, if the head holds all of it.
-  std::istringstream lines(head);
+  std::istringstream lines(head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? head.substr(3) : head);
   std::string line;
   while (std::getline(lines, line)) {
     if (lines.eof() && head.size() == headLength)

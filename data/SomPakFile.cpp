@@ -79,6 +79,9 @@ public:
   {
     while (std::getline(in, line)) {
       ++number;
+      // Editors on some systems start a UTF-8 file with a byte order mark.
+      if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        line.erase(0, 3);
       if (line.find('\0') != std::string::npos)
         fail(number, "holds a zero byte; this is no text file");
       at = 0;

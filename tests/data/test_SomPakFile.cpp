@@ -101,6 +101,8 @@ TEST(SomPakRead, NumbersInAnyDecimalSyntaxSeparatedByAnyWhiteSpace)
   EXPECT_EQ(values(c.values),
             (std::vector<float>{1e-3f, 0.5f, -2.0f, 3.0f, 100.0f, -0.0f, 72.5f, 1e-6f}));
   EXPECT_EQ(c.type, DATA);
+  // A byte order mark before the first line.
+  EXPECT_EQ(values(data("\xEF\xBB\xBF" "1\n2\n").values), std::vector<float>{2.0f});
   EXPECT_EQ(c.width, -1);
   EXPECT_EQ(c.height, -1);
   EXPECT_EQ(c.labels, nullptr);
@@ -295,6 +297,7 @@ TEST(DataSetFileDetect, ContentFirstThenExtension)
       {"5 rect 12 8\n", "a", DataSetFile::SomPakCodebook},
       {"#x\n7\r\n1 2 3", "a.sm", DataSetFile::SomPakData},
       {"+3\n", "a", DataSetFile::SomPakData},
+      {"\xEF\xBB\xBF" "2 hexa 3 3\n", "a", DataSetFile::SomPakCodebook},
       {"garbage\n", "a.COD", DataSetFile::SomPakCodebook},
       {"garbage\n", "dir.dat/a", DataSetFile::Native},
       {"garbage\n", "a.dat", DataSetFile::SomPakData},
