@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -102,7 +104,10 @@ TEST(SomPakRead, NumbersInAnyDecimalSyntaxSeparatedByAnyWhiteSpace)
             (std::vector<float>{1e-3f, 0.5f, -2.0f, 3.0f, 100.0f, -0.0f, 72.5f, 1e-6f}));
   EXPECT_EQ(c.type, DATA);
   // A byte order mark before the first line.
-  EXPECT_EQ(values(data("\xEF\xBB\xBF" "1\n2\n").values), std::vector<float>{2.0f});
+  EXPECT_EQ(values(data("\xEF\xBB\xBF"
+                        "1\n2\n")
+                       .values),
+            std::vector<float>{2.0f});
   EXPECT_EQ(c.width, -1);
   EXPECT_EQ(c.height, -1);
   EXPECT_EQ(c.labels, nullptr);
@@ -281,6 +286,16 @@ TEST_F(SomPakSave, SavingRefusesWhatTheFormatCannotHold)
   EXPECT_THROW(SomPakFile::SaveData(dir.Dir(), "points"), DataReader::FileNotOpenedException);
   EXPECT_THROW(SomPakFile::SaveData(dir.Path("none.dat"), "not stored"),
                DataReader::FileNotOpenedException);
+  // "nan" would not read back: refused, and nothing is written.
+  set->InsertNextValue(std::numeric_limits<float>::quiet_NaN());
+  try {
+    SomPakFile::SaveData(dir.Path("nan.dat"), "points");
+    ADD_FAILURE() << "saved a NaN";
+  } catch (const DataReader::NotFiniteException& e) {
+    EXPECT_EQ(e.Tuple(), 1);
+    EXPECT_EQ(e.Component(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("nan.dat")));
 }
 
 TEST(DataSetFileDetect, ContentFirstThenExtension)
@@ -297,7 +312,9 @@ TEST(DataSetFileDetect, ContentFirstThenExtension)
       {"5 rect 12 8\n", "a", DataSetFile::SomPakCodebook},
       {"#x\n7\r\n1 2 3", "a.sm", DataSetFile::SomPakData},
       {"+3\n", "a", DataSetFile::SomPakData},
-      {"\xEF\xBB\xBF" "2 hexa 3 3\n", "a", DataSetFile::SomPakCodebook},
+      {"\xEF\xBB\xBF"
+       "2 hexa 3 3\n",
+       "a", DataSetFile::SomPakCodebook},
       {"garbage\n", "a.COD", DataSetFile::SomPakCodebook},
       {"garbage\n", "dir.dat/a", DataSetFile::Native},
       {"garbage\n", "a.dat", DataSetFile::SomPakData},
