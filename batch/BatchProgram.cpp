@@ -32,8 +32,6 @@
 #include "data/DataSetFiles.h"
 #include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
-#include "data/DataSetFile.h"
-#include "data/LabelSet.h"
 #include "data/SomPakFile.h"
 #include "data/SomTrainer.h"
 #include "graphics/OffscreenContext.h"
@@ -161,35 +159,13 @@ std::string FreeName(std::string wanted)
   return name;
 }
 
-// A SOM_PAK file into the store, with its labels set if it has labels.
-std::string LoadSomPak(const std::string& path, bool codebook)
-{
-  SomPakFile::Content content;
-  try {
-    content = codebook ? SomPakFile::ReadCodebookFile(path) : SomPakFile::ReadDataFile(path);
-  } catch (const DataReader::FileNotOpenedException&) {
-    throw Refusal(path + ": the file could not be opened");
-  } catch (const SomPakFile::FormatException& e) {
-    throw Refusal(path + ": " + e.what());
-  }
-  DSContainer* store = DSContainer::GetMe();
-  const std::string name = FreeName(content.values->GetName());
-  content.values->SetName(name.c_str());
-  store->AddDS(content.values, content.width, content.height, content.type, content.topology);
-  if (content.labels) {
-    content.labels->SetName(FreeName(LabelSet::NameFor(name)).c_str());
-    store->AddDS(content.labels, CLUSTER);
-  }
-  return name;
-}
-
 // Reads a data set file of any format the program knows into the store;
 // returns the stored name.
 std::string StoreSet(DataSetFiles::Set set)
 {
   const std::string name = FreeName(set.array->GetName() ? set.array->GetName() : "");
   set.array->SetName(name.c_str());
-  DSContainer::GetMe()->AddDS(set.array, set.width, set.height, set.type);
+  DSContainer::GetMe()->AddDS(set.array, set.width, set.height, set.type, set.topology);
   return name;
 }
 
@@ -244,6 +220,8 @@ std::string Load(const std::string& path)
     throw Refusal(path + ": fewer values than the header announces");
   } catch (const DataReader::NotFiniteException& e) {
     throw Refusal(path + ": " + e.reason());
+  } catch (const SomPakFile::FormatException& e) {
+    throw Refusal(path + ": " + e.what());
   }
 }
 

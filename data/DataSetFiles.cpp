@@ -6,16 +6,21 @@
 #include "data/DSContainer.h"
 #include "data/LabelTexts.h"
 #include "data/ReplacingFile.h"
+#include "data/SomPakFile.h"
 
 #include <vtkFloatArray.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 
 #include <sys/stat.h>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -60,6 +65,30 @@ std::vector<std::string> readCompanion(const std::string& path, vtkFloatArray* a
   return texts;
 }
 
+// Enough for a header after a block of comments.
+constexpr std::size_t headLength = 64 * 1024;
+
+bool isCount(const std::string& token)
+{
+  const char* begin = token.data() + (!token.empty() && token[0] == '+' ? 1 : 0);
+  const char* end = token.data() + token.size();
+  long long value = 0;
+  const auto r = std::from_chars(begin, end, value);
+  return r.ec == std::errc() && r.ptr == end && value > 0;
+}
+
+std::string lowerExtension(const std::string& path)
+{
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return std::string();
+  std::string extension = path.substr(dot + 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
 bool writeAll(int fd, const std::string& s)
 {
   const char* p = s.data();
@@ -82,6 +111,56 @@ std::string DataSetFiles::LabelsCompanion(const std::string& path)
   return path + ".labels";
 }
 
+DataSetFiles::Kind DataSetFiles::Detect(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::string head(headLength, '\0');
+  in.read(&head[0], static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return Detect(head, path);
+}
+
+DataSetFiles::Kind DataSetFiles::Detect(const std::string& head, const std::string& path)
+{
+  if (head.compare(0, 9, "ShoalMark") == 0)
+    return Native;
+  const std::string extension = lowerExtension(path);
+  if (extension == "csv")
+    return Delimited;
+  // The first lines that are neither blank nor comments, as far as the head
+  // holds them whole.
+  std::istringstream lines(head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? head.substr(3) : head);
+  std::vector<std::vector<std::string>> first;
+  std::string line;
+  while (first.size() < 2 && std::getline(lines, line)) {
+    if (lines.eof() && head.size() == headLength)
+      break;
+    std::istringstream fields(line);
+    std::vector<std::string> tokens;
+    for (std::string token; fields >> token && tokens.size() < 6;)
+      tokens.push_back(token);
+    if (!tokens.empty() && tokens[0][0] != '#')
+      first.push_back(tokens);
+  }
+  if (!first.empty()) {
+    const std::vector<std::string>& h = first[0];
+    if (h.size() >= 4 && isCount(h[0]) && (h[1] == "rect" || h[1] == "hexa") && isCount(h[2]) &&
+        isCount(h[3]))
+      return SomPakCodebook;
+    // A dimension alone; a file of one column of numbers has a second line
+    // shorter than that, as a rule.
+    if (h.size() == 1 && isCount(h[0]) &&
+        (first.size() < 2 || first[1].size() >= 6 ||
+         static_cast<long long>(first[1].size()) >= std::stoll(h[0])))
+      return SomPakData;
+  }
+  if (extension == "cod")
+    return SomPakCodebook;
+  if (extension == "dat")
+    return SomPakData;
+  return Delimited;
+}
+
 std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
 {
   std::vector<Set> sets;
@@ -101,6 +180,17 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
         LabelTexts::Set(s.array, texts);
     }
     sets.push_back(s);
+    return sets;
+  }
+
+  const Kind kind = Detect(path);
+  if (kind == SomPakCodebook || kind == SomPakData) {
+    const SomPakFile::Content content = kind == SomPakCodebook ? SomPakFile::ReadCodebookFile(path)
+                                                               : SomPakFile::ReadDataFile(path);
+    sets.push_back(Set{content.values, content.type, content.width, content.height,
+                       content.topology});
+    if (content.labels)
+      sets.push_back(Set{content.labels, CLUSTER, -1, -1});
     return sets;
   }
 
@@ -126,6 +216,8 @@ const std::vector<DataSetFiles::SaveType>& DataSetFiles::SaveTypes()
   static const std::vector<SaveType> types = {
       {"ShoalMark data sets (*)", "", &DataSetFiles::SaveNative},
       {"CSV files (*.csv)", "csv", &DataSetFiles::SaveCsv},
+      {"SOM_PAK codebooks (*.cod)", "cod", &SomPakFile::SaveCodebook},
+      {"SOM_PAK data files (*.dat)", "dat", &SomPakFile::SaveData},
   };
   return types;
 }

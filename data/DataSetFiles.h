@@ -2,6 +2,7 @@
 #define SHOALMARK_DATA_DATASETFILES_H
 
 #include "data/DataReader.h"
+#include "data/MapTopology.h"
 
 #include <string>
 #include <vector>
@@ -11,8 +12,9 @@
 class vtkFloatArray;
 
 // Chooses the reader or writer for a data set file. Reading is decided by
-// content: a first line starting with "ShoalMark" is the native format
-// (DataReader, which refuses other versions), anything else is tried as
+// content (Detect): a first line starting with "ShoalMark" is the native
+// format (DataReader, which refuses other versions), a SOM_PAK codebook or
+// data file header is SOM_PAK (SomPakFile), anything else is tried as
 // delimited text (CsvReader). Writing goes by the file type chosen.
 class DataSetFiles
 {
@@ -23,15 +25,33 @@ public:
     format type = DATA;
     int width = -1;
     int height = -1;
+    MapTopology topology = MapTopology::Rectangular;
   };
+
+  enum Kind
+  {
+    Native,         // "ShoalMark"
+    SomPakCodebook, // a first line "dim topology xdim ydim [neighbourhood]", or ".cod"
+    SomPakData,     // the dimension alone, then a line of at least as many
+                    // values (or ".dat")
+    Delimited       // everything else, and any ".csv"
+  };
+  // From the first line that is neither blank nor a comment, else from the
+  // extension. Reads at most the first 64 KiB; a file that cannot be read
+  // goes by its extension.
+  static Kind Detect(const std::string& path);
+  // The same from the file's first bytes and its name.
+  static Kind Detect(const std::string& head, const std::string& path);
 
   // The sets a file holds, in the order to store them: for delimited text
   // the numeric columns as a DATA set named after the file (base name
   // without extension), then each label column as a CLUSTER set "<name>
   // labels" carrying its texts (LabelTexts). A native CLUSTER set of one
-  // component gets the texts of its companion "<file>.labels".
-  // Throws DataReader's exceptions or CsvReader::FormatException; nothing
-  // is stored here.
+  // component gets the texts of its companion "<file>.labels". A SOM_PAK
+  // codebook is a SOM with its topology, a SOM_PAK data file a DATA set,
+  // each followed by its labels set when its lines carry labels.
+  // Throws DataReader's exceptions, CsvReader::FormatException or
+  // SomPakFile::FormatException; nothing is stored here.
   static std::vector<Set> Read(const std::string& path);
 
   // One way to write a stored data set; `Save` throws what

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-class vtkAbstractArray;
 class vtkFloatArray;
-class vtkInformationStringVectorKey;
 
-// The labels of a data set's tuples as a data set of their own (stored as
-// CLUSTER): one component, tuple t holding the index of its label among the
-// distinct labels, in order of first appearance, scaled to 0..1
-// (index / (number of labels - 1); a single label gives 0). The distinct
-// texts travel on the array, index after index.
+// Builds the labels of a data set's tuples as a data set of their own
+// (stored as CLUSTER): one component, tuple t holding the index of its label
+// among the distinct labels, in order of first appearance, scaled to 0..1
+// (index / (number of labels - 1); a single label gives 0), the distinct
+// texts kept on the array as LabelTexts.
 class LabelSet
 {
 public:
@@ -23,12 +21,9 @@ public:
                                              const std::vector<std::string>& labelPerTuple);
   // "<name> labels", the name of the labels set of the data set `name`.
   static std::string NameFor(const std::string& name);
-  // The distinct texts, empty for an array without them.
-  static std::vector<std::string> Texts(vtkAbstractArray* array);
-  // The text of one tuple's label; empty without texts or outside the array.
-  static std::string TextOf(vtkFloatArray* array, vtkIdType tuple);
-
-  static vtkInformationStringVectorKey* LABEL_TEXTS();
+  // The label index of each tuple (by rounding, so that any number of labels
+  // reads back), -1 for a value that names none; empty without texts.
+  static std::vector<int> Indices(vtkFloatArray* array);
 };
 
 #endif

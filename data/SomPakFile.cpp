@@ -3,6 +3,7 @@
 #include "data/ComponentNames.h"
 #include "data/DSContainer.h"
 #include "data/LabelSet.h"
+#include "data/LabelTexts.h"
 #include "data/ReplacingFile.h"
 
 #include <vtkFloatArray.h>
@@ -204,18 +205,25 @@ void readTuples(LineReader& lines, int dim, long long expected, SomPakFile::Cont
     content.labels = LabelSet::Make(LabelSet::NameFor(name), labels);
 }
 
-// The label texts of `labels` when it has one per tuple of `values`.
-std::vector<std::string> labelTexts(vtkFloatArray* values, vtkFloatArray* labels)
+// The label of every tuple of `values`, when `labels` has one per tuple.
+struct TupleLabels
 {
+  // One word sequence per distinct label: white space inside a label
+  // becomes single blanks, as the line holds it.
   std::vector<std::string> texts;
-  if (!labels || labels->GetNumberOfTuples() != values->GetNumberOfTuples() ||
-      LabelSet::Texts(labels).empty())
-    return texts;
-  texts.reserve(static_cast<std::size_t>(labels->GetNumberOfTuples()));
-  for (vtkIdType t = 0; t < labels->GetNumberOfTuples(); ++t) {
-    // One line per tuple: white space inside a label becomes single blanks.
+  std::vector<int> index; // per tuple; -1 for none
+};
+
+TupleLabels tupleLabels(vtkFloatArray* values, vtkFloatArray* labels)
+{
+  TupleLabels result;
+  if (!labels || labels->GetNumberOfTuples() != values->GetNumberOfTuples())
+    return result;
+  result.index = LabelSet::Indices(labels);
+  if (result.index.empty())
+    return result;
+  for (const std::string& raw : LabelTexts::Get(labels)) {
     std::string text;
-    const std::string raw = LabelSet::TextOf(labels, t);
     for (std::size_t p = 0; p < raw.size();) {
       while (p < raw.size() && isBlank(raw[p]))
         ++p;
@@ -225,14 +233,14 @@ std::vector<std::string> labelTexts(vtkFloatArray* values, vtkFloatArray* labels
       if (p > start)
         text += (text.empty() ? "" : " ") + raw.substr(start, p - start);
     }
-    texts.push_back(std::move(text));
+    result.texts.push_back(std::move(text));
   }
-  return texts;
+  return result;
 }
 
 void writeTuples(std::ostream& out, vtkFloatArray* values, vtkFloatArray* labels)
 {
-  const std::vector<std::string> texts = labelTexts(values, labels);
+  const TupleLabels labelled = tupleLabels(values, labels);
   const int dim = values->GetNumberOfComponents();
   const vtkIdType tuples = values->GetNumberOfTuples();
   std::string buffer;
@@ -260,8 +268,11 @@ void writeTuples(std::ostream& out, vtkFloatArray* values, vtkFloatArray* labels
         buffer += ' ';
       buffer.append(number, r.ptr);
     }
-    if (!texts.empty() && !texts[static_cast<std::size_t>(t)].empty())
-      buffer += ' ' + texts[static_cast<std::size_t>(t)];
+    if (!labelled.index.empty()) {
+      const int i = labelled.index[static_cast<std::size_t>(t)];
+      if (i >= 0 && !labelled.texts[static_cast<std::size_t>(i)].empty())
+        buffer += ' ' + labelled.texts[static_cast<std::size_t>(i)];
+    }
     buffer += '\n';
     if (buffer.size() >= (1 << 16)) {
       out << buffer;

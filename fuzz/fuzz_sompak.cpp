@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to both SOM_PAK readers and the format detection,
 // and checks that whatever a reader accepts writes and reads back exactly.
 #include "data/ComponentNames.h"
-#include "data/DataSetFile.h"
+#include "data/DataSetFiles.h"
 #include "data/LabelSet.h"
+#include "data/LabelTexts.h"
 #include "data/SomPakFile.h"
 
 #include <vtkFloatArray.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 void require(bool condition, const char* what)
@@ -36,7 +38,7 @@ void check(const SomPakFile::Content& first, bool codebook)
             "a codebook's prototypes differ from its header");
   if (first.labels) {
     require(first.labels->GetNumberOfTuples() == tuples, "labels differ from the tuples");
-    const std::size_t distinct = LabelSet::Texts(first.labels).size();
+    const std::size_t distinct = LabelTexts::Get(first.labels).size();
     require(distinct >= 1 && distinct <= static_cast<std::size_t>(tuples), "label texts");
   }
 
@@ -61,10 +63,17 @@ void check(const SomPakFile::Content& first, bool codebook)
   // Labels read back: each non-empty text survives (white space aside).
   if (first.labels) {
     require(second.labels != nullptr, "labels lost on the round trip");
-    if (second.labels)
-      for (vtkIdType t = 0; t < tuples; ++t)
-        require(LabelSet::TextOf(first.labels, t) == LabelSet::TextOf(second.labels, t),
+    if (second.labels) {
+      const std::vector<std::string> a = LabelTexts::Get(first.labels);
+      const std::vector<std::string> b = LabelTexts::Get(second.labels);
+      const std::vector<int> ia = LabelSet::Indices(first.labels);
+      const std::vector<int> ib = LabelSet::Indices(second.labels);
+      for (vtkIdType t = 0; t < tuples; ++t) {
+        const std::size_t k = static_cast<std::size_t>(t);
+        require(ia[k] >= 0 && ib[k] >= 0 && a[std::size_t(ia[k])] == b[std::size_t(ib[k])],
                 "a label changed on the round trip");
+      }
+    }
   }
 }
 } // namespace
@@ -72,7 +81,8 @@ void check(const SomPakFile::Content& first, bool codebook)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  DataSetFile::Detect(bytes, "input.cod");
+  DataSetFiles::Detect(bytes, "input.cod");
+  DataSetFiles::Detect(bytes, "input");
   for (bool codebook : {true, false}) {
     std::istringstream in(bytes);
     try {

@@ -5,6 +5,7 @@
 #include "data/DataReader.h"
 #include "data/NamesFile.h"
 #include "data/DataSetFiles.h"
+#include "data/SomPakFile.h"
 #include "data/Normalizer.h"
 #include "graphics/Renderer.h"
 #include "gui/GuiDataTables.h"
@@ -323,7 +324,7 @@ void Gui::AddFile(const QString& filename)
     }
     for (const DataSetFiles::Set& set : sets) {
       std::cout << " ////////" << std::endl;
-      store->AddDS(set.array, set.width, set.height, set.type);
+      store->AddDS(set.array, set.width, set.height, set.type, set.topology);
       Announce(NameOf(set.array));
     }
   } catch (const DataReader::FileNotOpenedException&) {
@@ -342,6 +343,10 @@ void Gui::AddFile(const QString& filename)
   } catch (const CsvReader::FormatException& e) {
     Inform(this, fileError,
       QStringLiteral("Could not read \"%1\":\n%2").arg(QFileInfo(filename).fileName(), QString::fromUtf8(e.what())));
+  } catch (const SomPakFile::FormatException& e) {
+    Inform(this, fileError,
+      QStringLiteral("Could not read \"%1\" as a SOM_PAK file:\n%2")
+        .arg(QFileInfo(filename).fileName(), QString::fromUtf8(e.what())));
   } catch (const std::exception&) {
     // e.g. too little memory for the values; the program goes on
     Inform(this, fileError, strangeError);
@@ -434,6 +439,8 @@ void Gui::SaveDS()
       const std::string text =
           "Nothing was saved: " + e.reason() + ".\nThe file format has no text for such values.\n";
       Inform(this, "Could not save", text.c_str());
+    } catch (const SomPakFile::FormatException& e) {
+      Inform(this, "Could not save", QString::fromUtf8(e.what()));
     } catch (const NamesFile::NotWrittenException&) {
       QMessageBox::information(this, QStringLiteral("Could not save names"),
         QStringLiteral("The data set was saved, but the file of its component names\n%1\ncould not be written.\n")
@@ -512,7 +519,8 @@ void Gui::NormalizeDS()
       return;
   }
   try {
-    store->AddDS(normData, store->GetSOMwidth(source), store->GetSOMheight(source), store->GetDSType(source));
+    store->AddDS(normData, store->GetSOMwidth(source), store->GetSOMheight(source), store->GetDSType(source),
+      store->GetSOMtopology(source));
   } catch (const DSContainer::MaxDataSetNumberReachedException&) {
     Inform(this, "Could not normalize", storeFull);
     return;

@@ -1,8 +1,9 @@
 // SOM_PAK codebooks and data files: reading, the labels set, refusals,
 // saving and reading back, and telling the formats apart.
 #include "data/DSContainer.h"
-#include "data/DataSetFile.h"
+#include "data/DataSetFiles.h"
 #include "data/LabelSet.h"
+#include "data/LabelTexts.h"
 #include "data/SomPakFile.h"
 
 #include "support/ConsoleCapture.h"
@@ -45,7 +46,7 @@ std::vector<std::string> tupleLabels(vtkFloatArray* labels)
 {
   std::vector<std::string> texts;
   for (vtkIdType t = 0; t < labels->GetNumberOfTuples(); ++t)
-    texts.push_back(LabelSet::TextOf(labels, t));
+    texts.push_back(LabelTexts::TextOf(labels, labels->GetValue(t)));
   return texts;
 }
 
@@ -126,7 +127,7 @@ TEST(SomPakRead, TrailingLabelsBecomeALabelsSet)
   EXPECT_EQ(c.labels->GetNumberOfComponents(), 1);
   EXPECT_EQ(values(c.values).size(), 10u);
   // Distinct labels in order of first appearance, index / (count - 1).
-  EXPECT_EQ(LabelSet::Texts(c.labels), (std::vector<std::string>{"dog", "", "cat tabby", "horse"}));
+  EXPECT_EQ(LabelTexts::Get(c.labels), (std::vector<std::string>{"dog", "", "cat tabby", "horse"}));
   EXPECT_EQ(values(c.labels), (std::vector<float>{0.0f, 1.0f / 3, 2.0f / 3, 0.0f, 1.0f}));
   EXPECT_EQ(tupleLabels(c.labels),
             (std::vector<std::string>{"dog", "", "cat tabby", "dog", "horse"}));
@@ -304,28 +305,32 @@ TEST(DataSetFileDetect, ContentFirstThenExtension)
   {
     std::string head;
     std::string path;
-    DataSetFile::Kind kind;
+    DataSetFiles::Kind kind;
   };
   const Case cases[] = {
-      {"ShoalMark 0.1\nSOM\n", "a.cod", DataSetFile::Native},
-      {"# comment\n\n 5 hexa 12 8 bubble\n", "a.txt", DataSetFile::SomPakCodebook},
-      {"5 rect 12 8\n", "a", DataSetFile::SomPakCodebook},
-      {"#x\n7\r\n1 2 3", "a.sm", DataSetFile::SomPakData},
-      {"+3\n", "a", DataSetFile::SomPakData},
+      {"ShoalMark 0.1\nSOM\n", "a.cod", DataSetFiles::Native},
+      {"# comment\n\n 5 hexa 12 8 bubble\n", "a.txt", DataSetFiles::SomPakCodebook},
+      {"5 rect 12 8\n", "a", DataSetFiles::SomPakCodebook},
+      {"#x\n3\r\n1 2 3", "a.sm", DataSetFiles::SomPakData},
+      {"+3\n", "a", DataSetFiles::SomPakData},
+      {"12\n1 2 3 4 5 6 7 8 9 10 11 12 dog\n", "a", DataSetFiles::SomPakData},
       {"\xEF\xBB\xBF"
        "2 hexa 3 3\n",
-       "a", DataSetFile::SomPakCodebook},
-      {"garbage\n", "a.COD", DataSetFile::SomPakCodebook},
-      {"garbage\n", "dir.dat/a", DataSetFile::Native},
-      {"garbage\n", "a.dat", DataSetFile::SomPakData},
-      {"5 tri 12 8\n", "a", DataSetFile::Native},
-      {"0\n", "a", DataSetFile::Native},
-      {"", "a", DataSetFile::Native},
+       "a", DataSetFiles::SomPakCodebook},
+      // One column of numbers is delimited text, and so is anything named .csv.
+      {"5\n3\n7\n", "a", DataSetFiles::Delimited},
+      {"2\n1 2\n", "a.csv", DataSetFiles::Delimited},
+      {"garbage\n", "a.COD", DataSetFiles::SomPakCodebook},
+      {"garbage\n", "dir.dat/a", DataSetFiles::Delimited},
+      {"garbage\n", "a.dat", DataSetFiles::SomPakData},
+      {"5 tri 12 8\n", "a", DataSetFiles::Delimited},
+      {"0\n", "a", DataSetFiles::Delimited},
+      {"", "a", DataSetFiles::Delimited},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DataSetFile::Detect(c.head, c.path), c.kind) << c.head << " / " << c.path;
+    EXPECT_EQ(DataSetFiles::Detect(c.head, c.path), c.kind) << c.head << " / " << c.path;
 
   ScratchDir dir;
-  EXPECT_EQ(DataSetFile::Detect(dir.Write("x.sm", "2\n1 2\n")), DataSetFile::SomPakData);
-  EXPECT_EQ(DataSetFile::Detect(dir.Path("missing.cod")), DataSetFile::SomPakCodebook);
+  EXPECT_EQ(DataSetFiles::Detect(dir.Write("x.sm", "2\n1 2\n")), DataSetFiles::SomPakData);
+  EXPECT_EQ(DataSetFiles::Detect(dir.Path("missing.cod")), DataSetFiles::SomPakCodebook);
 }

@@ -1,7 +1,7 @@
 // SOM_PAK files through the main window's "Add data set..." and
 // "Save selected data set...", with the dialogs answered from a timer.
 #include "data/DSContainer.h"
-#include "data/LabelSet.h"
+#include "data/LabelTexts.h"
 #include "data/SomPakFile.h"
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
@@ -19,14 +19,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <vtkFloatArray.h>
 #include <vtkCamera.h>
+#include <vtkFloatArray.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
 
@@ -54,6 +56,7 @@ protected:
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("work")));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark")).clear();
     oldCwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.filePath(QStringLiteral("work"))));
     gui = new Gui(nullptr, nullptr);
@@ -112,7 +115,7 @@ TEST_F(GuiSomPakTest, CodebookAddsAHexagonalSomAndItsLabels)
   EXPECT_EQ(store->GetSOMheight("animals"), 2);
   EXPECT_EQ(store->GetSOMtopology("animals"), MapTopology::Hexagonal);
   EXPECT_EQ(store->GetDSType("animals labels"), CLUSTER);
-  EXPECT_EQ(LabelSet::Texts(store->GetDS("animals labels")),
+  EXPECT_EQ(LabelTexts::Get(store->GetDS("animals labels")),
             (std::vector<std::string>{"dog", "", "cat"}));
   EXPECT_EQ(Names(), (QStringList{"animals", "animals labels"}));
 
@@ -124,7 +127,8 @@ TEST_F(GuiSomPakTest, CodebookAddsAHexagonalSomAndItsLabels)
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1].value, "animals 3");
   EXPECT_EQ(seen[2].title, "Name Collision");
-  EXPECT_EQ(seen[2].value, "animals 2 labels 4");
+  // Both asked for before either is stored; the labels set is named after the file.
+  EXPECT_EQ(seen[2].value, "animals labels 3");
   EXPECT_EQ(store->GetSOMtopology("animals 2"), MapTopology::Hexagonal);
   EXPECT_EQ(store->GetDSType("second labels"), CLUSTER);
   EXPECT_EQ(store->GetNumberOfArrays(), 5);
@@ -142,8 +146,8 @@ TEST_F(GuiSomPakTest, DataFileIsKnownByItsFirstLineAndRefusedWithThePlace)
   const auto seen = Add(File("missing.dat"), {ModalAnswer::Accept()});
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].title, "File Error");
-  EXPECT_EQ(seen[1].text,
-            "This file is not a SOM_PAK data file:\nline 3, column 2: 'x' is not a number");
+  EXPECT_EQ(seen[1].text, "Could not read \"missing.dat\" as a SOM_PAK file:\nline 3, column 2: "
+                          "'x' is not a number");
   EXPECT_EQ(store->GetNumberOfArrays(), 1);
   EXPECT_EQ(Table()->topLevelItemCount(), 1);
 }
@@ -164,43 +168,61 @@ TEST_F(GuiSomPakTest, AFileWithLabelsNeedsRoomForBoth)
   EXPECT_EQ(store->GetDSID("animals"), -1);
 }
 
-TEST_F(GuiSomPakTest, SavingOffersTheSomPakFileOfTheDataSetsType)
+TEST_F(GuiSomPakTest, SavingOffersTheSomPakFiles)
 {
   WriteFile(File("animals.cod"), labelledCodebook);
   Add(File("animals.cod"));
-  Select("animals");
   const QString target = dir.filePath(QStringLiteral("data/saved"));
-  QStringList filters;
-  ModalAnswer answer({ModalAnswer::Inspect(
-      [&](QWidget* w) {
-        auto* d = qobject_cast<QFileDialog*>(w);
-        filters = d->nameFilters();
-        d->selectNameFilter(QStringLiteral("SOM_PAK codebook (*.cod)"));
-      },
-      ModalAnswer::ChooseFile(target))});
-  gui->SaveDS();
-  EXPECT_TRUE(answer.done());
-  EXPECT_EQ(filters, (QStringList{"ShoalMark data set (*)", "SOM_PAK codebook (*.cod)"}));
-  // The file type's extension is added to a name without one.
+  // The user picks the type from the dialog's own list, then types a name without suffix.
+  auto saveAs = [&](int type, QStringList& offered) {
+    return [&offered, type, target](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(d, nullptr);
+      offered = d->nameFilters();
+      auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      types->setFocus();
+      while (types->currentIndex() < type)
+        QTest::keyClick(types, Qt::Key_Down);
+      d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(target);
+      static_cast<QDialog*>(d)->accept();
+    };
+  };
+  QStringList offered;
+  Select("animals");
+  {
+    ModalAnswer answer({saveAs(2, offered)});
+    gui->SaveDS();
+    EXPECT_TRUE(answer.done());
+    EXPECT_EQ(answer.unexpected(), 0);
+  }
+  EXPECT_EQ(offered, (QStringList{"ShoalMark data sets (*)", "CSV files (*.csv)",
+                                  "SOM_PAK codebooks (*.cod)", "SOM_PAK data files (*.dat)"}));
   const SomPakFile::Content back = SomPakFile::ReadCodebookFile((target + ".cod").toStdString());
   EXPECT_EQ(back.topology, MapTopology::Hexagonal);
   EXPECT_EQ(back.width, 3);
   ASSERT_NE(back.labels, nullptr);
-  EXPECT_EQ(LabelSet::TextOf(back.labels, 5), "cat");
+  EXPECT_EQ(LabelTexts::TextOf(back.labels, back.labels->GetValue(5)), "cat");
 
-  // A set of another type: a SOM_PAK data file.
+  // A set of another type: a SOM_PAK data file, but no codebook.
   Select("animals labels");
-  ModalAnswer other({ModalAnswer::Inspect(
-      [&](QWidget* w) {
-        auto* d = qobject_cast<QFileDialog*>(w);
-        filters = d->nameFilters();
-        d->selectNameFilter(filters.value(1));
-      },
-      ModalAnswer::ChooseFile(target))});
-  gui->SaveDS();
-  EXPECT_EQ(filters, (QStringList{"ShoalMark data set (*)", "SOM_PAK data (*.dat)"}));
+  {
+    ModalAnswer answer({saveAs(3, offered)});
+    gui->SaveDS();
+    EXPECT_TRUE(answer.done());
+  }
   EXPECT_EQ(SomPakFile::ReadDataFile((target + ".dat").toStdString()).values->GetNumberOfTuples(),
             6);
+  {
+    // Qt's dialog asks before replacing the codebook saved above.
+    ModalAnswer answer(
+        {saveAs(2, offered), ModalAnswer::Press(QMessageBox::Yes), ModalAnswer::Accept()});
+    gui->SaveDS();
+    ASSERT_EQ(answer.seen().size(), 3u);
+    EXPECT_EQ(answer.seen()[2].title, "Could not save");
+    EXPECT_EQ(answer.seen()[2].text,
+              "only a SOM with one prototype per node can be saved as a codebook");
+  }
 }
 
 TEST_F(GuiSomPakTest, ANormalisedHexagonalSomStaysHexagonal)
