@@ -159,8 +159,7 @@ std::string FreeName(std::string wanted)
   return name;
 }
 
-// Reads a data set file of any format the program knows into the store;
-// returns the stored name.
+// Stores the set under a name the store does not hold yet; returns that name.
 std::string StoreSet(DataSetFiles::Set set)
 {
   const std::string name = FreeName(set.array->GetName() ? set.array->GetName() : "");

@@ -89,21 +89,6 @@ std::string lowerExtension(const std::string& path)
   return extension;
 }
 
-bool writeAll(int fd, const std::string& s)
-{
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w <= 0)
-      return false;
-    p += w;
-    n -= std::size_t(w);
-  }
-  return true;
-}
 } // namespace
 
 std::string DataSetFiles::LabelsCompanion(const std::string& path)
