@@ -470,6 +470,12 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
     c->SetViewAngle(camera.viewAngle);
     renderer->GetVTKRenderer()->ResetCameraClippingRange();
   }
+  // The render starts from the oblique view; a view asked for by name wins
+  // over the session's camera.
+  if (args.Has("--view") && view == "top")
+    renderer->TopView();
+  else if (args.Has("--view"))
+    renderer->ObliqueView();
   renderer->GetRenderWindow()->Render();
 
   const std::string& path = args.Text("-o");

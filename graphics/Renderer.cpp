@@ -14,9 +14,14 @@
 #include <sstream>
 #include <thread>
 
+#include <QEvent>
+#include <QOpenGLWidget>
+
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
 #include <vtkCallbackCommand.h>
+#include <vtkCamera.h>
+#include <vtkCommand.h>
 #include <vtkCellPicker.h>
 #include <vtkFloatArray.h>
 #include <vtkGenericOpenGLRenderWindow.h>
@@ -46,6 +51,7 @@
 #include "graphics/SceneContents.h"
 #include "graphics/ScenePicker.h"
 #include "graphics/RenderWidgetLayer.h"
+#include "graphics/SceneLegend.h"
 #include "graphics/Settings.h"
 #include "graphics/vtkMyInteractorStyleTerrain.h"
 
@@ -55,6 +61,15 @@ float Renderer::default_height = 5.0f;
 namespace {
 
 const char* const noDataset = "no dataset";
+
+// The oblique view looks down at 45 degrees along the rows (against z), so
+// that the fish show their sides; its view up is the world's, as the terrain
+// style expects. The top view looks straight down, the rows running down the
+// picture.
+const double obliqueDirection[3] = {0.0, -0.70710678118654752, -0.70710678118654752};
+const double worldUp[3] = {0.0, 1.0, 0.0};
+const double topDirection[3] = {0.0, -1.0, 0.0};
+const double topUp[3] = {0.0, 0.0, -1.0};
 
 int ThreadCount(int requested)
 {
@@ -344,6 +359,10 @@ void UniteBounds(double into[6], const double* b)
 {
   if (!b || !vtkMath::AreBoundsInitialized(b))
     return;
+  if (!vtkMath::AreBoundsInitialized(into)) {
+    std::copy(b, b + 6, into);
+    return;
+  }
   for (int k = 0; k < 6; k += 2) {
     into[k] = std::min(into[k], b[k]);
     into[k + 1] = std::max(into[k + 1], b[k + 1]);
@@ -551,6 +570,17 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
   paramnum = -1;
   maxrad = -1.0f;
   grid = new Grid();
+  legend = std::make_unique<SceneLegend>();
+  legend->Attach(renwin, ren);
+  if (vtkwidget)
+    vtkwidget->installEventFilter(this);
+  // Whoever draws the window draws the scene as it is now.
+  vtkNew<vtkCallbackCommand> drawn;
+  drawn->SetClientData(this);
+  drawn->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
+    static_cast<Renderer*>(self)->sceneStale = false;
+  });
+  drawnObserver = renwin->AddObserver(vtkCommand::EndEvent, drawn);
   std::cout << "grid initialized" << std::endl;
   std::cout << "renderer constructor done" << std::endl;
 }
@@ -560,6 +590,10 @@ Renderer::~Renderer()
   std::cout << "delete renderer" << std::endl;
   ClearScene();
   scenePicker.reset();
+  if (vtkwidget)
+    vtkwidget->removeEventFilter(this);
+  renwin->RemoveObserver(drawnObserver);
+  legend.reset();
   delete grid;
   // The widget may outlive us and keeps the window: it must not reach a
   // deleted interactor through it.
@@ -716,6 +750,8 @@ void Renderer::Render(Settings* set)
 {
   CheckRecord(set);
   ForgetPick();
+  // No frame of a half-built scene, should the window repaint meanwhile.
+  sceneStale = false;
 
   default_height = set->getHeightOverSOM();
 
@@ -774,10 +810,14 @@ void Renderer::Render(Settings* set)
       if (actor->GetVisibility() && actor->GetUseBounds())
         UniteBounds(bounds, actor->GetBounds());
   }
-  if (fishBounded && vtkMath::AreBoundsInitialized(bounds))
-    ren->ResetCamera(bounds);
-  else
-    ren->ResetCamera();
+  if (built) {
+    terrainActors->InitTraversal();
+    legend->Refresh(set, grid, terrainActors->GetNextActor());
+  } else {
+    legend->Clear();
+  }
+  PlaceCamera(set, built, bounds, fishBounded && vtkMath::AreBoundsInitialized(bounds));
+  ShowScene();
   std::cout << ren->VisibleActorCount() << " actors added!" << std::endl;
 }
 
@@ -1122,4 +1162,204 @@ std::string Renderer::DescribePick() const
 ScenePick Renderer::PickQuery(double x, double y)
 {
   return scenePicker->Pick(x, y);
+}
+
+void Renderer::PlaceCamera(Settings* set, bool built, const double bounds[6], bool bounded)
+{
+  const std::string som = built ? set->getSomDS() : std::string();
+  const bool keep = keepView && built && !viewedSom.empty() && som == viewedSom;
+  viewedSom = som;
+  if (keep && CameraWhereViewLeftIt()) {
+    // Nobody moved the camera since a view placed it: the same view, fitted
+    // to the new scene.
+    double all[6];
+    if (bounded)
+      std::copy(bounds, bounds + 6, all);
+    else
+      ren->ComputeVisiblePropBounds(all);
+    const Fit last = fit;
+    LookAt(last.direction, last.up, all);
+    fit.pending = last.pending;
+    return;
+  }
+  if (keep) {
+    // The scene may have grown: nothing of it is cut away by the clipping planes.
+    if (bounded)
+      ren->ResetCameraClippingRange(const_cast<double*>(bounds));
+    else
+      ren->ResetCameraClippingRange();
+    return;
+  }
+  if (bounded)
+    ren->ResetCamera(const_cast<double*>(bounds));
+  else
+    ren->ResetCamera();
+  if (!built)
+    return;
+  // The start view: the oblique one.
+  if (bounded) {
+    double all[6];
+    std::copy(bounds, bounds + 6, all);
+    LookAt(obliqueDirection, worldUp, all);
+  } else {
+    LookAlong(obliqueDirection, worldUp);
+  }
+  fit.pending = true;
+}
+
+void Renderer::ObliqueView()
+{
+  LookAlong(obliqueDirection, worldUp);
+  fit.pending = true;
+  ShowScene();
+}
+
+void Renderer::TopView()
+{
+  LookAlong(topDirection, topUp);
+  fit.pending = true;
+  ShowScene();
+}
+
+void Renderer::ResetView()
+{
+  ren->ResetCamera();
+  ShowScene();
+}
+
+void Renderer::LookAlong(const double direction[3], const double up[3])
+{
+  double bounds[6];
+  ren->ComputeVisiblePropBounds(bounds);
+  LookAt(direction, up, bounds);
+}
+
+void Renderer::LookAt(const double direction[3], const double up[3], double bounds[6])
+{
+  if (!vtkMath::AreBoundsInitialized(bounds))
+    return;
+  // The terrain's centre where there is a terrain, else the scene's.
+  double centre[3];
+  double ground[6];
+  vtkMath::UninitializeBounds(ground);
+  if (terrainActors) {
+    terrainActors->InitTraversal();
+    while (vtkActor* actor = terrainActors->GetNextActor())
+      if (actor->GetVisibility())
+        UniteBounds(ground, actor->GetBounds());
+  }
+  const double* middle = vtkMath::AreBoundsInitialized(ground) ? ground : bounds;
+  for (int k = 0; k < 3; ++k)
+    centre[k] = (middle[2 * k] + middle[2 * k + 1]) / 2.0;
+  // The sphere around that centre holding every corner of the scene fits the
+  // narrower of the two view angles.
+  double radius = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double p[3] = {bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)],
+                         bounds[4 + ((corner >> 2) & 1)]};
+    radius = std::max(radius, std::sqrt(vtkMath::Distance2BetweenPoints(p, centre)));
+  }
+  if (radius <= 0.0)
+    radius = 1.0;
+  vtkCamera* camera = ren->GetActiveCamera();
+  std::copy(direction, direction + 3, fit.direction);
+  std::copy(up, up + 3, fit.up);
+  fit.size[0] = renwin->GetSize()[0];
+  fit.size[1] = renwin->GetSize()[1];
+  double angle = vtkMath::RadiansFromDegrees(camera->GetViewAngle());
+  const double aspect = ren->GetTiledAspectRatio();
+  if (aspect > 0.0 && aspect < 1.0)
+    angle = 2.0 * std::atan(std::tan(angle / 2.0) * aspect);
+  const double distance = radius / std::sin(angle / 2.0);
+  double dir[3] = {direction[0], direction[1], direction[2]};
+  vtkMath::Normalize(dir);
+  camera->SetFocalPoint(centre);
+  camera->SetPosition(centre[0] - dir[0] * distance, centre[1] - dir[1] * distance,
+                      centre[2] - dir[2] * distance);
+  camera->SetViewUp(up[0], up[1], up[2]);
+  camera->SetParallelScale(radius);
+  ren->ResetCameraClippingRange(bounds);
+
+  // The sphere leaves much of the view empty: come closer until the scene's
+  // corners fill about nine tenths of it (a few steps, as perspective makes
+  // the near corners grow faster), never so close that a corner could get
+  // behind the camera.
+  for (int step = 0; step < 6; ++step) {
+    double reach = 0.0;
+    for (int corner = 0; corner < 8; ++corner) {
+      ren->SetWorldPoint(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)],
+                         bounds[4 + ((corner >> 2) & 1)], 1.0);
+      ren->WorldToView();
+      const double* v = ren->GetViewPoint();
+      reach = std::max({reach, std::abs(v[0]), std::abs(v[1])});
+    }
+    if (reach <= 0.0 || (reach > 0.86 && reach <= 0.92))
+      break;
+    const double factor = std::min(std::max(0.9 / reach, 0.5), 2.0);
+    if (camera->GetParallelProjection()) {
+      camera->SetParallelScale(camera->GetParallelScale() / factor);
+    } else {
+      if (camera->GetDistance() / factor < radius * 1.05)
+        break;
+      camera->Dolly(factor);
+    }
+    ren->ResetCameraClippingRange(bounds);
+  }
+  camera->GetPosition(fit.position);
+  camera->GetFocalPoint(fit.focal);
+}
+
+bool Renderer::CameraWhereViewLeftIt()
+{
+  vtkCamera* camera = ren->GetActiveCamera();
+  double position[3], focal[3], up[3];
+  camera->GetPosition(position);
+  camera->GetFocalPoint(focal);
+  camera->GetViewUp(up);
+  const double scale = std::max(1.0, camera->GetDistance()) * 1e-9;
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(position[k] - fit.position[k]) > scale ||
+        std::abs(focal[k] - fit.focal[k]) > scale || std::abs(up[k] - fit.up[k]) > 1e-9)
+      return false;
+  return true;
+}
+
+void Renderer::SetLegendVisible(bool on)
+{
+  legend->SetVisible(on);
+  ShowScene();
+}
+
+bool Renderer::GetLegendVisible() const
+{
+  return legend->GetVisible();
+}
+
+void Renderer::ShowScene()
+{
+  sceneStale = true;
+  if (vtkwidget)
+    vtkwidget->update();
+}
+
+bool Renderer::eventFilter(QObject* watched, QEvent* event)
+{
+  if (watched != vtkwidget || event->type() != QEvent::Paint)
+    return QWidget::eventFilter(watched, event);
+  auto* view = qobject_cast<QOpenGLWidget*>(vtkwidget);
+  if (view && !view->isValid())
+    return QWidget::eventFilter(watched, event);
+  // A view fitted while the widget was hidden was fitted to another shape.
+  const bool reshaped =
+    fit.pending && (renwin->GetSize()[0] != fit.size[0] || renwin->GetSize()[1] != fit.size[1]);
+  fit.pending = false;
+  if (reshaped) {
+    const Fit last = fit;
+    LookAlong(last.direction, last.up);
+  }
+  // The widget would show the frame it drew last (of the scene before) until
+  // the next input: draw the new scene first.
+  if (reshaped || sceneStale)
+    renwin->Render();
+  return QWidget::eventFilter(watched, event);
 }

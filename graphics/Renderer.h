@@ -12,6 +12,7 @@ class GlyphWrapper;
 class OffscreenContext;
 class Grid;
 class ScenePicker;
+class SceneLegend;
 class Settings;
 struct SceneContents;
 struct ScenePick;
@@ -125,6 +126,28 @@ public:
   static std::vector<int> FindWinnersSequential(vtkFloatArray* som, vtkFloatArray* data,
                                                 int components, bool doubleSum);
 
+  // The view. A render starts from the oblique view, except that rendering
+  // again over the SOM of the previous render keeps the camera where the user
+  // left it while "keep view" is on (the start value); a camera nobody moved
+  // since a view placed it keeps that view, fitted to the new scene.
+  // 45 degrees above the terrain's centre, looking along the rows so that
+  // the fish show their sides: node (0, 0) at the far left, the columns to
+  // the right, the rows towards the viewer; the whole scene in view.
+  void ObliqueView();
+  // Straight down on the terrain, node (0, 0) at the top left (columns to
+  // the right, rows downwards, as SOM tools draw maps), all in view.
+  void TopView();
+  // The whole scene in view from the direction the camera looks now (what
+  // the style's "r" key does).
+  void ResetView();
+  void SetKeepViewOnRerender(bool on) { keepView = on; }
+  bool GetKeepViewOnRerender() const { return keepView; }
+  // The key of the mapping, the terrain's colour bar and the orientation
+  // marks; shown at the start.
+  void SetLegendVisible(bool on);
+  bool GetLegendVisible() const;
+  SceneLegend* GetLegend() const { return legend.get(); }
+
   // Picking. PickAt makes what lies under display point (x, y) of the view
   // (VTK's display coordinates: pixels from the lower left corner) the
   // current pick, marks it in the scene and redraws; nothing there (the
@@ -172,6 +195,16 @@ private:
   // Records what the new scene shows and fills the pick map: every fish's
   // actor back to its node, cloud index and data tuple; the terrain.
   void FillPickMap(Settings* set);
+  // Where the camera stands after a render; `bounds` as for ResetCamera.
+  void PlaceCamera(Settings* set, bool built, const double bounds[6], bool bounded);
+  // Turns the camera to look along `direction` at the terrain's centre with
+  // `up`, from where the whole scene (of `bounds`) is in view.
+  void LookAlong(const double direction[3], const double up[3]);
+  void LookAt(const double direction[3], const double up[3], double bounds[6]);
+  // The window draws its new scene as soon as it is on screen, rather than
+  // showing the frame of the scene before until the next input.
+  void ShowScene();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QWidget* vtkwidget;
   vtkRenderWindow* renwin;
@@ -192,6 +225,28 @@ private:
   vtkActorCollection* terrainActors = nullptr;
   std::unique_ptr<ScenePicker> scenePicker;
   std::unique_ptr<SceneContents> sceneContents;
+
+  std::unique_ptr<SceneLegend> legend;
+  bool keepView = true;
+  // The SOM of the last render that built a scene; empty before.
+  std::string viewedSom;
+  // The scene changed since the window last drew.
+  bool sceneStale = false;
+  unsigned long drawnObserver = 0;
+  // The last view turned to, and the window's size it was fitted to; fitted
+  // anew when the window first draws it at another size.
+  struct Fit
+  {
+    double direction[3] = {0.0, 0.0, -1.0};
+    double up[3] = {0.0, 1.0, 0.0};
+    int size[2] = {0, 0};
+    bool pending = false;
+    // Where it put the camera; a camera still there has not been moved since.
+    double position[3] = {0.0, 0.0, 0.0};
+    double focal[3] = {0.0, 0.0, 0.0};
+  } fit;
+  // True when the camera is where the last view put it.
+  bool CameraWhereViewLeftIt();
 
   static Renderer* instance;
   static float default_height;

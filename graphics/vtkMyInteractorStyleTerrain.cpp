@@ -3,8 +3,13 @@
 #include <cstdlib>
 #include <string>
 
+#include <vtkCamera.h>
+#include <vtkMath.h>
 #include <vtkObjectFactory.h>
 #include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+
+#include <cmath>
 
 vtkObjectFactoryNewMacro(vtkMyInteractorStyleTerrain);
 
@@ -86,4 +91,62 @@ void vtkMyInteractorStyleTerrain::OnLeftButtonUp()
     return;
   int where[2] = { at[0], at[1] };
   this->InvokeEvent(PickRequestEvent, where);
+}
+
+double vtkMyInteractorStyleTerrain::GetWheelFactor()
+{
+  return 1.2;
+}
+
+void vtkMyInteractorStyleTerrain::OnMouseWheelForward()
+{
+  Zoom(GetWheelFactor());
+}
+
+void vtkMyInteractorStyleTerrain::OnMouseWheelBackward()
+{
+  Zoom(1.0 / GetWheelFactor());
+}
+
+void vtkMyInteractorStyleTerrain::Zoom(double factor)
+{
+  vtkRenderWindowInteractor* rwi = this->Interactor;
+  if (!rwi)
+    return;
+  this->FindPokedRenderer(rwi->GetEventPosition()[0], rwi->GetEventPosition()[1]);
+  if (!this->CurrentRenderer)
+    return;
+  vtkCamera* camera = this->CurrentRenderer->GetActiveCamera();
+  if (camera->GetParallelProjection())
+    camera->SetParallelScale(camera->GetParallelScale() / factor);
+  else
+    camera->Dolly(factor);
+  if (this->AutoAdjustCameraClippingRange)
+    this->CurrentRenderer->ResetCameraClippingRange();
+  if (rwi->GetLightFollowCamera())
+    this->CurrentRenderer->UpdateLightsGeometryToFollowCamera();
+  rwi->Render();
+}
+
+void vtkMyInteractorStyleTerrain::Rotate()
+{
+  vtkCamera* camera = this->CurrentRenderer ? this->CurrentRenderer->GetActiveCamera() : nullptr;
+  if (camera) {
+    double dop[3], up[3];
+    camera->GetDirectionOfProjection(dop);
+    camera->GetViewUp(up);
+    if (std::abs(dop[1]) > 0.999 && std::abs(up[1]) < 0.5) {
+      // Tilt the camera a little towards the screen's bottom, which keeps
+      // the picture as it is, then make the world's up the view up.
+      const double* focal = camera->GetFocalPoint();
+      const double distance = camera->GetDistance();
+      const double tilt = vtkMath::RadiansFromDegrees(2.0);
+      const double height = dop[1] < 0 ? 1.0 : -1.0;
+      camera->SetPosition(focal[0] - up[0] * std::sin(tilt) * distance,
+                          focal[1] + height * std::cos(tilt) * distance,
+                          focal[2] - up[2] * std::sin(tilt) * distance);
+      camera->SetViewUp(0.0, 1.0, 0.0);
+    }
+  }
+  Superclass::Rotate();
 }

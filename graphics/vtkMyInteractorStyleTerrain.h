@@ -11,8 +11,10 @@
 // not drag (press and release within ClickTolerance pixels) and the "p" key
 // ask for a pick at the pointer: the style invokes PickRequestEvent with the
 // display position (int[2]) and leaves the picking to its observers, as it
-// does with ClearPickEvent for Escape. Every other key and all mouse
-// handling are the terrain style's.
+// does with ClearPickEvent for Escape. Every other key and the mouse
+// buttons are the terrain style's; the mouse wheel, which the terrain style
+// leaves alone, moves the camera towards the focal point (forward) or away
+// from it.
 class vtkMyInteractorStyleTerrain : public vtkInteractorStyleTerrain
 {
 public:
@@ -37,9 +39,19 @@ public:
   void OnLeftButtonDown() override;
   void OnMouseMove() override;
   void OnLeftButtonUp() override;
+  void OnMouseWheelForward() override;
+  void OnMouseWheelBackward() override;
+
+  // What one notch of the wheel does to the distance to the focal point
+  // (divided by it going forward, multiplied going back).
+  static double GetWheelFactor();
 
 protected:
   vtkMyInteractorStyleTerrain() = default;
+  // The terrain style turns about the view up: looking straight down with the
+  // view up on the ground (a top view), it first stands the view up again.
+  void Rotate() override;
+  void Zoom(double factor);
   ~vtkMyInteractorStyleTerrain() override = default;
 
 private:

@@ -41,6 +41,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <iostream>
 #include <vtkFloatArray.h>
 #include <vtkIndent.h>
@@ -196,6 +197,8 @@ Gui::Gui(QWidget* parent, const char* name)
   menu->addMenu(file);
   ds->setTitle(QStringLiteral("&DS"));
   menu->addMenu(ds);
+  viewMenu = BuildViewMenu();
+  menu->addMenu(viewMenu);
   std::cout << "menus done" << std::endl;
 
   tabs = new QTabWidget(this);
@@ -255,6 +258,43 @@ void Gui::SaveView()
     return;
   if (!ViewSnapshot::WriteCurrentView(fileName.toStdString(), sizes.indexOf(size) + 1))
     Inform(this, "Could not save image", "The view could not be written to the file you specified.\n");
+}
+
+QMenu* Gui::BuildViewMenu()
+{
+  auto* m = new QMenu(QStringLiteral("&View"), this);
+  m->setObjectName(QStringLiteral("view menu"));
+  QAction* legend = m->addAction(QStringLiteral("Show legend"));
+  legend->setCheckable(true);
+  legend->setChecked(!ren || ren->GetLegendVisible());
+  connect(legend, &QAction::toggled, this, [this](bool on) {
+    if (ren)
+      ren->SetLegendVisible(on);
+  });
+  QAction* keep = m->addAction(QStringLiteral("Keep view on re-render"));
+  keep->setCheckable(true);
+  keep->setChecked(!ren || ren->GetKeepViewOnRerender());
+  connect(keep, &QAction::toggled, this, [this](bool on) {
+    if (ren)
+      ren->SetKeepViewOnRerender(on);
+  });
+  m->addSeparator();
+  const std::pair<const char*, void (Renderer::*)()> views[] = {
+      {"Oblique view", &Renderer::ObliqueView},
+      {"Top view", &Renderer::TopView},
+      {"Reset view", &Renderer::ResetView},
+  };
+  for (const auto& entry : views) {
+    QAction* a = m->addAction(QString::fromLatin1(entry.first));
+    const auto move = entry.second;
+    connect(a, &QAction::triggered, this, [this, move]() {
+      if (!ren)
+        return;
+      (ren->*move)();
+      toViz();
+    });
+  }
+  return m;
 }
 
 void Gui::toViz()

@@ -16,7 +16,7 @@ class QVBoxLayout;
 class Renderer;
 class vtkFloatArray;
 
-// The main window: menus "&File" and "&DS", the pages "Data sets", "Mapping"
+// The main window: menus "&File", "&DS" and "&View", the pages "Data sets", "Mapping"
 // and "Visualization", and the data set commands.
 class Gui : public QWidget
 {
@@ -59,6 +59,8 @@ private:
   void Announce(const std::string& name);
   // "Add data set..." for one file: its data sets are stored together or not at all.
   void AddFile(const QString& filename);
+  // "&View": the legend, the camera after a re-render, and three views.
+  QMenu* BuildViewMenu();
 
   GuiDataTables* tables = nullptr;
   GuiVisSetup* setup = nullptr;
@@ -67,6 +69,7 @@ private:
   QFrame* visFrame = nullptr;
   QMenu* file = nullptr;
   QMenu* ds = nullptr;
+  QMenu* viewMenu = nullptr;
   QMenuBar* menu = nullptr;
   QHBoxLayout* vtklayout = nullptr;
   QTabWidget* tabs = nullptr;

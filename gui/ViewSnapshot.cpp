@@ -15,15 +15,16 @@
 
 #include <cstring>
 
-QImage ViewSnapshot::Grab(vtkRenderWindow* window, int magnification)
+namespace {
+
+// Reads the frame the window holds now (no new render).
+QImage ReadFrame(vtkRenderWindow* window)
 {
-  if (!window || magnification < 1 || magnification > 3)
-    return QImage();
   vtkNew<vtkWindowToImageFilter> grab;
   grab->SetInput(window);
-  grab->SetScale(magnification);
   grab->SetInputBufferTypeToRGB();
   grab->ReadFrontBufferOff();
+  grab->ShouldRerenderOff();
   grab->Update();
 
   vtkImageData* image = grab->GetOutput();
@@ -41,6 +42,33 @@ QImage ViewSnapshot::Grab(vtkRenderWindow* window, int magnification)
   for (int y = 0; y < dims[1]; ++y)
     std::memcpy(out.scanLine(dims[1] - 1 - y), src + static_cast<size_t>(y) * row, row);
   return out;
+}
+
+} // namespace
+
+QImage ViewSnapshot::Grab(vtkRenderWindow* window, int magnification)
+{
+  if (!window || magnification < 1 || magnification > 3)
+    return QImage();
+  if (magnification == 1) {
+    window->Render();
+    return ReadFrame(window);
+  }
+  // The scene drawn afresh at the larger size, texts at a DPI as much larger:
+  // VTK's tiles would repeat the overlays and enlarge their pixels.
+  const int width = window->GetSize()[0];
+  const int height = window->GetSize()[1];
+  const int dpi = window->GetDPI();
+  window->SetSize(width * magnification, height * magnification);
+  window->SetDPI(dpi * magnification);
+  window->Render();
+  QImage picture = ReadFrame(window);
+  window->SetDPI(dpi);
+  window->SetSize(width, height);
+  window->Render();
+  if (picture.width() != width * magnification || picture.height() != height * magnification)
+    return QImage();
+  return picture;
 }
 
 bool ViewSnapshot::WritePNG(vtkRenderWindow* window, const std::string& fileName, int magnification)

@@ -7,7 +7,7 @@
 class vtkRenderWindow;
 
 // What a render window shows, as a picture or a PNG file, at the window's size
-// or magnified 2x or 3x (VTK renders the larger picture in tiles).
+// or magnified 2x or 3x (drawn afresh at the larger size, texts included).
 class ViewSnapshot
 {
 public:

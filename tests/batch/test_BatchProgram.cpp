@@ -222,6 +222,28 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
   }
   EXPECT_GT(drawnPixels, 1000);
 
+  // Seen from above (--view top) the fish show only their backs: far fewer
+  // of their pixels than from 45 degrees (--view oblique, the render's own
+  // first view). Counted below the key, which covers the top left.
+  auto fishPixels = [&](const std::string& view, const char* name) {
+    const Outcome o = Run(scene + " -o " + Path(name) + " --size 400x300 --view " + view);
+    EXPECT_EQ(o.status, 0) << o.err;
+    vtkNew<vtkPNGReader> reader;
+    reader->SetFileName(Path(name).c_str());
+    reader->Update();
+    vtkDataArray* values = reader->GetOutput()->GetPointData()->GetScalars();
+    int n = 0;
+    // VTK's rows run bottom to top: the lower two thirds come first.
+    for (vtkIdType p = 0; values && p < 400 * 200; ++p)
+      n += std::abs(values->GetComponent(p, 0) - 25.5) + std::abs(values->GetComponent(p, 1) - 51) +
+               std::abs(values->GetComponent(p, 2) - 102) >
+           60;
+    return n;
+  };
+  const int oblique = fishPixels("oblique", "oblique.png");
+  EXPECT_GT(oblique, 1000);
+  EXPECT_GT(oblique, 2 * fishPixels("top", "top.png"));
+
   struct Case
   {
     std::string arguments;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <vtkActor.h>
@@ -113,6 +114,15 @@ struct Scene
   }
 
   void Key(char key) { QTest::keyClick(widget, key); }
+
+  // One notch of the wheel over the middle of the view, forward or back.
+  void Wheel(int notches)
+  {
+    const QPointF at(150, 150);
+    QWheelEvent wheel(at, widget->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+  }
 
   void Drag(QPoint from, QPoint to)
   {
@@ -362,6 +372,67 @@ TEST(InteractionStyle, ClicksAndPAskForAPickEscapeForClearing)
   EXPECT_EQ(heard.exits, 0);
   // The base style's pick outline (on "p") is not drawn.
   EXPECT_EQ(scene.renderer->GetActors()->GetNumberOfItems(), 1);
+}
+
+// The wheel moves the camera towards the focal point (forward) and back,
+// the same way for every notch; the terrain style alone leaves it be.
+TEST(InteractionStyle, WheelZooms)
+{
+  vtkNew<vtkMyInteractorStyleTerrain> mine;
+  Scene scene(mine);
+  ASSERT_TRUE(scene.exposed);
+  vtkCamera* camera = scene.renderer->GetActiveCamera();
+  const double distance = camera->GetDistance();
+  double dop[3];
+  camera->GetDirectionOfProjection(dop);
+  const std::vector<unsigned char> frame = scene.Frame();
+  scene.Wheel(1);
+  EXPECT_NEAR(camera->GetDistance(), distance / vtkMyInteractorStyleTerrain::GetWheelFactor(),
+              1e-9);
+  EXPECT_NE(scene.Frame(), frame);
+  scene.Wheel(1);
+  scene.Wheel(-1);
+  EXPECT_NEAR(camera->GetDistance(), distance / vtkMyInteractorStyleTerrain::GetWheelFactor(),
+              1e-9);
+  scene.Wheel(-1);
+  EXPECT_NEAR(camera->GetDistance(), distance, 1e-9);
+  double after[3];
+  camera->GetDirectionOfProjection(after);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(after[k], dop[k], 1e-9);
+
+  vtkNew<vtkInteractorStyleTerrain> base;
+  Scene plain(base);
+  ASSERT_TRUE(plain.exposed);
+  const double before = plain.renderer->GetActiveCamera()->GetDistance();
+  plain.Wheel(1);
+  EXPECT_DOUBLE_EQ(plain.renderer->GetActiveCamera()->GetDistance(), before);
+}
+
+// Looking straight down with the view up on the ground (the top view),
+// dragging turns the map about the vertical as from any other view: the
+// view up becomes the world's, and a drag upwards tilts the map.
+TEST(InteractionStyle, DraggingFromStraightDownTurnsAboutTheVertical)
+{
+  vtkNew<vtkMyInteractorStyleTerrain> mine;
+  Scene scene(mine);
+  ASSERT_TRUE(scene.exposed);
+  vtkCamera* camera = scene.renderer->GetActiveCamera();
+  camera->SetFocalPoint(0, 0, 0);
+  camera->SetPosition(0, 5, 0);
+  camera->SetViewUp(0, 0, -1);
+  scene.renderer->ResetCameraClippingRange();
+  scene.Drag(QPoint(150, 150), QPoint(170, 150));
+  double up[3], dop[3];
+  camera->GetViewUp(up);
+  camera->GetDirectionOfProjection(dop);
+  EXPECT_NEAR(up[1], 1.0, 1e-9);
+  EXPECT_LT(dop[1], -0.99); // still looking down
+  scene.Drag(QPoint(150, 150), QPoint(150, 100));
+  camera->GetDirectionOfProjection(dop);
+  EXPECT_GT(dop[1], -0.95); // tilted
+  for (double v : dop)
+    EXPECT_TRUE(std::isfinite(v));
 }
 
 } // namespace

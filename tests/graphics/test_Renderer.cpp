@@ -685,7 +685,8 @@ TEST_F(RendererScene, RefusalsLeaveThePreviousSceneUntouched)
   EXPECT_NO_THROW(RenderQuietly(unmapped.get()));
 }
 
-// The camera takes in the whole scene, exactly as resetting it again does.
+// The first view takes in the whole scene, exactly as turning to it again
+// (with the bounds the VTK renderer computes itself) does.
 TEST_F(RendererScene, CameraTakesInTheWholeScene)
 {
   AddSom("som", 3, 2, 2, Smooth);
@@ -697,7 +698,8 @@ TEST_F(RendererScene, CameraTakesInTheWholeScene)
   camera->GetPosition(position);
   camera->GetFocalPoint(focal);
   const double angle = camera->GetViewAngle();
-  TheRenderer()->GetVTKRenderer()->ResetCamera();
+  camera->Azimuth(40);
+  TheRenderer()->ObliqueView();
   for (int k = 0; k < 3; ++k) {
     EXPECT_DOUBLE_EQ(camera->GetPosition()[k], position[k]);
     EXPECT_DOUBLE_EQ(camera->GetFocalPoint()[k], focal[k]);

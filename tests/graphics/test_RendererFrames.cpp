@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QFrame>
+#include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <vtkActorCollection.h>
 #include <vtkCamera.h>
 #include <vtkFloatArray.h>
+#include <vtkLookupTable.h>
+#include <vtkMapper.h>
+#include <vtkMath.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
@@ -21,7 +25,9 @@
 #include "data/DSContainer.h"
 #include "graphics/FishMapper.h"
 #include "graphics/GlyphWrapper.h"
+#include "graphics/Grid.h"
 #include "graphics/Renderer.h"
+#include "graphics/SceneLegend.h"
 #include "graphics/Settings.h"
 #include "support/ConsoleCapture.h"
 #include "support/FrameGrab.h"
@@ -39,6 +45,8 @@ protected:
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     Renderer* r = Renderer::Create(frame);
+    // Every render starts from the first view, whatever the test before left.
+    r->SetKeepViewOnRerender(false);
     layout->addWidget(r->GetWidget());
     frame->resize(300, 300);
     frame->show();
@@ -75,11 +83,7 @@ protected:
       ConsoleCapture quiet;
       r->Render(set);
     }
-    // Look down on the terrain at an angle, as after a little orbiting.
-    vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
-    camera->Elevation(40);
-    camera->OrthogonalizeViewUp();
-    r->GetVTKRenderer()->ResetCamera();
+    // The first view looks down on the terrain at an angle.
     return GrabFrame(r->GetRenderWindow());
   }
 
@@ -169,12 +173,8 @@ TEST_F(RendererFrames, FishPreparedWhileBuildingDrawTheSameFrame)
     set->setMapping(p % 3, p);
 
   Renderer* r = Renderer::GetMe();
-  // Each frame from the same point of view (a render keeps the direction).
+  // Each frame from the same point of view, the first view.
   auto drawFresh = [&](int threads) {
-    vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
-    camera->SetPosition(0, 0, 1);
-    camera->SetFocalPoint(0, 0, 0);
-    camera->SetViewUp(0, 1, 0);
     r->SetBuildThreads(threads);
     return Draw(set.get());
   };
@@ -197,7 +197,8 @@ TEST_F(RendererFrames, FishPreparedWhileBuildingDrawTheSameFrame)
 
 // Terrain colours -----------------------------------------------------------
 
-// The terrain alone (the fish hidden), from the front, 40 degrees above it.
+// The terrain alone (the fish and the legend hidden), from the front, 40
+// degrees above it.
 Frame DrawTerrain(Settings* set)
 {
   Renderer* r = Renderer::GetMe();
@@ -218,7 +219,10 @@ Frame DrawTerrain(Settings* set)
   camera->Elevation(40);
   camera->OrthogonalizeViewUp();
   r->GetVTKRenderer()->ResetCamera();
-  return GrabFrame(r->GetRenderWindow());
+  r->SetLegendVisible(false);
+  const Frame frame = GrabFrame(r->GetRenderWindow());
+  r->SetLegendVisible(true);
+  return frame;
 }
 
 bool HueIn(const Frame::Pixel& p, double low, double high)
@@ -326,6 +330,263 @@ TEST_F(RendererFrames, CategoricalClusterPlaneHasFlatRegions)
   auto purple = [](const Frame::Pixel& p) { return HueIn(p, 0.72, 0.86); };
   auto yellow = [](const Frame::Pixel& p) { return HueIn(p, 0.14, 0.20); };
   EXPECT_GT(WidestBlend(blended, purple, yellow), 10);
+}
+
+} // namespace
+
+namespace {
+
+// Where a world point appears in the view, in pixels from the bottom left.
+std::array<double, 2> OnScreen(vtkRenderer* ren, const double p[3])
+{
+  ren->SetWorldPoint(p[0], p[1], p[2], 1.0);
+  ren->WorldToDisplay();
+  const double* d = ren->GetDisplayPoint();
+  return {d[0], d[1]};
+}
+
+std::array<double, 2> NodeOnScreen(Renderer* r, int column, int row)
+{
+  double xyz[3];
+  EXPECT_TRUE(r->GetGrid()->GetNodePosition(column, row, xyz));
+  return OnScreen(r->GetVTKRenderer(), xyz);
+}
+
+// Degrees the camera looks down onto the terrain's plane.
+double Elevation(vtkCamera* camera)
+{
+  double dop[3];
+  camera->GetDirectionOfProjection(dop);
+  return vtkMath::DegreesFromRadians(std::asin(-dop[1] / vtkMath::Norm(dop)));
+}
+
+// Every corner of every fish's bounds lies inside the view.
+int FishOutsideTheView(Renderer* r)
+{
+  vtkRenderer* ren = r->GetVTKRenderer();
+  const int* size = ren->GetSize();
+  int outside = 0;
+  for (int i = 0; i < r->GetNumberOfGlyphs(); ++i) {
+    vtkActorCollection* actors = r->GetGlyph(i)->GetActors();
+    actors->InitTraversal();
+    while (vtkActor* actor = actors->GetNextActor()) {
+      const double* b = actor->GetBounds();
+      bool in = true;
+      for (int corner = 0; corner < 8; ++corner) {
+        const double p[3] = {b[corner & 1], b[2 + ((corner >> 1) & 1)], b[4 + ((corner >> 2) & 1)]};
+        const auto d = OnScreen(ren, p);
+        in = in && d[0] >= 0 && d[1] >= 0 && d[0] < size[0] && d[1] < size[1];
+      }
+      outside += !in;
+    }
+  }
+  return outside;
+}
+
+struct CameraPlace
+{
+  double position[3], focal[3], up[3];
+};
+CameraPlace Place(Renderer* r)
+{
+  CameraPlace c;
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  camera->GetPosition(c.position);
+  camera->GetFocalPoint(c.focal);
+  camera->GetViewUp(c.up);
+  return c;
+}
+void ExpectSamePlace(const CameraPlace& a, const CameraPlace& b)
+{
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(a.position[k], b.position[k], 1e-6) << k;
+    EXPECT_NEAR(a.focal[k], b.focal[k], 1e-6) << k;
+    EXPECT_NEAR(a.up[k], b.up[k], 1e-6) << k;
+  }
+}
+
+// After a render the camera looks down on the map at about 45 degrees with
+// every fish in view and node (0, 0) at the far left; the View menu's views
+// keep every fish in view too.
+TEST_F(RendererFrames, FirstViewShowsTheWholeMapFromAbove)
+{
+  auto set = std::make_unique<Settings>();
+  set->setVisType(0);
+  set->setSomDS("som");
+  const Frame f = Draw(set.get());
+  Renderer* r = Renderer::GetMe();
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  EXPECT_GE(Elevation(camera), 30.0);
+  EXPECT_LE(Elevation(camera), 60.0);
+  EXPECT_EQ(FishOutsideTheView(r), 0);
+  // The fish show their sides.
+  EXPECT_GT(f.Count(IsFish), 300);
+  // Columns run to the right, rows towards the viewer (down the picture).
+  EXPECT_LT(NodeOnScreen(r, 0, 0)[0], NodeOnScreen(r, 3, 0)[0]);
+  EXPECT_GT(NodeOnScreen(r, 0, 0)[1], NodeOnScreen(r, 0, 3)[1]);
+  // It looks at the terrain's centre.
+  double first[3], last[3];
+  r->GetGrid()->GetNodePosition(0, 0, first);
+  r->GetGrid()->GetNodePosition(3, 3, last);
+  EXPECT_NEAR(camera->GetFocalPoint()[0], (first[0] + last[0]) / 2, 1e-3);
+  EXPECT_NEAR(camera->GetFocalPoint()[2], (first[2] + last[2]) / 2, 1e-3);
+  const CameraPlace start = Place(r);
+
+  r->TopView();
+  EXPECT_NEAR(Elevation(camera), 90.0, 1e-6);
+  EXPECT_EQ(FishOutsideTheView(r), 0);
+  // Node (0, 0) at the top left, as maps are drawn.
+  EXPECT_LT(NodeOnScreen(r, 0, 0)[0], NodeOnScreen(r, 3, 0)[0]);
+  EXPECT_GT(NodeOnScreen(r, 0, 0)[1], NodeOnScreen(r, 0, 3)[1]);
+  EXPECT_NEAR(NodeOnScreen(r, 0, 0)[0], NodeOnScreen(r, 0, 3)[0], 1e-6);
+  EXPECT_GT(GrabFrame(r->GetRenderWindow()).Count(IsTerrain), f.width * f.height / 10);
+
+  r->ObliqueView();
+  ExpectSamePlace(Place(r), start);
+
+  // Far off to one side: the reset brings every fish back from there.
+  camera->Azimuth(70);
+  camera->Dolly(6);
+  EXPECT_GT(FishOutsideTheView(r), 0);
+  double before[3], after[3];
+  camera->GetDirectionOfProjection(before);
+  r->ResetView();
+  camera->GetDirectionOfProjection(after);
+  EXPECT_EQ(FishOutsideTheView(r), 0);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(before[k], after[k], 1e-9);
+}
+
+// Rendering again over the same SOM keeps the camera where the user left it
+// (while that is wished), or the view it was left in, fitted to the new
+// scene, when nobody moved it; another SOM starts from the first view.
+TEST_F(RendererFrames, RenderingAgainOverTheSameSomKeepsTheView)
+{
+  Renderer* r = Renderer::GetMe();
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  auto som2 = vtkSmartPointer<vtkFloatArray>::New();
+  som2->DeepCopy(DSContainer::GetMe()->GetDS("som"));
+  som2->SetName("other som");
+  DSContainer::GetMe()->AddDS(som2, 4, 4, SOM);
+  auto over = [](const char* som, int gridType) {
+    auto set = std::make_unique<Settings>();
+    set->setVisType(0);
+    set->setSomDS(som);
+    set->setGridType(gridType);
+    return set;
+  };
+  auto a = over("som", 0), b = over("som", 1), c = over("other som", 0);
+
+  Draw(a.get()); // the first view, whatever the test before left
+  const CameraPlace first = Place(r);
+  r->SetKeepViewOnRerender(true);
+  // A camera nobody moved keeps its view, fitted to the new scene: here
+  // nodes twice as far apart.
+  auto wide = over("som", 0);
+  wide->setNodeDistance(40);
+  Draw(wide.get());
+  EXPECT_EQ(FishOutsideTheView(r), 0);
+  EXPECT_NEAR(Elevation(camera), 45.0, 1e-6);
+  EXPECT_GT(camera->GetDistance(), 1.5 * std::sqrt(vtkMath::Distance2BetweenPoints(
+                                             first.position, first.focal)));
+  Draw(a.get());
+  ExpectSamePlace(Place(r), first);
+  camera->Azimuth(30);
+  camera->Elevation(-10);
+  const CameraPlace moved = Place(r);
+  Draw(b.get());
+  ExpectSamePlace(Place(r), moved);
+  Draw(c.get());
+  EXPECT_NEAR(Elevation(camera), 45.0, 1e-6);
+  ExpectSamePlace(Place(r), first); // the same map's size
+
+  r->SetKeepViewOnRerender(false);
+  camera->Azimuth(30);
+  Draw(c.get());
+  ExpectSamePlace(Place(r), first);
+}
+
+bool Near(const Frame::Pixel& p, const double rgb[3], int tolerance)
+{
+  return std::abs(p.r - rgb[0] * 255) <= tolerance && std::abs(p.g - rgb[1] * 255) <= tolerance &&
+         std::abs(p.b - rgb[2] * 255) <= tolerance;
+}
+
+// The legend: a key of the mapping in the data's component names, a colour
+// bar in the terrain's own colours over the quantity's range, and the
+// corners' marks; all of it in the frame, and gone when switched off.
+TEST_F(RendererFrames, LegendKeysTheMappingTheTerrainAndTheCorners)
+{
+  vtkFloatArray* som = DSContainer::GetMe()->GetDS("som");
+  som->SetComponentName(0, "alpha");
+  som->SetComponentName(1, "beta");
+  som->SetComponentName(2, "gamma");
+  auto set = std::make_unique<Settings>();
+  set->setVisType(0);
+  set->setSomDS("som");
+  set->setMapping(2, 12);
+  set->setMapping(0, 0);
+  set->setGridType(1);
+  set->setComponent(1);
+  Renderer* r = Renderer::GetMe();
+  const Frame shown = Draw(set.get());
+  SceneLegend* legend = r->GetLegend();
+  EXPECT_EQ(legend->GetKeyLines(),
+            (std::vector<std::string>{"front upper length 0 <- 0 alpha", "red 12 <- 2 gamma"}));
+  EXPECT_EQ(legend->GetBarTitle(), "component 1 beta");
+  EXPECT_EQ(legend->GetMarkTexts(), (std::vector<std::string>{"(0, 0)", "column 3", "row 3"}));
+
+  // The bar runs over component 1's values, 0.1 * 2/3 to 0.9 * 2/3, in the
+  // colours the terrain gives them (not over the whole table).
+  vtkLookupTable* bar = legend->GetBarTable();
+  EXPECT_NEAR(bar->GetRange()[0], 0.1 * 2 / 3, 1e-6);
+  EXPECT_NEAR(bar->GetRange()[1], 0.9 * 2 / 3, 1e-6);
+  vtkLookupTable* terrain = r->GetGrid()->GetLookupTable();
+  double ends[2][3], expected[2][3];
+  bar->GetColor(bar->GetRange()[0], ends[0]);
+  bar->GetColor(bar->GetRange()[1], ends[1]);
+  terrain->GetColor(0.1 * 2 / 3, expected[0]);
+  terrain->GetColor(0.9 * 2 / 3, expected[1]);
+  for (int e = 0; e < 2; ++e)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(ends[e][k], expected[e][k], 0.01) << e << " " << k;
+
+  r->SetLegendVisible(false);
+  const Frame bare = GrabFrame(r->GetRenderWindow());
+  r->SetLegendVisible(true);
+  EXPECT_TRUE(GrabFrame(r->GetRenderWindow()).rgb == shown.rgb);
+
+  // Changed pixels: the key at the top left, the bar at the bottom right
+  // (in both end colours), the marks beside the terrain.
+  auto changed = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Frame::Pixel a = shown.At(x, y), b = bare.At(x, y);
+        n += a.r != b.r || a.g != b.g || a.b != b.b;
+      }
+    return n;
+  };
+  const int w = shown.width, h = shown.height;
+  EXPECT_GT(changed(0, 0, w / 2, h / 8), 300);
+  EXPECT_GT(changed(w / 2, h * 3 / 4, w, h), 300);
+  EXPECT_GT(changed(0, 0, w, h) - changed(0, 0, w / 2, h / 8) - changed(w / 2, h * 3 / 4, w, h),
+            100);
+  for (const auto& end : ends) {
+    int n = 0;
+    for (int y = h * 3 / 4; y < h; ++y)
+      for (int x = w / 2; x < w; ++x)
+        n += Near(shown.At(x, y), end, 3);
+    EXPECT_GT(n, 10);
+  }
+  for (int i = 0; i < shown.width; ++i)
+    ASSERT_TRUE(IsBackground(shown.At(i, 0)) && IsBackground(shown.At(i, h - 1))) << i;
+
+  // An empty scene has no legend.
+  auto none = std::make_unique<Settings>();
+  Draw(none.get());
+  EXPECT_TRUE(legend->GetKeyLines().empty());
+  EXPECT_TRUE(legend->GetBarTitle().empty());
 }
 
 } // namespace

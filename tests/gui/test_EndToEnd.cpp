@@ -175,8 +175,9 @@ TEST_F(EndToEnd, LoadMapRenderAndSeeTerrainAndFish)
       fishPixels += all.pixel(x, y) != terrain.pixel(x, y);
   EXPECT_GT(fishPixels, total / 400);
 
-  // With the terrain hidden as well only the background is left.
+  // With the terrain and the legend hidden as well only the background is left.
   showActors(r->GetVTKRenderer()->GetActors(), false);
+  r->SetLegendVisible(false);
   EXPECT_GT(background(ViewSnapshot::Grab(window)), total * 99 / 100);
 }
 
@@ -217,12 +218,7 @@ TEST_F(EndToEnd, DISABLED_Screenshots)
   std::cout << "window " << gui->width() << " x " << gui->height() << std::endl;
   EXPECT_TRUE(shot(gui).save(out + "/mapping.png", "PNG", 0));
   gui->GetTabs()->setCurrentIndex(2);
-  // As after the user has tilted the view a little with the mouse.
-  vtkRenderer* ren = Renderer::GetMe()->GetVTKRenderer();
-  ren->GetActiveCamera()->Elevation(35.0);
-  ren->GetActiveCamera()->OrthogonalizeViewUp();
-  ren->ResetCamera();
-  ren->GetActiveCamera()->Zoom(1.3);
+  // The first view after a render, as the user meets it.
   QTest::qWait(300);
   EXPECT_TRUE(shot(gui).save(out + "/visualization.png", "PNG", 0));
 }

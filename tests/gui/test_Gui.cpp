@@ -158,9 +158,10 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
   EXPECT_NE(gui->findChild<QVBoxLayout*>(QStringLiteral("right layout")), nullptr);
 
   const QList<QAction*> menus = gui->GetMenuBar()->actions();
-  ASSERT_EQ(menus.size(), 2);
+  ASSERT_EQ(menus.size(), 3);
   EXPECT_EQ(menus[0]->text(), "&File");
   EXPECT_EQ(menus[1]->text(), "&DS");
+  EXPECT_EQ(menus[2]->text(), "&View");
 
   struct Entry
   {
@@ -171,6 +172,8 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
     {"", ""}, {"Save selected data set...", "Ctrl+S"}, {"Save view as image...", ""}, {"", ""}, {"Quit", "Ctrl+Q"}};
   const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"},
     {"Train SOM...", ""}, {"Export winners...", ""}};
+  const std::vector<Entry> viewEntries = {{"Show legend", ""}, {"Keep view on re-render", ""}, {"", ""},
+    {"Oblique view", ""}, {"Top view", ""}, {"Reset view", ""}};
   auto check = [](QMenu* m, const std::vector<Entry>& entries) {
     const QList<QAction*> actions = m->actions();
     ASSERT_EQ(actions.size(), static_cast<int>(entries.size()));
@@ -183,6 +186,7 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
   };
   check(menus[0]->menu(), fileEntries);
   check(menus[1]->menu(), dsEntries);
+  check(menus[2]->menu(), viewEntries);
 
   gui->toViz();
   EXPECT_EQ(tabs->currentIndex(), 2);
