@@ -3,6 +3,7 @@
 #include "data/ComponentNames.h"
 #include "data/LabelTexts.h"
 #include "data/ReplacingFile.h"
+#include "data/ValueBlock.h"
 
 #include <vtkFloatArray.h>
 
@@ -110,53 +111,6 @@ private:
   std::unique_ptr<char[]> own;
 };
 
-// Grows by realloc, which moves large blocks by remapping pages instead of copying.
-class ValueBlock
-{
-public:
-  ~ValueBlock() { std::free(values); }
-
-  void Reserve(long long count)
-  {
-    if (count > capacity)
-      grow(count);
-  }
-  float* Room(long long count)
-  {
-    if (capacity - size < count)
-      grow(std::max({size + count, capacity + capacity / 2, 4096LL}));
-    return values + size;
-  }
-  void Added(long long count) { size += count; }
-  long long Size() const { return size; }
-
-  void HandTo(vtkFloatArray* array, int components)
-  {
-    array->SetNumberOfComponents(components);
-    if (size == 0)
-      return;
-    if (capacity > size)
-      if (void* shrunk = std::realloc(values, std::size_t(size) * sizeof(float)))
-        values = static_cast<float*>(shrunk);
-    array->SetArray(values, size, 0, vtkFloatArray::VTK_DATA_ARRAY_FREE);
-    values = nullptr;
-    size = capacity = 0;
-  }
-
-private:
-  void grow(long long count)
-  {
-    void* larger = std::realloc(values, std::size_t(count) * sizeof(float));
-    if (!larger)
-      throw std::bad_alloc();
-    values = static_cast<float*>(larger);
-    capacity = count;
-  }
-
-  float* values = nullptr;
-  long long size = 0;
-  long long capacity = 0;
-};
 
 // Powers of ten exact in single precision.
 constexpr float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
@@ -686,7 +640,8 @@ CsvReader::Table Parser::Run(long long fileSize)
   table.header = header;
   if (numeric > 0) {
     table.values = vtkSmartPointer<vtkFloatArray>::New();
-    block.HandTo(table.values, int(numeric));
+    table.values->SetNumberOfComponents(int(numeric));
+    block.HandTo(table.values);
     int k = 0;
     for (std::size_t c = 0; c < columns; ++c)
       if (!isLabel[c]) {

@@ -3,6 +3,7 @@
 
 #include "data/DSContainer.h"
 #include "data/ReplacingFile.h"
+#include "data/ValueBlock.h"
 
 #include <vtkFloatArray.h>
 
@@ -388,91 +389,6 @@ private:
   char* p;
   char* e;
   bool atEnd = false;
-};
-
-// Collects the values in a block that the array then takes over, so that
-// growing never holds two copies and the reservation is exact.
-class ValueBlock
-{
-public:
-  ~ValueBlock() { std::free(values); }
-
-  void Reserve(long long count)
-  {
-    if (count > capacity)
-    {
-      grow(count);
-    }
-  }
-
-  void Append(float v)
-  {
-    Room(1)[0] = v;
-    Added(1);
-  }
-
-  // Space for at least `count` more values (more when the block is already larger).
-  float* Room(long long count)
-  {
-    if (capacity - size < count)
-    {
-      grow(std::max(size + count, std::max<long long>(capacity * 2, 4096)));
-    }
-    return values + size;
-  }
-  long long Free() const { return capacity - size; }
-  void Added(long long count) { size += count; }
-
-  long long Size() const { return size; }
-
-  void HandTo(vtkFloatArray* array)
-  {
-    if (size == 0)
-    {
-      array->Initialize();
-      return;
-    }
-    if (capacity > size)
-    {
-      if (void* shrunk = std::realloc(values, std::size_t(size) * sizeof(float)))
-      {
-        values = static_cast<float*>(shrunk);
-      }
-    }
-    array->SetArray(values, size, 0, vtkFloatArray::VTK_DATA_ARRAY_FREE);
-    values = nullptr;
-    size = capacity = 0;
-  }
-
-private:
-  void grow(long long count)
-  {
-    void* larger = std::realloc(values, std::size_t(count) * sizeof(float));
-    if (!larger)
-    {
-      throw std::bad_alloc();
-    }
-    values = static_cast<float*>(larger);
-    capacity = count;
-#if defined(MADV_HUGEPAGE)
-    // Large blocks fill faster with fewer, larger pages; only a hint.
-    const std::size_t bytes = std::size_t(count) * sizeof(float);
-    if (bytes >= (std::size_t(8) << 20))
-    {
-      const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-      const std::uintptr_t from = (std::uintptr_t(values) + page - 1) & ~(page - 1);
-      const std::uintptr_t to = (std::uintptr_t(values) + bytes) & ~(page - 1);
-      if (to > from)
-      {
-        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-      }
-    }
-#endif
-  }
-
-  float* values = nullptr;
-  long long size = 0;
-  long long capacity = 0;
 };
 
 // Reads a line as std::getline does, but no more than `limit` characters and
