@@ -73,11 +73,13 @@ void DSContainer::AddDS(
   {
     position = static_cast<int>(alldata.size());
     alldata.emplace_back(array);
+    sources.emplace_back();
   }
   else
   {
     // In place, so no other position moves; the old array loses the store's reference.
     alldata[position] = array;
+    sources[position] = SourceFile();
   }
   alltypes[position] = type;
   widths[position] = width;
@@ -109,6 +111,7 @@ void DSContainer::removeAt(int position)
     return;
   }
   alldata.erase(alldata.begin() + position);
+  sources.erase(sources.begin() + position);
   const int count = static_cast<int>(alldata.size());
   for (int j = position; j < count; ++j)
   {
@@ -232,6 +235,19 @@ void DSContainer::PrintDS(int position)
   {
     std::cout << "no data set" << std::endl;
   }
+}
+
+void DSContainer::SetSource(int position, const SourceFile& source)
+{
+  if (holds(position))
+  {
+    sources[position] = source;
+  }
+}
+
+DSContainer::SourceFile DSContainer::GetSource(int position)
+{
+  return holds(position) ? sources[position] : SourceFile();
 }
 
 void DSContainer::PrintDS(std::string name)

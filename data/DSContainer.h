@@ -50,6 +50,19 @@ public:
   void PrintDS(int position);
   void PrintDS(std::string name);
 
+  // The file a data set was read from, as it was then (size in bytes,
+  // modification time in milliseconds since the epoch; -1 when unknown).
+  // Empty for a data set made inside the program; adding and replacing a
+  // data set leave it empty.
+  struct SourceFile
+  {
+    std::string path;
+    long long size = -1;
+    long long modified = -1;
+  };
+  void SetSource(int position, const SourceFile& source);
+  SourceFile GetSource(int position);
+
 private:
   DSContainer();
   ~DSContainer();
@@ -67,6 +80,7 @@ private:
   int* widths;
   int* heights;
   std::vector<MapTopology> topologies;
+  std::vector<SourceFile> sources;
 };
 
 #endif

@@ -8,6 +8,8 @@
 #include "data/SomPakFile.h"
 #include "data/Normalizer.h"
 #include "graphics/Renderer.h"
+#include "graphics/SessionDataSets.h"
+#include "graphics/SessionFile.h"
 #include "gui/GuiDataTables.h"
 #include "gui/GuiNormDialog.h"
 #include "gui/GuiVisSetup.h"
@@ -29,6 +31,9 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -43,7 +48,11 @@
 #include <thread>
 #include <utility>
 #include <iostream>
+#include <vtkCamera.h>
 #include <vtkFloatArray.h>
+#include <vtkMath.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
 #include <vtkIndent.h>
 #include <vtkSmartPointer.h>
 
@@ -174,6 +183,16 @@ Gui::Gui(QWidget* parent, const char* name)
   QAction* view = file->addAction(QStringLiteral("Save view as image..."));
   connect(view, &QAction::triggered, this, &Gui::SaveView);
   file->addSeparator();
+  QAction* openSession = file->addAction(QStringLiteral("Open session..."));
+  openSession->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  connect(openSession, &QAction::triggered, this, &Gui::OpenSession);
+  lastSession = file->addAction(QStringLiteral("Open last session"));
+  connect(lastSession, &QAction::triggered, this, &Gui::OpenLastSession);
+  QAction* saveSession = file->addAction(QStringLiteral("Save session..."));
+  saveSession->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  connect(saveSession, &QAction::triggered, this, &Gui::SaveSession);
+  file->setToolTipsVisible(true); // the last session's path
+  file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -222,6 +241,35 @@ Gui::Gui(QWidget* parent, const char* name)
   all->setSpacing(2);
   all->setMenuBar(menu);
   all->addLayout(central);
+
+  // The last session is offered in a bar above the pages, which never stands
+  // in the way: no box at start.
+  lastSessionBar = new QFrame(this);
+  lastSessionBar->setObjectName(QStringLiteral("last session bar"));
+  static_cast<QFrame*>(lastSessionBar)->setFrameShape(QFrame::StyledPanel);
+  auto* barLayout = new QHBoxLayout(lastSessionBar);
+  barLayout->setContentsMargins(6, 2, 6, 2);
+  auto* barText = new QLabel(lastSessionBar);
+  barText->setObjectName(QStringLiteral("last session label"));
+  barText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  barLayout->addWidget(barText, 1);
+  auto* barOpen = new QPushButton(QStringLiteral("Open"), lastSessionBar);
+  barOpen->setObjectName(QStringLiteral("open last session button"));
+  connect(barOpen, &QPushButton::clicked, this, &Gui::OpenLastSession);
+  barLayout->addWidget(barOpen);
+  auto* barDismiss = new QPushButton(QStringLiteral("Dismiss"), lastSessionBar);
+  barDismiss->setObjectName(QStringLiteral("dismiss last session button"));
+  connect(barDismiss, &QPushButton::clicked, lastSessionBar, &QWidget::hide);
+  barLayout->addWidget(barDismiss);
+  right->insertWidget(0, lastSessionBar);
+  const QString last = QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
+                           .value(QStringLiteral("last session"))
+                           .toString();
+  const bool offered = !last.isEmpty() && QFileInfo(last).isFile();
+  barText->setText(QStringLiteral("Last session: %1").arg(last));
+  lastSessionBar->setVisible(offered);
+  lastSession->setEnabled(offered);
+  lastSession->setToolTip(offered ? last : QString());
   std::cout << "everything done" << std::endl;
 }
 
@@ -339,6 +387,9 @@ void Gui::AddFile(const QString& filename)
   if (!IsRegularFile(this, filename))
     return;
   try {
+    // As the file was before it was read: a later change shows.
+    const DSContainer::SourceFile source = SessionDataSets::Stamp(
+        QFile::encodeName(QFileInfo(filename).absoluteFilePath()).toStdString());
     const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(filename.toStdString());
     if (store->GetNumberOfArrays() + int(sets.size()) > DSContainer::maxDataSets)
       throw DSContainer::MaxDataSetNumberReachedException();
@@ -365,6 +416,7 @@ void Gui::AddFile(const QString& filename)
     for (const DataSetFiles::Set& set : sets) {
       std::cout << " ////////" << std::endl;
       store->AddDS(set.array, set.width, set.height, set.type, set.topology);
+      store->SetSource(store->GetDSID(NameOf(set.array)), source);
       Announce(NameOf(set.array));
     }
   } catch (const DataReader::FileNotOpenedException&) {
@@ -402,6 +454,8 @@ int Gui::ImportDS()
   if (filename.isEmpty() || !IsRegularFile(this, filename))
     return 0;
   try {
+    const DSContainer::SourceFile source = SessionDataSets::Stamp(
+        QFile::encodeName(QFileInfo(filename).absoluteFilePath()).toStdString());
     reader.Init();
     reader.ReadMLFile(filename.toStdString());
     vtkFloatArray* array = reader.GetDataArray();
@@ -410,6 +464,7 @@ int Gui::ImportDS()
                     NameText::ToText(NameOf(array))))
       return 0;
     store->AddDS(array, reader.GetDimensionX(), reader.GetDimensionY(), reader.GetFormat());
+    store->SetSource(store->GetDSID(NameOf(array)), source);
     Announce(NameOf(array));
   } catch (const DataReader::FileNotOpenedException&) {
     Inform(this, fileError, "File could not be opened for some reason.");
@@ -718,4 +773,221 @@ void Gui::ExportWinners()
   const std::string text = WinnersTable::Csv(som, store->GetSOMwidth(somName), data, choice.GetHits());
   if (!WinnersTable::Write(path.toStdString(), text))
     Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
+}
+
+namespace
+{
+const char* const lastSessionKey = "last session";
+
+QString ShownPath(const std::string& bytes)
+{
+  return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// A camera VTK can use: distinct position and focal point, a view up that is
+// not along the view.
+bool CameraFits(const SessionFile::Camera& c)
+{
+  double along[3], up[3], cross[3];
+  for (int i = 0; i < 3; ++i) {
+    along[i] = c.focalPoint[size_t(i)] - c.position[size_t(i)];
+    up[i] = c.viewUp[size_t(i)];
+  }
+  vtkMath::Cross(along, up, cross);
+  return vtkMath::Norm(along) > 0 && vtkMath::Norm(cross) > 1e-9 * vtkMath::Norm(along) * vtkMath::Norm(up);
+}
+} // namespace
+
+void Gui::SaveSession()
+{
+  DSContainer* store = DSContainer::GetMe();
+  if (store->GetNumberOfArrays() == 0) {
+    Inform(this, "Nothing to save", "There are no data sets to keep in a session. Add data sets first,\nplease.\n");
+    return;
+  }
+  QString path;
+  {
+    QFileDialog dialog(this, QStringLiteral("Save session"),
+                       RecentFolders::Start(QStringLiteral("session"), QDir::currentPath()),
+                       QStringLiteral("Sessions (*.json)"));
+    dialog.setObjectName(QStringLiteral("save session dialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return;
+    path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    RecentFolders::Remember(QStringLiteral("session"), path);
+  }
+  const std::string file = QFile::encodeName(path).toStdString();
+  SessionFile session;
+  std::vector<bool> written;
+  try {
+    session.dataSets = SessionDataSets::Describe(file, written);
+  } catch (const SessionDataSets::NotWrittenException& e) {
+    QMessageBox::information(this, QStringLiteral("Could not save session"),
+      QStringLiteral("The data set \"%1\" has no file of its own and could not be written\nbeside the "
+                     "session as %2:\n%3.\nThe session was not saved.")
+        .arg(NameText::ToText(e.dataSet()), ShownPath(e.file()), QString::fromStdString(e.reason())),
+      QMessageBox::Ok);
+    return;
+  }
+  session.records = setup->GetRecords(session.currentRecord);
+  session.page = tabs->currentIndex();
+  if (ren && ren->GetNumberOfGlyphs() >= 0) {
+    vtkCamera* c = ren->GetVTKRenderer()->GetActiveCamera();
+    session.camera.set = true;
+    c->GetPosition(session.camera.position.data());
+    c->GetFocalPoint(session.camera.focalPoint.data());
+    c->GetViewUp(session.camera.viewUp.data());
+    session.camera.viewAngle = c->GetViewAngle();
+  }
+  try {
+    session.Save(file);
+  } catch (const SessionFile::FileNotWrittenException&) {
+    SessionDataSets::Discard(session.dataSets, written);
+    Inform(this, "Could not save session",
+      "The session could not be written to this file.\nA file that was there is unchanged.\n");
+    return;
+  }
+  // The files written for it are these data sets' own from now on.
+  for (size_t i = 0; i < written.size(); ++i)
+    if (written[i])
+      store->SetSource(int(i), SessionDataSets::Stamp(session.dataSets[i].path));
+  std::cout << "session saved: " << file << std::endl;
+  RememberSession(path);
+}
+
+void Gui::OpenSession()
+{
+  QString path;
+  {
+    QFileDialog dialog(this, QStringLiteral("Open session"),
+                       RecentFolders::Start(QStringLiteral("session"), QDir::currentPath()),
+                       QStringLiteral("Sessions (*.json);;All files (*)"));
+    dialog.setObjectName(QStringLiteral("open session dialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+      return;
+    path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    RecentFolders::Remember(QStringLiteral("session"), path);
+  }
+  OpenSessionFile(path);
+}
+
+void Gui::OpenLastSession()
+{
+  const QString path = QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
+                         .value(QLatin1String(lastSessionKey))
+                         .toString();
+  if (path.isEmpty())
+    return;
+  if (!QFileInfo(path).isFile()) {
+    Inform(this, "Could not open session",
+      QStringLiteral("The last session, %1, is gone.\n").arg(path));
+    lastSession->setEnabled(false);
+    lastSessionBar->hide();
+    return;
+  }
+  OpenSessionFile(path);
+}
+
+bool Gui::OpenSessionFile(const QString& path)
+{
+  const std::string file = QFile::encodeName(path).toStdString();
+  const QString shown = QFileInfo(path).fileName();
+  SessionFile session;
+  try {
+    session = SessionFile::Load(file);
+  } catch (const SessionFile::NewerVersionException& e) {
+    QMessageBox::information(this, QStringLiteral("Session of a newer version"),
+      QStringLiteral("\"%1\" was saved by a newer version of ShoalMark (session format %2).\nThis "
+                     "version reads session format %3 and older only. Nothing was changed.")
+        .arg(shown)
+        .arg(e.foundVersion())
+        .arg(SessionFile::version),
+      QMessageBox::Ok);
+    return false;
+  } catch (const SessionFile::BadSessionException& e) {
+    QMessageBox::information(this, QStringLiteral("Could not open session"),
+      QStringLiteral("\"%1\" is not a session this program can read:\n%2.\nNothing was changed.")
+        .arg(shown, NameText::ToText(e.reason())),
+      QMessageBox::Ok);
+    return false;
+  }
+  DSContainer* store = DSContainer::GetMe();
+  if (store->GetNumberOfArrays() > 0 &&
+      QMessageBox::question(this, QStringLiteral("Replace the data sets?"),
+        QStringLiteral("Opening \"%1\" replaces the %2 data sets loaded now and their settings.\nOpen "
+                       "the session?")
+          .arg(shown)
+          .arg(store->GetNumberOfArrays()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return false;
+
+  std::vector<SessionDataSets::Opened> opened;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    opened = SessionDataSets::Read(session.dataSets);
+    QApplication::restoreOverrideCursor();
+  }
+  while (store->GetNumberOfArrays() > 0)
+    store->RemoveDS(store->GetNumberOfArrays() - 1);
+  tables->Refill();
+  QStringList problems;
+  for (size_t i = 0; i < opened.size(); ++i) {
+    const SessionFile::DataSet& d = session.dataSets[i];
+    std::string problem = opened[i].problem;
+    // Two names every list shows alike could not be told apart.
+    if (problem.empty() && IsTaken(d.name))
+      problem = "has a name that looks like that of a data set before it";
+    if (!problem.empty()) {
+      problems << QStringLiteral("\"%1\": %2 %3")
+                    .arg(NameText::ToText(d.name), ShownPath(d.path), QString::fromStdString(problem));
+      continue;
+    }
+    store->AddDS(opened[i].array, opened[i].width, opened[i].height, opened[i].type);
+    store->SetSource(store->GetDSID(d.name), opened[i].source);
+    emit DataSetAdded(NameText::ToText(d.name));
+  }
+  setup->SetRecords(session.records, session.currentRecord);
+
+  // The view as it was: the current record rendered, then the camera.
+  int page = session.page;
+  if (page == 2) {
+    const bool rendered = session.currentRecord >= 0 &&
+                          setup->GetCurrentSettingsIndex() == session.currentRecord &&
+                          setup->RenderCurrent();
+    if (!rendered)
+      page = 1;
+    else if (session.camera.set && CameraFits(session.camera)) {
+      vtkCamera* c = ren->GetVTKRenderer()->GetActiveCamera();
+      c->SetPosition(session.camera.position.data());
+      c->SetFocalPoint(session.camera.focalPoint.data());
+      c->SetViewUp(session.camera.viewUp.data());
+      c->SetViewAngle(session.camera.viewAngle);
+      ren->GetVTKRenderer()->ResetCameraClippingRange();
+      ren->GetRenderWindow()->Render();
+    }
+  }
+  tabs->setCurrentIndex(page);
+  std::cout << "session opened: " << file << std::endl;
+  RememberSession(path);
+  if (!problems.isEmpty())
+    QMessageBox::information(this, QStringLiteral("Session opened in part"),
+      QStringLiteral("These data sets of the session were not loaded:\n") + problems.join(QLatin1Char('\n')) +
+        QStringLiteral("\nThe other data sets and all settings records were loaded."),
+      QMessageBox::Ok);
+  return true;
+}
+
+void Gui::RememberSession(const QString& path)
+{
+  QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
+    .setValue(QLatin1String(lastSessionKey), path);
+  lastSession->setEnabled(true);
+  lastSession->setToolTip(path);
+  lastSessionBar->hide();
 }

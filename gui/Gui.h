@@ -8,7 +8,9 @@
 class GuiDataTables;
 class GuiVisSetup;
 class QFrame;
+class QAction;
 class QHBoxLayout;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QTabWidget;
@@ -45,6 +47,12 @@ public slots:
   void ExportWinners();
   // "Save view as image...": the render view as PNG, at 1x, 2x or 3x its size.
   void SaveView();
+  // "Save session...", "Open session..." and "Open last session": the data
+  // sets (by their files), every settings record, the page and the camera,
+  // in one JSON file.
+  void SaveSession();
+  void OpenSession();
+  void OpenLastSession();
   void toViz();
 
 signals:
@@ -61,6 +69,11 @@ private:
   void AddFile(const QString& filename);
   // "&View": the legend, the camera after a re-render, and three views.
   QMenu* BuildViewMenu();
+  // Replaces the data sets and records by the session's (asking first while
+  // data sets are loaded); false when nothing was changed.
+  bool OpenSessionFile(const QString& path);
+  // The session saved or opened last, offered at the next start.
+  void RememberSession(const QString& path);
 
   GuiDataTables* tables = nullptr;
   GuiVisSetup* setup = nullptr;
@@ -76,6 +89,8 @@ private:
   QVBoxLayout* right = nullptr;
   QHBoxLayout* central = nullptr;
   QVBoxLayout* all = nullptr;
+  QAction* lastSession = nullptr;
+  QWidget* lastSessionBar = nullptr;
 };
 
 #endif

@@ -155,6 +155,18 @@ void GuiDataTables::RemoveDS()
   }
 }
 
+void GuiDataTables::Refill()
+{
+  const QSignalBlocker blocker(table);
+  ClearDataView();
+  table->clear();
+  troot = nullptr;
+  DSContainer* store = DSContainer::GetMe();
+  const int count = store->GetNumberOfArrays();
+  for (int i = 0; i < count; ++i)
+    AddRow(store->GetDSName(i));
+}
+
 void GuiDataTables::ClearDataView()
 {
   // a new value list starts in tuple order

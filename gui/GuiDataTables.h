@@ -34,6 +34,8 @@ public:
 public slots:
   void AddDS(QString name);
   void RemoveDS();
+  // One row per stored data set, in store order; no value list shown.
+  void Refill();
   void UpdateDSInfo(QTreeWidgetItem* item);
 
 private slots:

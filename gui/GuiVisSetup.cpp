@@ -7,6 +7,7 @@
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
+#include "graphics/SettingsRecord.h"
 #include "gui/AutoMapping.h"
 #include "gui/GuiMapping.h"
 #include "gui/NameText.h"
@@ -29,6 +30,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -818,11 +820,16 @@ void GuiVisSetup::chooseComponent()
 
 void GuiVisSetup::Render()
 {
+  RenderCurrent();
+}
+
+bool GuiVisSetup::RenderCurrent()
+{
   Renderer* r = Renderer::GetMe();
   const int paramnum = mappingwidget->GetParamnum();
   const int idx = getSettingsIndex();
   if (idx < 0)
-    return;
+    return false;
   Settings* rec = set[static_cast<size_t>(idx)];
   std::cout << "!!!!!!!!render!!!! " << idx << std::endl;
   // Also picks up the cell dialog's choices, which do not notify the panel.
@@ -830,7 +837,7 @@ void GuiVisSetup::Render()
     rec->setMapping(mappingwidget->GetCompForFeature(i), i);
   rec->setHSI(false);
   if (!r)
-    return;
+    return false;
 
   std::cout << "ready to start Renderer" << std::endl;
   QString refusal;
@@ -856,10 +863,11 @@ void GuiVisSetup::Render()
   if (!refusal.isEmpty())
   {
     QMessageBox::information(this, refusal, reason, QMessageBox::Ok);
-    return;
+    return false;
   }
   std::cout << "after Renderer" << std::endl;
   emit switchToViz();
+  return true;
 }
 
 namespace
@@ -998,6 +1006,64 @@ void GuiVisSetup::LoadSettings()
     rec->setGlyphSize(loaded.getGlyphSizeMin(), loaded.getGlyphSizeMax());
   }
   showCurrent(nullptr);
+}
+
+std::vector<SessionFile::Record> GuiVisSetup::GetRecords(int& currentIndex)
+{
+  takeEditorColumn();
+  std::vector<SessionFile::Record> records;
+  for (Settings* s : set)
+    records.push_back(SettingsRecord::From(s));
+  currentIndex = getSettingsIndex();
+  return records;
+}
+
+void GuiVisSetup::SetRecords(const std::vector<SessionFile::Record>& records, int currentIndex)
+{
+  // The editor points into the records that go.
+  shown = nullptr;
+  mappingwidget->SetMapping(nullptr);
+  for (Settings* s : set)
+    delete s;
+  set.clear();
+  for (const SessionFile::Record& r : records) {
+    auto* s = new Settings();
+    SettingsRecord::Restore(r, s);
+    set.push_back(s);
+  }
+  const bool hasCurrent = currentIndex >= 0 && currentIndex < static_cast<int>(records.size());
+  somcombo->clear();
+  clusterCombo->clear();
+  dscombo->clear();
+  extraDscombo->clear();
+  UpdateDataSets();
+  if (hasCurrent) {
+    const SessionFile::Record& r = records[static_cast<size_t>(currentIndex)];
+    if (r.visType >= 0 && r.visType <= 2)
+      vistype->setCurrentIndex(r.visType);
+    choose(somcombo, r.som);
+    if (r.visType >= 1)
+      choose(dscombo, r.data);
+    if (r.visType == 2)
+      choose(extraDscombo, r.extra);
+    if (r.cluster == kNoDataset || !choose(clusterCombo, r.cluster))
+      clusterCombo->setCurrentIndex(-1);
+  }
+  refresh(nullptr);
+  Settings* rec = current();
+  if (!hasCurrent || rec != set[static_cast<size_t>(currentIndex)])
+    return;
+  // The sliders the record does not set when shown, then the record as saved
+  // (moving a slider writes its whole-number value back).
+  for (QSlider* s : {umatline, detail}) {
+    const QSignalBlocker quiet(s);
+    s->setValue(sliderValue(s == detail ? static_cast<float>(rec->getDetail())
+                                        : rec->getGridLeveling(),
+                            s));
+  }
+  SettingsRecord::Restore(records[static_cast<size_t>(currentIndex)], rec);
+  mappingwidget->SetMapping(rec->getMapping());
+  ShowSliderValues();
 }
 
 void GuiVisSetup::AutoMapping()

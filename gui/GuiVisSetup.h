@@ -1,6 +1,8 @@
 #ifndef SHOALMARK_GUI_GUIVISSETUP_H
 #define SHOALMARK_GUI_GUIVISSETUP_H
 
+#include "graphics/SessionFile.h"
+
 #include <QDialog>
 #include <QWidget>
 #include <vector>
@@ -39,6 +41,15 @@ public:
   // Index of the record of the current selection, or -1.
   int GetCurrentSettingsIndex() { return getSettingsIndex(); }
   GuiMapping* GetMappingWidget() const { return mappingwidget; }
+
+  // Every record as a session keeps it, the editor's latest changes
+  // included; `currentIndex` is the current record's index or -1.
+  std::vector<SessionFile::Record> GetRecords(int& currentIndex);
+  // Replaces every record by these and makes record `currentIndex` the
+  // current one where its data sets are stored, showing it.
+  void SetRecords(const std::vector<SessionFile::Record>& records, int currentIndex);
+  // What "Render glyphs" does; false when nothing was rendered.
+  bool RenderCurrent();
 
 public slots:
   void UpdateWidgets();

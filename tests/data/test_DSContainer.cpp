@@ -332,3 +332,31 @@ TEST_F(DSContainerTest, TopologyStaysWithItsSomAndDefaultsToRectangular)
   EXPECT_EQ(store->GetSOMtopology("hex"), MapTopology::Rectangular);
   EXPECT_EQ(store->GetNumberOfArrays(), 2);
 }
+
+TEST_F(DSContainerTest, SourceFilesStayWithTheirDataSets)
+{
+  addOwned("a", DATA);
+  addOwned("b", SOM, 2, 3);
+  addOwned("c", CLUSTER);
+  store->SetSource(0, {"/d/a.sm", 10, 1000});
+  store->SetSource(1, {"/d/b.sm", 20, 2000});
+  store->SetSource(2, {"/d/c.csv", 30, 3000});
+  store->SetSource(3, {"/nowhere", 1, 1}); // no data set there: ignored
+
+  store->RemoveDS(std::string("a"));
+  EXPECT_EQ(store->GetSource(0).path, "/d/b.sm");
+  EXPECT_EQ(store->GetSource(0).size, 20);
+  EXPECT_EQ(store->GetSource(1).path, "/d/c.csv");
+  EXPECT_EQ(store->GetSource(1).modified, 3000);
+  EXPECT_EQ(store->GetSource(2).path, "");
+  EXPECT_EQ(store->GetSource(2).size, -1);
+
+  // A replacement was not read from the old one's file.
+  addOwned("c", CLUSTER);
+  EXPECT_EQ(store->GetSource(1).path, "");
+  EXPECT_EQ(store->GetSource(1).modified, -1);
+  // A new data set starts without a file, whatever stood at its position before.
+  addOwned("d", DATA);
+  EXPECT_EQ(store->GetSource(2).path, "");
+  EXPECT_EQ(store->GetSource(-1).path, "");
+}

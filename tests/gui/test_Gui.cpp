@@ -169,7 +169,9 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
     const char* shortcut; // empty: a separator
   };
   const std::vector<Entry> fileEntries = {{"Add data set...", "Ctrl+O"}, {"Import ML data set...", "Ctrl+I"},
-    {"", ""}, {"Save selected data set...", "Ctrl+S"}, {"Save view as image...", ""}, {"", ""}, {"Quit", "Ctrl+Q"}};
+    {"", ""}, {"Save selected data set...", "Ctrl+S"}, {"Save view as image...", ""}, {"", ""},
+    {"Open session...", "Ctrl+Shift+O"}, {"Open last session", ""}, {"Save session...", "Ctrl+Shift+S"}, {"", ""},
+    {"Quit", "Ctrl+Q"}};
   const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"},
     {"Train SOM...", ""}, {"Export winners...", ""}};
   const std::vector<Entry> viewEntries = {{"Show legend", ""}, {"Keep view on re-render", ""}, {"", ""},
