@@ -28,7 +28,7 @@ public:
   {
   public:
     NotWrittenException(std::string name, std::string path, std::string why)
-      : name(std::move(name)), path(std::move(path)), why(std::move(why))
+        : name(std::move(name)), path(std::move(path)), why(std::move(why))
     {
     }
     const std::string& dataSet() const { return name; }

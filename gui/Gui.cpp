@@ -794,7 +794,8 @@ bool CameraFits(const SessionFile::Camera& c)
     up[i] = c.viewUp[size_t(i)];
   }
   vtkMath::Cross(along, up, cross);
-  return vtkMath::Norm(along) > 0 && vtkMath::Norm(cross) > 1e-9 * vtkMath::Norm(along) * vtkMath::Norm(up);
+  return vtkMath::Norm(along) > 0 &&
+         vtkMath::Norm(cross) > 1e-9 * vtkMath::Norm(along) * vtkMath::Norm(up);
 }
 } // namespace
 
@@ -802,7 +803,8 @@ void Gui::SaveSession()
 {
   DSContainer* store = DSContainer::GetMe();
   if (store->GetNumberOfArrays() == 0) {
-    Inform(this, "Nothing to save", "There are no data sets to keep in a session. Add data sets first,\nplease.\n");
+    Inform(this, "Nothing to save",
+           "There are no data sets to keep in a session. Add data sets first,\nplease.\n");
     return;
   }
   QString path;
@@ -826,11 +828,14 @@ void Gui::SaveSession()
   try {
     session.dataSets = SessionDataSets::Describe(file, written);
   } catch (const SessionDataSets::NotWrittenException& e) {
-    QMessageBox::information(this, QStringLiteral("Could not save session"),
-      QStringLiteral("The data set \"%1\" has no file of its own and could not be written\nbeside the "
-                     "session as %2:\n%3.\nThe session was not saved.")
-        .arg(NameText::ToText(e.dataSet()), ShownPath(e.file()), QString::fromStdString(e.reason())),
-      QMessageBox::Ok);
+    QMessageBox::information(
+        this, QStringLiteral("Could not save session"),
+        QStringLiteral(
+            "The data set \"%1\" has no file of its own and could not be written\nbeside the "
+            "session as %2:\n%3.\nThe session was not saved.")
+            .arg(NameText::ToText(e.dataSet()), ShownPath(e.file()),
+                 QString::fromStdString(e.reason())),
+        QMessageBox::Ok);
     return;
   }
   session.records = setup->GetRecords(session.currentRecord);
@@ -848,7 +853,7 @@ void Gui::SaveSession()
   } catch (const SessionFile::FileNotWrittenException&) {
     SessionDataSets::Discard(session.dataSets, written);
     Inform(this, "Could not save session",
-      "The session could not be written to this file.\nA file that was there is unchanged.\n");
+           "The session could not be written to this file.\nA file that was there is unchanged.\n");
     return;
   }
   // The files written for it are these data sets' own from now on.
@@ -880,13 +885,13 @@ void Gui::OpenSession()
 void Gui::OpenLastSession()
 {
   const QString path = QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
-                         .value(QLatin1String(lastSessionKey))
-                         .toString();
+                           .value(QLatin1String(lastSessionKey))
+                           .toString();
   if (path.isEmpty())
     return;
   if (!QFileInfo(path).isFile()) {
     Inform(this, "Could not open session",
-      QStringLiteral("The last session, %1, is gone.\n").arg(path));
+           QStringLiteral("The last session, %1, is gone.\n").arg(path));
     lastSession->setEnabled(false);
     lastSessionBar->hide();
     return;
@@ -902,29 +907,34 @@ bool Gui::OpenSessionFile(const QString& path)
   try {
     session = SessionFile::Load(file);
   } catch (const SessionFile::NewerVersionException& e) {
-    QMessageBox::information(this, QStringLiteral("Session of a newer version"),
-      QStringLiteral("\"%1\" was saved by a newer version of ShoalMark (session format %2).\nThis "
-                     "version reads session format %3 and older only. Nothing was changed.")
-        .arg(shown)
-        .arg(e.foundVersion())
-        .arg(SessionFile::version),
-      QMessageBox::Ok);
+    QMessageBox::information(
+        this, QStringLiteral("Session of a newer version"),
+        QStringLiteral(
+            "\"%1\" was saved by a newer version of ShoalMark (session format %2).\nThis "
+            "version reads session format %3 and older only. Nothing was changed.")
+            .arg(shown)
+            .arg(e.foundVersion())
+            .arg(SessionFile::version),
+        QMessageBox::Ok);
     return false;
   } catch (const SessionFile::BadSessionException& e) {
-    QMessageBox::information(this, QStringLiteral("Could not open session"),
-      QStringLiteral("\"%1\" is not a session this program can read:\n%2.\nNothing was changed.")
-        .arg(shown, NameText::ToText(e.reason())),
-      QMessageBox::Ok);
+    QMessageBox::information(
+        this, QStringLiteral("Could not open session"),
+        QStringLiteral("\"%1\" is not a session this program can read:\n%2.\nNothing was changed.")
+            .arg(shown, NameText::ToText(e.reason())),
+        QMessageBox::Ok);
     return false;
   }
   DSContainer* store = DSContainer::GetMe();
   if (store->GetNumberOfArrays() > 0 &&
-      QMessageBox::question(this, QStringLiteral("Replace the data sets?"),
-        QStringLiteral("Opening \"%1\" replaces the %2 data sets loaded now and their settings.\nOpen "
-                       "the session?")
-          .arg(shown)
-          .arg(store->GetNumberOfArrays()),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+      QMessageBox::question(
+          this, QStringLiteral("Replace the data sets?"),
+          QStringLiteral(
+              "Opening \"%1\" replaces the %2 data sets loaded now and their settings.\nOpen "
+              "the session?")
+              .arg(shown)
+              .arg(store->GetNumberOfArrays()),
+          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return false;
 
   std::vector<SessionDataSets::Opened> opened;
@@ -945,7 +955,8 @@ bool Gui::OpenSessionFile(const QString& path)
       problem = "has a name that looks like that of a data set before it";
     if (!problem.empty()) {
       problems << QStringLiteral("\"%1\": %2 %3")
-                    .arg(NameText::ToText(d.name), ShownPath(d.path), QString::fromStdString(problem));
+                      .arg(NameText::ToText(d.name), ShownPath(d.path),
+                           QString::fromStdString(problem));
       continue;
     }
     store->AddDS(opened[i].array, opened[i].width, opened[i].height, opened[i].type);
@@ -976,17 +987,19 @@ bool Gui::OpenSessionFile(const QString& path)
   std::cout << "session opened: " << file << std::endl;
   RememberSession(path);
   if (!problems.isEmpty())
-    QMessageBox::information(this, QStringLiteral("Session opened in part"),
-      QStringLiteral("These data sets of the session were not loaded:\n") + problems.join(QLatin1Char('\n')) +
-        QStringLiteral("\nThe other data sets and all settings records were loaded."),
-      QMessageBox::Ok);
+    QMessageBox::information(
+        this, QStringLiteral("Session opened in part"),
+        QStringLiteral("These data sets of the session were not loaded:\n") +
+            problems.join(QLatin1Char('\n')) +
+            QStringLiteral("\nThe other data sets and all settings records were loaded."),
+        QMessageBox::Ok);
   return true;
 }
 
 void Gui::RememberSession(const QString& path)
 {
   QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
-    .setValue(QLatin1String(lastSessionKey), path);
+      .setValue(QLatin1String(lastSessionKey), path);
   lastSession->setEnabled(true);
   lastSession->setToolTip(path);
   lastSessionBar->hide();

@@ -1057,9 +1057,8 @@ void GuiVisSetup::SetRecords(const std::vector<SessionFile::Record>& records, in
   // (moving a slider writes its whole-number value back).
   for (QSlider* s : {umatline, detail}) {
     const QSignalBlocker quiet(s);
-    s->setValue(sliderValue(s == detail ? static_cast<float>(rec->getDetail())
-                                        : rec->getGridLeveling(),
-                            s));
+    s->setValue(sliderValue(
+        s == detail ? static_cast<float>(rec->getDetail()) : rec->getGridLeveling(), s));
   }
   SettingsRecord::Restore(records[static_cast<size_t>(currentIndex)], rec);
   mappingwidget->SetMapping(rec->getMapping());

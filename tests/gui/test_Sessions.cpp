@@ -32,8 +32,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 void WriteFile(const QString& path, const QByteArray& content)
 {
   QFile f(path);
@@ -46,8 +45,8 @@ QByteArray SomFile()
 {
   QByteArray s("ShoalMark 0.1\nSOM\nmap\n3\n4\n3\n");
   for (int i = 0; i < 12; ++i)
-    s += QByteArray::number(i / 11.0, 'g', 6) + " " + QByteArray::number((i % 4) / 3.0, 'g', 6) + " " +
-         QByteArray::number((11 - i) / 11.0, 'g', 6) + "\n";
+    s += QByteArray::number(i / 11.0, 'g', 6) + " " + QByteArray::number((i % 4) / 3.0, 'g', 6) +
+         " " + QByteArray::number((11 - i) / 11.0, 'g', 6) + "\n";
   return s;
 }
 
@@ -72,7 +71,11 @@ std::vector<StoredSet> StoreContents()
   std::vector<StoredSet> all;
   for (int i = 0; i < store->GetNumberOfArrays(); ++i) {
     vtkFloatArray* a = store->GetDS(i);
-    StoredSet s{store->GetDSName(i), store->GetDSType(i), store->GetSOMwidth(i), store->GetSOMheight(i), {}};
+    StoredSet s{store->GetDSName(i),
+                store->GetDSType(i),
+                store->GetSOMwidth(i),
+                store->GetSOMheight(i),
+                {}};
     for (vtkIdType v = 0; v < a->GetNumberOfValues(); ++v)
       s.values.push_back(a->GetValue(v));
     all.push_back(s);
@@ -142,12 +145,12 @@ protected:
   void Select(const char* name)
   {
     QTreeWidget* table = gui->GetTables()->GetTable();
-    const QList<QTreeWidgetItem*> found = table->findItems(QString::fromLatin1(name), Qt::MatchExactly, 1);
+    const QList<QTreeWidgetItem*> found =
+        table->findItems(QString::fromLatin1(name), Qt::MatchExactly, 1);
     ASSERT_EQ(found.size(), 1) << name;
     table->setCurrentItem(found.first());
   }
-  template <class W>
-  W* Find(const char* name) const
+  template <class W> W* Find(const char* name) const
   {
     W* w = gui->findChild<W*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -231,14 +234,16 @@ TEST_F(SessionTest, ASavedSessionComesBackWhole)
   const double angle = camera->GetViewAngle();
 
   Menu("Save session...", {ModalAnswer::ChooseFile(File("s.json"))});
-  // The normalised set has no file of its own: it is written beside the session, and is its file now.
+  // The normalised set has no file of its own: it is written beside the session, and is its file
+  // now.
   ASSERT_TRUE(QFileInfo(File("s.json")).isFile());
   ASSERT_TRUE(QFileInfo(File("s-1.sm")).isFile());
   DSContainer* store = DSContainer::GetMe();
   EXPECT_EQ(store->GetSource(2).path, File("s-1.sm").toStdString());
   EXPECT_EQ(store->GetSource(0).path, File("map.sm").toStdString());
   // Saving again references that file instead of writing another.
-  Menu("Save session...", {ModalAnswer::ChooseFile(File("s.json")), ModalAnswer::Press(QMessageBox::Yes)});
+  Menu("Save session...",
+       {ModalAnswer::ChooseFile(File("s.json")), ModalAnswer::Press(QMessageBox::Yes)});
   EXPECT_FALSE(QFileInfo(File("s-2.sm")).exists());
 
   // The next start offers it; one click brings everything back.
@@ -265,7 +270,8 @@ TEST_F(SessionTest, ASavedSessionComesBackWhole)
     ASSERT_EQ(after[i].values.size(), before[i].values.size());
     // The written file keeps six significant digits, as every native file does.
     for (size_t v = 0; v < before[i].values.size(); ++v)
-      EXPECT_NEAR(after[i].values[v], before[i].values[v], 5e-6 * std::fabs(before[i].values[v]) + 1e-12);
+      EXPECT_NEAR(after[i].values[v], before[i].values[v],
+                  5e-6 * std::fabs(before[i].values[v]) + 1e-12);
   }
   EXPECT_EQ(gui->GetTables()->GetTable()->topLevelItemCount(), 3);
   int reopenedCurrent = -1;
@@ -313,7 +319,8 @@ TEST_F(SessionTest, FilesGoneOrChangedAreNamedAndTheRestIsLoaded)
         Menu("Open session...", {ModalAnswer::ChooseFile(File("s.json")), ModalAnswer::Accept()});
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].title, "Session opened in part");
-    EXPECT_TRUE(seen[1].text.contains(QStringLiteral("\"points\": %1 %2").arg(File("points.sm"), c.said)))
+    EXPECT_TRUE(
+        seen[1].text.contains(QStringLiteral("\"points\": %1 %2").arg(File("points.sm"), c.said)))
         << seen[1].text.toStdString();
     EXPECT_FALSE(seen[1].text.contains(QStringLiteral("\"map\"")));
     DSContainer* store = DSContainer::GetMe();
@@ -348,10 +355,12 @@ TEST_F(SessionTest, RefusedSessionsAndAnsweringNoChangeNothing)
       ModalAnswer::Accept());
   for (const Case& c :
        {Case{"newer.json", ModalAnswer::Accept(), "Session of a newer version",
-             "\"newer.json\" was saved by a newer version of ShoalMark (session format 2).\nThis version "
+             "\"newer.json\" was saved by a newer version of ShoalMark (session format 2).\nThis "
+             "version "
              "reads session format 1 and older only. Nothing was changed."},
         Case{"broken.json", ModalAnswer::Accept(), "Could not open session",
-             "\"broken.json\" is not a session this program can read:\n\"page\" is not a number from 0 "
+             "\"broken.json\" is not a session this program can read:\n\"page\" is not a number "
+             "from 0 "
              "to 2.\nNothing was changed."},
         Case{"s.json", noByDefault, "Replace the data sets?",
              "Opening \"s.json\" replaces the 2 data sets loaded now and their settings.\nOpen the "
@@ -369,7 +378,8 @@ TEST_F(SessionTest, RefusedSessionsAndAnsweringNoChangeNothing)
   EXPECT_EQ(defaultButton, QMessageBox::No);
 
   // Yes replaces them.
-  Menu("Open session...", {ModalAnswer::ChooseFile(File("s.json")), ModalAnswer::Press(QMessageBox::Yes)});
+  Menu("Open session...",
+       {ModalAnswer::ChooseFile(File("s.json")), ModalAnswer::Press(QMessageBox::Yes)});
   EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 2);
   EXPECT_EQ(gui->GetTables()->GetTable()->topLevelItemCount(), 2);
   EXPECT_TRUE(gui->GetTables()->GetCurrentName().empty());
