@@ -206,11 +206,11 @@ SessionDataSets::Read(const std::vector<SessionFile::DataSet>& entries)
 {
   // A file with several data sets is read once for all its entries.
   std::map<std::string, FileSets> files;
-  std::set<vtkFloatArray*> taken;
-  std::vector<Opened> opened;
+  std::vector<Opened> opened(entries.size());
+  std::vector<const DataSetFiles::Set*> chosen(entries.size(), nullptr);
   for (size_t e = 0; e < entries.size(); ++e) {
     const SessionFile::DataSet& d = entries[e];
-    Opened o;
+    Opened& o = opened[e];
     o.type = static_cast<format>(d.type);
     auto at = files.find(d.path);
     if (at == files.end())
@@ -222,48 +222,59 @@ SessionDataSets::Read(const std::vector<SessionFile::DataSet>& entries)
     else if (d.size >= 0 && d.modified >= 0 &&
              (f.source.size != d.size || f.source.modified != d.modified))
       o.problem = "has changed since the session was saved";
-    if (!o.problem.empty()) {
-      opened.push_back(o);
-      continue;
-    }
-    // The entries of this file and type before this one.
-    size_t ordinal = 0;
-    for (size_t earlier = 0; earlier < e; ++earlier)
-      ordinal += entries[earlier].path == d.path && entries[earlier].type == d.type;
-    const DataSetFiles::Set* chosen = nullptr;
-    std::vector<const DataSetFiles::Set*> ofType;
-    for (const DataSetFiles::Set& s : f.sets) {
-      if (s.type != d.type)
+  }
+  // First the sets an entry names, then, in order, the others of its type;
+  // an entry left without one shares the file's first set of its type.
+  std::set<const DataSetFiles::Set*> taken;
+  for (int byName = 1; byName >= 0; --byName)
+    for (size_t e = 0; e < entries.size(); ++e) {
+      if (!opened[e].problem.empty() || chosen[e])
         continue;
-      ofType.push_back(&s);
-      const char* name = s.array->GetName();
-      if (!chosen && name && d.name == name)
-        chosen = &s;
+      const SessionFile::DataSet& d = entries[e];
+      const DataSetFiles::Set* first = nullptr;
+      for (const DataSetFiles::Set& s : files[d.path].sets) {
+        if (s.type != d.type)
+          continue;
+        if (!first)
+          first = &s;
+        const char* name = s.array->GetName();
+        if (!taken.count(&s) && (!byName || (name && d.name == name))) {
+          chosen[e] = &s;
+          break;
+        }
+      }
+      if (!chosen[e] && !byName)
+        chosen[e] = first;
+      if (chosen[e])
+        taken.insert(chosen[e]);
     }
-    if (!chosen && ordinal < ofType.size())
-      chosen = ofType[ordinal];
-    if (!chosen) {
+
+  std::set<vtkFloatArray*> handedOut;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const SessionFile::DataSet& d = entries[e];
+    Opened& o = opened[e];
+    const DataSetFiles::Set* c = chosen[e];
+    if (!o.problem.empty())
+      continue;
+    if (!c) {
       o.problem = std::string("holds no ") + TypeName(d.type) + " data set";
-      opened.push_back(o);
       continue;
     }
-    if (d.type == SOM && (chosen->width != d.width || chosen->height != d.height)) {
+    if (d.type == SOM && (c->width != d.width || c->height != d.height)) {
       o.problem = "no longer holds a SOM of " + std::to_string(d.width) + " x " +
                   std::to_string(d.height) + " nodes";
-      opened.push_back(o);
       continue;
     }
-    // Two entries may take the same set of a file: each gets its own array.
-    vtkSmartPointer<vtkFloatArray> array = chosen->array;
-    if (!taken.insert(array.GetPointer()).second) {
+    // Each entry gets its own array, even where two share a set.
+    vtkSmartPointer<vtkFloatArray> array = c->array;
+    if (!handedOut.insert(array.GetPointer()).second) {
       array = vtkSmartPointer<vtkFloatArray>::New();
-      array->DeepCopy(chosen->array);
+      array->DeepCopy(c->array);
     }
     array->SetName(d.name.c_str());
     o.array = array;
-    o.width = chosen->width;
-    o.height = chosen->height;
-    opened.push_back(o);
+    o.width = c->width;
+    o.height = c->height;
   }
   return opened;
 }

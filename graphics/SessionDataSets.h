@@ -62,8 +62,7 @@ public:
   // Reads every entry from its file; nothing is stored. An entry whose size
   // and time were recorded must find its file unchanged. Of a file with
   // several data sets (CSV with label columns) an entry takes the one of its
-  // name and type, else the one of its type in the order the entries of that
-  // file list them.
+  // name and type, else the next one of its type that no entry names.
   static std::vector<Opened> Read(const std::vector<SessionFile::DataSet>& entries);
 };
 
