@@ -930,18 +930,22 @@ bool Gui::OpenSessionFile(const QString& path)
       QMessageBox::question(
           this, QStringLiteral("Replace the data sets?"),
           QStringLiteral(
-              "Opening \"%1\" replaces the %2 data sets loaded now and their settings.\nOpen "
-              "the session?")
-              .arg(shown)
-              .arg(store->GetNumberOfArrays()),
+              "Opening \"%1\" replaces %2 loaded now and every settings record.\nOpen the "
+              "session?")
+              .arg(shown, store->GetNumberOfArrays() == 1
+                              ? QStringLiteral("the data set")
+                              : QStringLiteral("the %1 data sets").arg(store->GetNumberOfArrays())),
           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return false;
 
   std::vector<SessionDataSets::Opened> opened;
   {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Busy
+    {
+      Busy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+      ~Busy() { QApplication::restoreOverrideCursor(); }
+    } busy;
     opened = SessionDataSets::Read(session.dataSets);
-    QApplication::restoreOverrideCursor();
   }
   while (store->GetNumberOfArrays() > 0)
     store->RemoveDS(store->GetNumberOfArrays() - 1);

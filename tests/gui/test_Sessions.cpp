@@ -363,7 +363,8 @@ TEST_F(SessionTest, RefusedSessionsAndAnsweringNoChangeNothing)
              "from 0 "
              "to 2.\nNothing was changed."},
         Case{"s.json", noByDefault, "Replace the data sets?",
-             "Opening \"s.json\" replaces the 2 data sets loaded now and their settings.\nOpen the "
+             "Opening \"s.json\" replaces the 2 data sets loaded now and every settings "
+             "record.\nOpen the "
              "session?"}}) {
     SCOPED_TRACE(c.file);
     Select("points");
