@@ -1,6 +1,7 @@
 #include "graphics/SessionDataSets.h"
 
 #include "data/DSContainer.h"
+#include "data/DataReader.h"
 #include "data/DataSetFiles.h"
 #include "support/ConsoleCapture.h"
 #include "support/ScratchDir.h"
@@ -192,4 +193,24 @@ TEST_F(SessionDataSetsTest, EntriesFindTheirSetsOrSayWhyNot)
   EXPECT_EQ(o[3].type, SOM);
   EXPECT_EQ(o[3].width, 2);
   EXPECT_EQ(o[3].height, 2);
+}
+
+TEST_F(SessionDataSetsTest, AnImportedMlFileIsReadAgainByItsOwnReader)
+{
+  store->AddDS(Array("ml", 0.75f), CLUSTER);
+  const std::string path = dir.Path("set.ml.gz");
+  {
+    ConsoleCapture quiet;
+    DataReader::SaveMLFile(path, "ml");
+  }
+  SessionFile::DataSet d;
+  d.name = "imported";
+  d.type = CLUSTER;
+  d.path = path;
+  const std::vector<SessionDataSets::Opened> o = SessionDataSets::Read({d});
+  ASSERT_EQ(o.size(), 1u);
+  ASSERT_TRUE(o[0].problem.empty()) << o[0].problem;
+  EXPECT_STREQ(o[0].array->GetName(), "imported");
+  EXPECT_FLOAT_EQ(o[0].array->GetValue(0), 0.75f);
+  EXPECT_EQ(o[0].type, CLUSTER);
 }
