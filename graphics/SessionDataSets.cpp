@@ -151,6 +151,8 @@ std::vector<SessionFile::DataSet> SessionDataSets::Describe(const std::string& s
     d.type = store->GetDSType(i);
     d.width = store->GetSOMwidth(i);
     d.height = store->GetSOMheight(i);
+    // A native file does not say that its map is hexagonal; the session does.
+    d.hexagonal = store->GetSOMtopology(i) == MapTopology::Hexagonal;
     DSContainer::SourceFile source = store->GetSource(i);
     // What is in memory must come back: a file that changed no longer holds it.
     if (source.path.empty() || Changed(source, Stamp(source.path))) {
@@ -275,6 +277,7 @@ SessionDataSets::Read(const std::vector<SessionFile::DataSet>& entries)
     o.array = array;
     o.width = c->width;
     o.height = c->height;
+    o.topology = d.hexagonal ? MapTopology::Hexagonal : c->topology;
   }
   return opened;
 }

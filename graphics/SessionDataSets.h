@@ -56,6 +56,7 @@ public:
     format type = DATA;
     int width = -1;
     int height = -1;
+    MapTopology topology = MapTopology::Rectangular;
     DSContainer::SourceFile source;
     std::string problem; // "is gone", "has changed since the session was saved", ...
   };

@@ -963,7 +963,8 @@ bool Gui::OpenSessionFile(const QString& path)
                            QString::fromStdString(problem));
       continue;
     }
-    store->AddDS(opened[i].array, opened[i].width, opened[i].height, opened[i].type);
+    store->AddDS(opened[i].array, opened[i].width, opened[i].height, opened[i].type,
+                 opened[i].topology);
     store->SetSource(store->GetDSID(d.name), opened[i].source);
     emit DataSetAdded(NameText::ToText(d.name));
   }

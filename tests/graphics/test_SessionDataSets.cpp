@@ -76,6 +76,7 @@ TEST_F(SessionDataSetsTest, SetsWithoutAnUnchangedFileOfTheirOwnAreWrittenBeside
   AddFromFile(map);
   AddFromFile(points);
   store->AddDS(Array("made here", 0.25f), DATA);
+  store->AddDS(Array("hexagons", 0.5f), 2, 1, SOM, MapTopology::Hexagonal);
   // the points' file changes after it was read: its contents are no longer what is stored
   dir.Write("points.sm", "ShoalMark 0.1\nDATA\npoints\n1\n3\n1\n2\n3\n");
   dir.Write("s-1.sm.names", "taken\n"); // a companion of another file keeps its name taken
@@ -83,8 +84,10 @@ TEST_F(SessionDataSetsTest, SetsWithoutAnUnchangedFileOfTheirOwnAreWrittenBeside
   std::vector<bool> written;
   const std::vector<SessionFile::DataSet> d =
       SessionDataSets::Describe(dir.Path("s.json"), written);
-  ASSERT_EQ(d.size(), 3u);
-  EXPECT_EQ(written, (std::vector<bool>{false, true, true}));
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(written, (std::vector<bool>{false, true, true, true}));
+  EXPECT_FALSE(d[0].hexagonal);
+  EXPECT_TRUE(d[3].hexagonal); // which a native file cannot say
   EXPECT_EQ(d[0].path, map);
   EXPECT_EQ(d[0].name, "map");
   EXPECT_EQ(d[0].type, SOM);
@@ -97,7 +100,9 @@ TEST_F(SessionDataSetsTest, SetsWithoutAnUnchangedFileOfTheirOwnAreWrittenBeside
 
   // What was written reads back as what is stored.
   const std::vector<SessionDataSets::Opened> back = SessionDataSets::Read(d);
-  ASSERT_EQ(back.size(), 3u);
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back[0].topology, MapTopology::Rectangular);
+  EXPECT_EQ(back[3].topology, MapTopology::Hexagonal);
   for (const SessionDataSets::Opened& o : back)
     ASSERT_TRUE(o.problem.empty()) << o.problem;
   EXPECT_EQ(back[1].array->GetNumberOfTuples(), 2); // as read, not as the file is now
