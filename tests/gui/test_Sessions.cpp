@@ -25,6 +25,7 @@
 
 #include <vtkCamera.h>
 #include <vtkFloatArray.h>
+#include <vtkNew.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
@@ -384,4 +385,32 @@ TEST_F(SessionTest, RefusedSessionsAndAnsweringNoChangeNothing)
   EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 2);
   EXPECT_EQ(gui->GetTables()->GetTable()->topLevelItemCount(), 2);
   EXPECT_TRUE(gui->GetTables()->GetCurrentName().empty());
+}
+
+TEST_F(SessionTest, ASessionThatCannotBeWrittenWholeIsNotSavedAtAll)
+{
+  LoadBoth();
+  Select("points");
+  Menu("Normalize...", {NormaliseByColumn});
+  // A set made in the program with a value no file can hold.
+  vtkNew<vtkFloatArray> broken;
+  broken->SetName("broken");
+  broken->InsertNextValue(std::nanf(""));
+  DSContainer::GetMe()->AddDS(broken, DATA);
+
+  const std::vector<ModalAnswer::Seen> seen =
+      Menu("Save session...", {ModalAnswer::ChooseFile(File("s.json")), ModalAnswer::Accept()});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].title, "Could not save session");
+  EXPECT_TRUE(
+      seen[1].text.startsWith(QStringLiteral("The data set \"broken\" has no file of its own")))
+      << seen[1].text.toStdString();
+  EXPECT_TRUE(seen[1].text.endsWith(QStringLiteral("The session was not saved.")));
+  // Nothing is left behind: no session, not the normalised set written before the failure.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+            (QStringList{QStringLiteral("map.sm"), QStringLiteral("points.sm")}));
+  EXPECT_TRUE(DSContainer::GetMe()->GetSource(2).path.empty());
+  Open();
+  EXPECT_FALSE(Find<QWidget>("last session bar")->isVisible());
+  EXPECT_FALSE(Action("Open last session")->isEnabled());
 }
