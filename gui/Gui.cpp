@@ -817,6 +817,7 @@ void Gui::SaveSession()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.selectFile(QStringLiteral("session.json"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
       return;
     path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
