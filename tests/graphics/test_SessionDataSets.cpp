@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
 
@@ -141,6 +143,7 @@ TEST_F(SessionDataSetsTest, EntriesFindTheirSetsOrSayWhyNot)
   const std::string csv = dir.Write("t.csv", "class,v,colour\nA,0.1,red\nB,0.2,blue\n");
   const DSContainer::SourceFile mapNow = SessionDataSets::Stamp(map);
   std::filesystem::create_directory(dir.Path("folder"));
+  ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0); // reading it would wait for ever
 
   auto entry = [](const std::string& name, int type, const std::string& path) {
     SessionFile::DataSet d;
@@ -158,6 +161,7 @@ TEST_F(SessionDataSetsTest, EntriesFindTheirSetsOrSayWhyNot)
       entry("stale map", SOM, map),
       entry("gone", DATA, dir.Path("missing.sm")),
       entry("folder", DATA, dir.Path("folder")),
+      entry("pipe", DATA, dir.Path("pipe")),
       entry("no map", SOM, csv),
   };
   entries[3].width = entries[3].height = 2;
@@ -178,6 +182,7 @@ TEST_F(SessionDataSetsTest, EntriesFindTheirSetsOrSayWhyNot)
                                              "no longer holds a SOM of 3 x 2 nodes",
                                              "has changed since the session was saved",
                                              "is gone",
+                                             "is not a regular file",
                                              "is not a regular file",
                                              "holds no SOM data set"};
   for (size_t i = 0; i < o.size(); ++i) {
