@@ -115,6 +115,17 @@ void normaliseShared(const Shape& s, int first, int last, float lo, float hi, fl
   }
 }
 
+// The shape of an array whose values only decide the bounds.
+Shape rangesOf(vtkFloatArray* array)
+{
+  Shape s;
+  s.comps = array->GetNumberOfComponents();
+  s.tuples = array->GetNumberOfTuples();
+  s.src = s.tuples ? array->GetPointer(0) : nullptr;
+  s.dst = nullptr;
+  return s;
+}
+
 void findShared(const Shape& s, int first, int last, float& lo, float& hi)
 {
   if (first == 0 && last == s.comps - 1)
@@ -132,6 +143,21 @@ void findShared(const Shape& s, int first, int last, float& lo, float& hi)
     for (int c = first; c <= last; ++c)
     {
       widen(in[c], lo, hi);
+    }
+  }
+}
+
+// findShared over every array of `ranges`, within the columns each one has.
+void findSharedIn(const std::vector<vtkFloatArray*>& ranges, int first, int last, float& lo,
+  float& hi)
+{
+  for (vtkFloatArray* array : ranges)
+  {
+    const Shape r = rangesOf(array);
+    const int upTo = std::min(last, r.comps - 1);
+    if (first <= upTo)
+    {
+      findShared(r, first, upTo, lo, hi);
     }
   }
 }
@@ -250,6 +276,74 @@ void Normalizer::normAll(vtkFloatArray* data, vtkFloatArray* normData, int start
   float lo = startMin;
   float hi = startMax;
   findShared(s, start_idx, end_idx, lo, hi);
+  std::cout << "min_val: " << min_val << std::endl;
+  std::cout << "max_val: " << max_val << std::endl;
+  std::cout << "min: " << lo << std::endl;
+  std::cout << "max: " << hi << std::endl;
+  if (start_idx > end_idx)
+  {
+    copyAll(s);
+    return;
+  }
+  normaliseShared(s, start_idx, end_idx, lo, hi, min_val, max_val);
+}
+
+void Normalizer::oneElementFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
+  vtkFloatArray* normData, int idx, float min_val, float max_val)
+{
+  const Shape s = shapeLike(data, normData);
+  float lo = startMin;
+  float hi = startMax;
+  findSharedIn(ranges, idx, idx, lo, hi);
+  normaliseShared(s, idx, idx, lo, hi, min_val, max_val);
+}
+
+void Normalizer::allElementsFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
+  vtkFloatArray* normData, int start_idx, int end_idx, float min_val, float max_val)
+{
+  const Shape s = shapeLike(data, normData);
+  if (start_idx > end_idx)
+  {
+    copyAll(s);
+    return;
+  }
+  copyOutside(s, start_idx, end_idx);
+  std::vector<float> lo(static_cast<size_t>(end_idx - start_idx + 1), startMin);
+  std::vector<float> hi(lo.size(), startMax);
+  for (vtkFloatArray* array : ranges)
+  {
+    const Shape r = rangesOf(array);
+    const int upTo = std::min(end_idx, r.comps - 1);
+    for (vtkIdType t = 0; t < r.tuples; ++t)
+    {
+      const float* in = r.src + t * r.comps;
+      for (int c = start_idx; c <= upTo; ++c)
+      {
+        widen(in[c], lo[c - start_idx], hi[c - start_idx]);
+      }
+    }
+  }
+  for (vtkIdType t = 0; t < s.tuples; ++t)
+  {
+    const float* in = s.src + t * s.comps;
+    float* out = s.dst + t * s.comps;
+    for (int c = start_idx; c <= end_idx; ++c)
+    {
+      out[c] = scale(in[c], lo[c - start_idx], hi[c - start_idx], min_val, max_val);
+    }
+  }
+}
+
+void Normalizer::normAllFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
+  vtkFloatArray* normData, int start_idx, int end_idx, float min_val, float max_val)
+{
+  const Shape s = shapeLike(data, normData);
+  float lo = startMin;
+  float hi = startMax;
+  if (start_idx <= end_idx)
+  {
+    findSharedIn(ranges, start_idx, end_idx, lo, hi);
+  }
   std::cout << "min_val: " << min_val << std::endl;
   std::cout << "max_val: " << max_val << std::endl;
   std::cout << "min: " << lo << std::endl;

@@ -1,6 +1,8 @@
 #ifndef SHOALMARK_DATA_NORMALIZER_H
 #define SHOALMARK_DATA_NORMALIZER_H
 
+#include <vector>
+
 class vtkFloatArray;
 
 // Maps chosen values of a data set into [min_val, max_val]. Each routine fills
@@ -29,6 +31,19 @@ public:
   // and the values found.
   static void normAll(vtkFloatArray* data, vtkFloatArray* normData, int start_idx, int end_idx,
     float min_val, float max_val);
+
+  // The same three with the minimum and maximum found over every tuple of
+  // the arrays in `ranges` (for instance a map and the data it was trained
+  // on, so that both take one transform) and applied to `data`. With
+  // `ranges` holding `data` alone they give what the routines above give.
+  // Columns an array of `ranges` lacks take nothing from it.
+  static void oneElementFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
+    vtkFloatArray* normData, int idx, float min_val, float max_val);
+  static void allElementsFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
+    vtkFloatArray* normData, int start_idx, int end_idx, float min_val, float max_val);
+  // Prints the same four lines as normAll.
+  static void normAllFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
+    vtkFloatArray* normData, int start_idx, int end_idx, float min_val, float max_val);
 };
 
 #endif

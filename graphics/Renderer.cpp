@@ -41,6 +41,7 @@
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "graphics/DisplayScaling.h"
 #include "graphics/DrawPreparer.h"
 #include "graphics/Fish.h"
 #include "graphics/FishCloud.h"
@@ -345,6 +346,25 @@ void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& 
     }
 }
 
+// With display scaling any finite value is fine: the mapped components of
+// the first `tuples` tuples below `limit` must be finite.
+void CheckMappedFinite(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used,
+                       int limit, const std::string& what)
+{
+  const float* v = array->GetPointer(0);
+  const int width = array->GetNumberOfComponents();
+  tuples = std::min(tuples, array->GetNumberOfTuples());
+  for (vtkIdType k = 0; k < tuples; ++k)
+    for (int c : used) {
+      if (c >= limit || c >= width || std::isfinite(v[k * width + c]))
+        continue;
+      std::ostringstream why;
+      why << what << " has a value that is not a finite number (" << v[k * width + c]
+          << ") at tuple " << k << ", component " << c;
+      throw Renderer::IncompatibleDataException(why.str());
+    }
+}
+
 // What vtkRenderer::AddActor does for a prop it does not hold yet, without
 // first searching all the props it holds: adding a scene of 20,000 fish that
 // way took a good half second. The fish of a new scene are new to it.
@@ -524,6 +544,7 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
   iren->SetPicker(ppick);
   scenePicker = std::make_unique<ScenePicker>(ren, picker);
   sceneContents = std::make_unique<SceneContents>();
+  scaling = std::make_unique<DisplayScaling>();
   ConnectPicking(style);
   style->Delete();
   iren->LightFollowCameraOff();
@@ -700,14 +721,24 @@ void Renderer::CheckRecord(Settings* set)
   }
 
   const std::vector<int> used = MappedComponents(mapping, entries);
+  // Scaled for display, values in any units reach the fish in [0, 1].
+  const bool scaled = set->getDisplayScaling();
+  auto checkValues = [&](vtkFloatArray* array, vtkIdType tuples, int limit,
+                         const std::string& what) {
+    if (scaled)
+      CheckMappedFinite(array, tuples, used, limit, what);
+    else
+      CheckRange(array, tuples, used, limit);
+  };
   if (type == 0) {
     CheckMapping(mapping, entries, som, somName);
-    CheckRange(som, som->GetNumberOfTuples(), used, somComponents);
+    checkValues(som, som->GetNumberOfTuples(), somComponents, "the SOM " + Quoted(somName));
   } else if (type == 1) {
     CheckMapping(mapping, entries, data, dataName);
-    CheckRange(data, data->GetNumberOfTuples(), used, data->GetNumberOfComponents());
+    checkValues(data, data->GetNumberOfTuples(), data->GetNumberOfComponents(),
+                "the data set " + Quoted(dataName));
     // The prototype fish take the SOM's components; the rest are not data.
-    CheckRange(som, som->GetNumberOfTuples(), used, somComponents);
+    checkValues(som, som->GetNumberOfTuples(), somComponents, "the SOM " + Quoted(somName));
   } else {
     const std::string extraName = set->getMappingDataset();
     vtkFloatArray* extra = StoredOrRefuse("extra", extraName);
@@ -719,8 +750,34 @@ void Renderer::CheckRecord(Settings* set)
       throw IncompatibleDataException(why.str());
     }
     CheckMapping(mapping, entries, extra, extraName);
-    CheckRange(extra, data->GetNumberOfTuples(), used, extra->GetNumberOfComponents());
+    checkValues(extra, data->GetNumberOfTuples(), extra->GetNumberOfComponents(),
+                "the extra data set " + Quoted(extraName));
   }
+}
+
+void Renderer::MeasureScaling(Settings* set)
+{
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  const int entries = gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0;
+  const int type = set->getVisType();
+  if (!set->getDisplayScaling() || type < 0 || type > 2) {
+    scaling = std::make_unique<DisplayScaling>();
+    return;
+  }
+  scaling = std::make_unique<DisplayScaling>(set->getMapping(), entries);
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* som = store->GetDS(set->getSomDS());
+  // The arrays whose values the scene's fish show: the nodes' prototypes
+  // (type 0, and type 1's prototype fish), the data set, the extra data.
+  if (type <= 1)
+    scaling->Measure(som, som->GetNumberOfTuples());
+  if (type == 1) {
+    vtkFloatArray* data = store->GetDS(set->getDataset());
+    scaling->Measure(data, data->GetNumberOfTuples());
+  }
+  if (type == 2)
+    scaling->Measure(store->GetDS(set->getMappingDataset()),
+                     store->GetDS(set->getDataset())->GetNumberOfTuples());
 }
 
 void Renderer::RemoveProps()
@@ -749,6 +806,7 @@ void Renderer::ClearScene()
 void Renderer::Render(Settings* set)
 {
   CheckRecord(set);
+  MeasureScaling(set);
   ForgetPick();
   // No frame of a half-built scene, should the window repaint meanwhile.
   sceneStale = false;
@@ -920,6 +978,7 @@ void Renderer::init_single_glyphs(Settings* set)
   int* mapping = set->getMapping();
   for (int i = 0; i < glyphnum; ++i) {
     scratch->SetTypedTuple(0, som->GetPointer(static_cast<vtkIdType>(i) * paramnum));
+    scaling->Apply(scratch);
     mainglyph[i] = new GlyphWrapper(gtype, scratch, mapping, false, 0, 0, 0, true);
   }
 }
@@ -960,6 +1019,7 @@ void Renderer::init_multi_glyphs(Settings* set)
     const float* proto = som->GetPointer(static_cast<vtkIdType>(i) * paramnum);
     std::copy(proto, proto + paramnum, prototype.begin());
     arrays[i]->InsertNextTypedTuple(prototype.data());
+    scaling->Apply(arrays[i]);
     mainglyph[i] = new GlyphWrapper(gtype, arrays[i], mapping, false, 0, 0, 0, true);
     arrays[i] = nullptr;
     FishCloud* cloud = mainglyph[i]->GetCloud();
@@ -993,6 +1053,7 @@ void Renderer::renderExternData(Settings* set)
   mainglyph = new GlyphWrapper*[glyphnum]();
   glyphacts = new vtkActorCollection*[glyphnum]();
   for (int i = 0; i < glyphnum; ++i) {
+    scaling->Apply(arrays[i]);
     mainglyph[i] = new GlyphWrapper(gtype, arrays[i], mapping, false, 0, 0, 0, true);
     arrays[i] = nullptr;
   }

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class DisplayScaling;
 class GlyphWrapper;
 class OffscreenContext;
 class Grid;
@@ -95,6 +96,11 @@ public:
   // Wrapper i of the current scene, in SOM tuple order; null outside the scene.
   GlyphWrapper* GetGlyph(int i) const;
 
+  // How the current scene scales the mapped components for its fish (empty
+  // when the record asks for values as they are); the ranges are in the
+  // data's own units.
+  const DisplayScaling& GetDisplayScaling() const { return *scaling; }
+
   // Threads that bring the fish surfaces up to date at the end of a render:
   // 0 (the start value) uses every hardware thread, 1 builds them one after
   // another on the calling thread, -1 leaves their execution to the first
@@ -181,6 +187,9 @@ private:
 
   // Throws when the record cannot be rendered; reads nothing outside an array.
   void CheckRecord(Settings* set);
+  // The ranges the record's display scaling takes from the scene's data
+  // sets (none when it is off); after CheckRecord.
+  void MeasureScaling(Settings* set);
   // Takes every prop (glyphs and terrain) out of the VTK renderer.
   void RemoveProps();
   // Discards the glyphs and every prop of the VTK renderer.
@@ -225,6 +234,7 @@ private:
   vtkActorCollection* terrainActors = nullptr;
   std::unique_ptr<ScenePicker> scenePicker;
   std::unique_ptr<SceneContents> sceneContents;
+  std::unique_ptr<DisplayScaling> scaling;
 
   std::unique_ptr<SceneLegend> legend;
   bool keepView = true;

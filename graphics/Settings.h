@@ -71,6 +71,11 @@ public:
   // 2 categorical (a colour per cluster, cluster plane only).
   void setColourMap(int map) { colourMap = map; }
   int getColourMap() { return colourMap; }
+  // Display scaling: each mapped component reaches the fish scaled to [0, 1]
+  // by its minimum and maximum over the scene's data sets; winners are still
+  // found on the values as loaded.
+  void setDisplayScaling(bool on) { displayScaling = on; }
+  bool getDisplayScaling() { return displayScaling; }
 
   int* getMapping();
   void setMapping(int* values);
@@ -136,6 +141,7 @@ private:
   float* defaults;
   float fishSize = 1.0f;
   int colourMap = 0;
+  bool displayScaling = false;
 };
 
 #endif

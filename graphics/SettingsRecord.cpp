@@ -29,6 +29,7 @@ SessionFile::Record SettingsRecord::From(Settings* s)
   r.defaults.assign(defaults, defaults + Settings::defaultsCount);
   r.fishSize = s->getFishSize();
   r.colourMap = s->getColourMap();
+  r.displayScaling = s->getDisplayScaling();
   return r;
 }
 
@@ -60,4 +61,5 @@ void SettingsRecord::Restore(const SessionFile::Record& r, Settings* s)
   s->setGlyphDefaults(defaults);
   s->setFishSize(static_cast<float>(r.fishSize));
   s->setColourMap(r.colourMap);
+  s->setDisplayScaling(r.displayScaling);
 }

@@ -566,8 +566,32 @@ void Gui::NormalizeDS()
     return;
   }
   GuiNormDialog dialog(data->GetNumberOfComponents(), this, "gnd", true);
+  // Other data sets of the same dimension can lend their ranges.
+  std::vector<std::string> others;
+  QStringList shown;
+  for (int i = 0; i < store->GetNumberOfArrays(); ++i) {
+    const std::string name = store->GetDSName(i);
+    vtkFloatArray* a = store->GetDS(name);
+    if (name != source && a && a->GetNumberOfComponents() == data->GetNumberOfComponents()) {
+      others.push_back(name);
+      shown << NameText::ToText(name);
+    }
+  }
+  dialog.OfferRangesOf(shown);
   if (dialog.exec() != QDialog::Accepted)
     return;
+  std::vector<vtkFloatArray*> ranges;
+  std::string rangesName;
+  if (dialog.GetRangesOf() == GuiNormDialog::AnotherDataSet && dialog.GetRangesDataSet() >= 0 &&
+      dialog.GetRangesDataSet() < static_cast<int>(others.size())) {
+    rangesName = " with the ranges of " + others[static_cast<size_t>(dialog.GetRangesDataSet())];
+    ranges.push_back(store->GetDS(others[static_cast<size_t>(dialog.GetRangesDataSet())]));
+  } else if (dialog.GetRangesOf() == GuiNormDialog::AllOfTheDimension) {
+    rangesName = " with shared ranges";
+    ranges.push_back(data);
+    for (const std::string& name : others)
+      ranges.push_back(store->GetDS(name));
+  }
 
   vtkSmartPointer<vtkFloatArray> normData = vtkSmartPointer<vtkFloatArray>::New();
   const int start = dialog.GetStartIdx();
@@ -586,15 +610,24 @@ void Gui::NormalizeDS()
       break;
     case 1:
       newName += " normalized by component";
-      Normalizer::oneElement(data, normData, component, min, max);
+      if (ranges.empty())
+        Normalizer::oneElement(data, normData, component, min, max);
+      else
+        Normalizer::oneElementFrom(ranges, data, normData, component, min, max);
       break;
     case 2:
       newName += " normalized by column";
-      Normalizer::allElements(data, normData, start, end, min, max);
+      if (ranges.empty())
+        Normalizer::allElements(data, normData, start, end, min, max);
+      else
+        Normalizer::allElementsFrom(ranges, data, normData, start, end, min, max);
       break;
     case 3:
       newName += " normalized all";
-      Normalizer::normAll(data, normData, start, end, min, max);
+      if (ranges.empty())
+        Normalizer::normAll(data, normData, start, end, min, max);
+      else
+        Normalizer::normAllFrom(ranges, data, normData, start, end, min, max);
       break;
     default:
       return;
@@ -603,6 +636,8 @@ void Gui::NormalizeDS()
     Inform(this, "Could not normalize", strangeError);
     return;
   }
+  if (type != 0)
+    newName += rangesName;
   normData->SetName(newName.c_str());
   normData->SetNumberOfComponents(data->GetNumberOfComponents());
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <iostream>
 
@@ -67,6 +68,17 @@ GuiNormDialog::GuiNormDialog(int compnum, QWidget* parent, const char* name, boo
   minline = BoundLine("0", this, "minline", &mincheck, "mincheck");
   maxlab = Label("upper bound", this, "maxlabel");
   maxline = BoundLine("1", this, "maxline", &maxcheck, "maxcheck");
+  rangeslab = Label("Use the ranges of", this, "rangeslabel");
+  rangescombo = new QComboBox(this);
+  rangescombo->setObjectName(QStringLiteral("rangescombo"));
+  rangescombo->addItems({QStringLiteral("this data set"), QStringLiteral("another data set"),
+    QStringLiteral("all data sets of the same dimension")});
+  rangescombo->setToolTip(QStringLiteral(
+    "Whose values give the minimum and maximum: a map and its data normalised by the same\n"
+    "ranges take one transform."));
+  rangesdslab = Label("data set", this, "rangesdslabel");
+  rangesdscombo = new QComboBox(this);
+  rangesdscombo->setObjectName(QStringLiteral("rangesdscombo"));
   ok = new QPushButton(QStringLiteral("OK"), this);
   cancel = new QPushButton(QStringLiteral("Cancel"), this);
 
@@ -91,13 +103,15 @@ GuiNormDialog::GuiNormDialog(int compnum, QWidget* parent, const char* name, boo
   main->addLayout(left);
   main->addLayout(right);
   for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(start), static_cast<QWidget*>(end),
-         static_cast<QWidget*>(component), static_cast<QWidget*>(minlab), static_cast<QWidget*>(maxlab)})
+         static_cast<QWidget*>(component), static_cast<QWidget*>(minlab), static_cast<QWidget*>(maxlab),
+         static_cast<QWidget*>(rangeslab), static_cast<QWidget*>(rangesdslab)})
     left->addWidget(w);
   left->addSpacing(10);
   left->addWidget(ok);
   for (QWidget* w : {static_cast<QWidget*>(choose), static_cast<QWidget*>(startcombo),
          static_cast<QWidget*>(endcombo), static_cast<QWidget*>(compcombo), static_cast<QWidget*>(minline),
-         static_cast<QWidget*>(maxline)})
+         static_cast<QWidget*>(maxline), static_cast<QWidget*>(rangescombo),
+         static_cast<QWidget*>(rangesdscombo)})
     right->addWidget(w);
   right->addSpacing(10);
   right->addWidget(cancel);
@@ -108,6 +122,33 @@ GuiNormDialog::GuiNormDialog(int compnum, QWidget* parent, const char* name, boo
   connect(compcombo, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedComp);
   connect(ok, &QPushButton::clicked, this, &GuiNormDialog::Done);
   connect(cancel, &QPushButton::clicked, this, &GuiNormDialog::reject);
+  connect(rangescombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    [this](int) { ShowRanges(); });
+  ShowRanges();
+}
+
+void GuiNormDialog::OfferRangesOf(const QStringList& others)
+{
+  rangesdscombo->clear();
+  rangesdscombo->addItems(others);
+  ShowRanges();
+}
+
+void GuiNormDialog::ShowRanges()
+{
+  const bool others = rangesdscombo->count() > 0;
+  // A tuple's own values are its range.
+  const bool byTuple = type == 0;
+  if (auto* model = qobject_cast<QStandardItemModel*>(rangescombo->model()))
+    for (int i = AnotherDataSet; i <= AllOfTheDimension; ++i)
+      if (QStandardItem* item = model->item(i))
+        item->setEnabled(others && !byTuple);
+  if ((!others || byTuple) && rangescombo->currentIndex() != ThisDataSet)
+    rangescombo->setCurrentIndex(ThisDataSet);
+  rangescombo->setEnabled(others && !byTuple);
+  const bool another = rangescombo->currentIndex() == AnotherDataSet;
+  rangesdslab->setVisible(another);
+  rangesdscombo->setVisible(another);
 }
 
 GuiNormDialog::~GuiNormDialog() = default;
@@ -134,6 +175,7 @@ void GuiNormDialog::ChangedType(int idx)
   default:
     std::cerr << "idx of normalization type not as expected..." << std::endl;
   }
+  ShowRanges();
 }
 
 void GuiNormDialog::ChangedStart(int idx)
@@ -156,5 +198,7 @@ void GuiNormDialog::Done()
   // a text that does not convert (empty, a lone sign) gives 0
   min = minline->text().toFloat();
   max = maxline->text().toFloat();
+  rangesOf = type == 0 ? ThisDataSet : rangescombo->currentIndex();
+  rangesDataSet = rangesOf == AnotherDataSet ? rangesdscombo->currentIndex() : -1;
   accept();
 }

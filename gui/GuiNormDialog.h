@@ -2,6 +2,7 @@
 #define SHOALMARK_GUI_GUINORMDIALOG_H
 
 #include <QDialog>
+#include <QStringList>
 
 class QComboBox;
 class QDoubleValidator;
@@ -12,8 +13,9 @@ class QPushButton;
 class QVBoxLayout;
 
 // Collects how to normalise a data set of `compnum` components: the type,
-// the column range (or the one column) and the two bounds. Read the choice
-// through the getters after the dialog was accepted.
+// the column range (or the one column), the two bounds and whose values
+// decide the minimum and maximum. Read the choice through the getters after
+// the dialog was accepted.
 class GuiNormDialog : public QDialog
 {
   Q_OBJECT
@@ -28,6 +30,20 @@ public:
   int GetComponent() const { return comp; }
   float GetMinVal() const { return min; }
   float GetMaxVal() const { return max; }
+
+  // The data sets (of the same dimension) whose ranges may be used instead,
+  // as their names are shown; without any, only the data set's own.
+  void OfferRangesOf(const QStringList& others);
+  enum RangesOf
+  {
+    ThisDataSet = 0,
+    AnotherDataSet = 1,
+    AllOfTheDimension = 2
+  };
+  // Always ThisDataSet for "Normalize each tuple", whose ranges are the tuple's own.
+  int GetRangesOf() const { return rangesOf; }
+  // For AnotherDataSet: the index into the list given to OfferRangesOf.
+  int GetRangesDataSet() const { return rangesDataSet; }
 
 public slots:
   void ChangedType(int idx);
@@ -56,6 +72,10 @@ private:
   QVBoxLayout* right = nullptr;
   QPushButton* ok = nullptr;
   QPushButton* cancel = nullptr;
+  QLabel* rangeslab = nullptr;
+  QComboBox* rangescombo = nullptr;
+  QLabel* rangesdslab = nullptr;
+  QComboBox* rangesdscombo = nullptr;
 
   int startint = 0;
   int endint = 0;
@@ -63,6 +83,12 @@ private:
   int comp = 0;
   float min = 0.0f;
   float max = 1.0f;
+  int rangesOf = ThisDataSet;
+  int rangesDataSet = -1;
+
+  // Shows the data set chooser for "another data set" and offers only what
+  // the type and the data sets allow.
+  void ShowRanges();
 };
 
 #endif

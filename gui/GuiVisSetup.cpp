@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -30,6 +31,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -130,6 +132,16 @@ bool installProgress(R*, std::function<void(int, int)>, long)
 }
 
 const int kBusyFishCount = 1000;
+
+// The display scaling box's last state, which new records start from.
+const char* const kDisplayScalingKey = "mapping/displayScaling";
+
+bool lastDisplayScaling()
+{
+  return QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
+    .value(QString::fromLatin1(kDisplayScalingKey), false)
+    .toBool();
+}
 
 // The fish size slider runs in quarter powers of two, from 0.25 (-8) through
 // 1 (0) to 4 (8), so that each step scales the fish by the same ratio.
@@ -391,6 +403,14 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
       value->fontMetrics().horizontalAdvance(QStringLiteral("Node distance: automatic")) + 8);
     addlay->addWidget(value, row++, 4);
   }
+  // Data in the units the map was trained in, shown without normalising them.
+  displayScaling = new QCheckBox(QStringLiteral("Scale mapped values to [0, 1]"), addframe);
+  displayScaling->setObjectName(QStringLiteral("display scaling"));
+  displayScaling->setToolTip(QStringLiteral(
+    "Winning nodes are found on the values as loaded; each mapped component is scaled to [0, 1]\n"
+    "by its minimum and maximum over the data sets of the scene, for the fish only."));
+  displayScaling->setChecked(lastDisplayScaling());
+  addlay->addWidget(displayScaling, 6, 1, 1, 4);
   ShowSliderValues();
   addgroup->hide();
   main->addWidget(addgroup);
@@ -434,6 +454,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   for (QSlider* s : { heightline, distline, umatline, detail, fishSize })
     connect(s, &QSlider::valueChanged, this, &GuiVisSetup::ShowSliderValues);
   connect(terrainColours, activated, this, &GuiVisSetup::colourMapChanged);
+  connect(displayScaling, &QCheckBox::clicked, this, &GuiVisSetup::displayScalingChanged);
   // After gridTypeChanged, which stores the new mode in the record.
   connect(gridTypeGroup, &QButtonGroup::idClicked, this, &GuiVisSetup::OfferTerrainColours);
   connect(save, &QPushButton::clicked, this, &GuiVisSetup::SaveSettings);
@@ -634,6 +655,7 @@ Settings* GuiVisSetup::currentOrNew(int& dim)
     if (type == 2)
       rec->setMappingDataset(text(extraDscombo));
     rec->setVisType(type);
+    rec->setDisplayScaling(lastDisplayScaling());
   }
   rec->PrintSelf();
   if (type == 0)
@@ -667,6 +689,7 @@ void GuiVisSetup::showCurrent(Settings* carry)
       rec->setComponent(carry->getComponent());
       rec->setFishSize(carry->getFishSize());
       rec->setColourMap(carry->getColourMap());
+      rec->setDisplayScaling(carry->getDisplayScaling());
     }
     // The editor offers these components by name.
     features = DSContainer::GetMe()->GetDS(text(type == 0 ? somcombo : type == 1 ? dscombo : extraDscombo));
@@ -682,6 +705,7 @@ void GuiVisSetup::showCurrent(Settings* carry)
     terrainColours->setCurrentIndex(map >= 0 && map < terrainColours->count() ? map : 0);
     rec->setColourMap(terrainColours->currentIndex());
     OfferTerrainColours();
+    displayScaling->setChecked(rec->getDisplayScaling());
   }
   shown = rec;
   std::cout << "in the middle of update..." << std::endl;
@@ -778,6 +802,15 @@ void GuiVisSetup::colourMapChanged(int map)
   if (Settings* rec = current())
     rec->setColourMap(map);
   std::cout << "new terrain colours: " << terrainColours->itemText(map).toStdString() << std::endl;
+}
+
+void GuiVisSetup::displayScalingChanged(bool on)
+{
+  if (Settings* rec = current())
+    rec->setDisplayScaling(on);
+  QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
+    .setValue(QString::fromLatin1(kDisplayScalingKey), on);
+  std::cout << "scale mapped values: " << (on ? "on" : "off") << std::endl;
 }
 
 void GuiVisSetup::ShowSliderValues()

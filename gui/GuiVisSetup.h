@@ -8,6 +8,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGridLayout;
@@ -76,6 +77,7 @@ private slots:
   void chooseComponent();
   void fishSizeChanged(int);
   void colourMapChanged(int);
+  void displayScalingChanged(bool on);
   void visTypeChanged(int);
 
 private:
@@ -148,6 +150,7 @@ private:
   QSlider* fishSize = nullptr;
   QLabel* fishSizeValue = nullptr;
   QComboBox* terrainColours = nullptr;
+  QCheckBox* displayScaling = nullptr;
 };
 
 // Chooses the SOM component that the component-plane terrain shows.

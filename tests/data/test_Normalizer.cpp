@@ -7,7 +7,9 @@
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -239,5 +241,103 @@ TEST(Normalizer, CopiesKeepTheComponentNames)
     EXPECT_EQ(out->GetComponentName(1), nullptr);
     EXPECT_STREQ(out->GetComponentName(2), "hue");
   }
+}
+
+// The routines that take their ranges from other arrays, given the data set
+// alone, are the plain routines bit for bit (the odd start values included),
+// so "this data set" and "all data sets" of one set agree.
+TEST(NormalizerFrom, OwnRangesGiveThePlainRoutines)
+{
+  std::vector<float> wide(2 * 150);
+  for (std::size_t i = 0; i < wide.size(); ++i)
+  {
+    wide[i] = std::sin(0.37f * float(i)) * 40.0f;
+  }
+  struct Input
+  {
+    const char* what;
+    int comps;
+    std::vector<float> values;
+  };
+  const Input inputs[] = {
+    { "mixed", 3, { 9, 1, 10, 8, 3, 20, -2, 0.5f, 7 } },
+    { "below -1", 2, { -3, -2, -4, -5 } },
+    { "above 1e9", 2, { 2e9f, 3e9f, 4e9f, 2.5e9f } },
+    { "equal", 2, { 0.7f, 0.7f, 0.7f, 0.7f } },
+    { "NaN", 2, { NaN, 2, 1, NaN, 3, 6 } },
+    { "wider than a block", 150, wide },
+  };
+  auto same = [](vtkFloatArray* a, vtkFloatArray* b) {
+    const std::vector<float> x = FloatArrayValues(a);
+    const std::vector<float> y = FloatArrayValues(b);
+    return x.size() == y.size() &&
+      std::equal(x.begin(), x.end(), y.begin(), [](float p, float q) {
+        return (std::isnan(p) && std::isnan(q)) || std::memcmp(&p, &q, sizeof p) == 0;
+      });
+  };
+  for (const Input& in : inputs)
+  {
+    auto data = MakeFloatArray(in.comps, in.values);
+    const int last = in.comps - 1;
+    const std::vector<vtkFloatArray*> own = { data };
+    for (int first : { 0, 1 })
+    {
+      for (int end : { last, 0 }) // 0 after 1: nothing normalised
+      {
+        SCOPED_TRACE(std::string(in.what) + ", columns " + std::to_string(first) + ".." +
+          std::to_string(end));
+        vtkNew<vtkFloatArray> plain;
+        vtkNew<vtkFloatArray> from;
+        ConsoleCapture plainLines;
+        Normalizer::normAll(data, plain, first, end, 0.2f, 1.5f);
+        const std::string plainOut = plainLines.Out();
+        ConsoleCapture fromLines;
+        Normalizer::normAllFrom(own, data, from, first, end, 0.2f, 1.5f);
+        EXPECT_EQ(fromLines.Out(), plainOut);
+        EXPECT_TRUE(same(plain, from)) << "normAll";
+        Normalizer::allElements(data, plain, first, end, 0, 1);
+        Normalizer::allElementsFrom(own, data, from, first, end, 0, 1);
+        EXPECT_TRUE(same(plain, from)) << "allElements";
+        Normalizer::oneElement(data, plain, end, 0, 1);
+        Normalizer::oneElementFrom(own, data, from, end, 0, 1);
+        EXPECT_TRUE(same(plain, from)) << "oneElement";
+        EXPECT_EQ(fromLines.Err(), "");
+      }
+    }
+  }
+}
+
+TEST(NormalizerFrom, RangesOfOtherArraysApplyToTheData)
+{
+  // A map spanning 0..10 and 10..30; data inside it.
+  auto map = MakeFloatArray(2, { 0, 10, 10, 30 });
+  auto data = MakeFloatArray(2, { 5, 20, 0, 30 });
+  const std::vector<vtkFloatArray*> ofMap = { map };
+  vtkNew<vtkFloatArray> out;
+  ConsoleCapture quiet;
+  Normalizer::allElementsFrom(ofMap, data, out, 0, 1, 0, 1);
+  ExpectSame(FloatArrayValues(out), { 0.5f, 0.5f, 0, 1 });
+  Normalizer::normAllFrom(ofMap, data, out, 0, 1, 0, 1);
+  ExpectSame(FloatArrayValues(out), { 5 / 30.f, 20 / 30.f, 0, 1 });
+  Normalizer::oneElementFrom(ofMap, data, out, 1, 0, 1);
+  ExpectSame(FloatArrayValues(out), { 5, 0.5f, 0, 1 });
+  // Only a value equal to the minimum takes the lower bound.
+  Normalizer::allElementsFrom(ofMap, data, out, 0, 1, 0.25f, 1);
+  ExpectSame(FloatArrayValues(out), { 0.5f, 0.5f, 0.25f, 1 });
+  ExpectSame(FloatArrayValues(data), { 5, 20, 0, 30 });
+
+  // Several arrays together: one range per column over all of them; an
+  // array without a column adds nothing to it; data outside the range go beyond.
+  auto a = MakeFloatArray(2, { 0, 1, 4, 1 });
+  auto b = MakeFloatArray(2, { 2, 3, 8, 5 });
+  auto narrow = MakeFloatArray(1, { -8, 16 });
+  const std::vector<vtkFloatArray*> all = { a, b, narrow };
+  Normalizer::allElementsFrom(all, b, out, 0, 1, 0, 1);
+  ExpectSame(FloatArrayValues(out), { 10 / 24.f, 0.5f, 16 / 24.f, 1 });
+  Normalizer::normAllFrom(all, a, out, 1, 1, 0, 1);
+  ExpectSame(FloatArrayValues(out), { 0, 0, 4, 0 });
+  auto beyond = MakeFloatArray(2, { -2, 9 });
+  Normalizer::allElementsFrom({ a }, beyond, out, 0, 0, 0, 1);
+  ExpectSame(FloatArrayValues(out), { -0.5f, 9 });
 }
 }
