@@ -222,10 +222,13 @@ TEST_F(ValuesAsLoaded, DataAboveSomKeepsTheWinnersAndScalesTheFish)
 // values as they are.
 TEST_F(ValuesAsLoaded, SingleGlyphsAndExtraDataTakeTheirOwnRanges)
 {
-  Add("som", 6, 2, [](int k, int c) { return c == 0 ? 10.0f * k : 42.0f; }, SOM, 3, 2);
-  Add("data", 5, 2, [](int k, int) { return 10.0f * k; }, DATA);
+  Add(
+      "som", 6, 2, [](int k, int c) { return c == 0 ? 10.0f * k : 42.0f; }, SOM, 3, 2);
+  Add(
+      "data", 5, 2, [](int k, int) { return 10.0f * k; }, DATA);
   // Tuple 5 of the extra data goes with no data tuple: it is not shown.
-  Add("extra", 6, 1, [](int k, int) { return k == 5 ? 1e6f : -3.0f + k; }, DATA);
+  Add(
+      "extra", 6, 1, [](int k, int) { return k == 5 ? 1e6f : -3.0f + k; }, DATA);
 
   auto single = Record(0, "som");
   single->setMapping(0, 0);
@@ -259,7 +262,8 @@ TEST_F(ValuesAsLoaded, SingleGlyphsAndExtraDataTakeTheirOwnRanges)
 
   single->setDisplayScaling(false);
   single->setMapping(-1, 1);
-  Add("som in range", 6, 1, [](int k, int) { return 0.1f * k; }, SOM, 3, 2);
+  Add(
+      "som in range", 6, 1, [](int k, int) { return 0.1f * k; }, SOM, 3, 2);
   single->setSomDS("som in range");
   RenderQuietly(single.get());
   EXPECT_TRUE(r->GetDisplayScaling().IsEmpty());
@@ -272,10 +276,12 @@ TEST_F(ValuesAsLoaded, NotFiniteMappedValuesAreStillRefused)
 {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Add("som", 4, 2, Units, SOM, 2, 2);
-  Add("data", 8, 3, [nan](int k, int c) { return c == 2 && k == 6 ? nan : Units(k, c); }, DATA);
-  Add("extra", 8, 2, [](int k, int c) {
-    return c == 1 && k == 3 ? std::numeric_limits<float>::infinity() : 7.0f;
-  }, DATA);
+  Add(
+      "data", 8, 3, [nan](int k, int c) { return c == 2 && k == 6 ? nan : Units(k, c); }, DATA);
+  Add(
+      "extra", 8, 2,
+      [](int k, int c) { return c == 1 && k == 3 ? std::numeric_limits<float>::infinity() : 7.0f; },
+      DATA);
   auto good = Record(0, "som");
   good->setMapping(1, 0);
   good->setDisplayScaling(true);
