@@ -3,6 +3,7 @@
 #include "gui/GuiVisSetup.h"
 
 #include "data/DSContainer.h"
+#include "graphics/DisplayScaling.h"
 #include "graphics/Fish.h"
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
@@ -13,6 +14,7 @@
 #include "support/ModalWait.h"
 #include "support/MouseDrag.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -743,4 +746,86 @@ TEST_F(GuiVisSetupTest, NamedComponentsAreOfferedByName)
   // "data above SOM" offers the data set's components.
   choose(combo("vis type combo box"), 1);
   EXPECT_EQ(features(), QStringList({ "0", "1 ash", "2", "-1" }));
+}
+
+// "Scale mapped values to [0, 1]": off at first, kept per record, the box's
+// last state given to new records (also of a panel made later); with it on,
+// values in their own units render instead of being refused.
+TEST_F(GuiVisSetupTest, DisplayScalingIsPerRecordAndRemembered)
+{
+  QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
+    .remove(QStringLiteral("mapping/displayScaling"));
+  Renderer* r = theRenderer();
+  makePanel();
+  auto* box = child<QCheckBox>(panel.get(), "display scaling");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QString("Scale mapped values to [0, 1]"));
+  EXPECT_FALSE(box->isChecked());
+
+  ConsoleCapture quiet;
+  auto units = [](int t, int c) { return 100.0f * t + 10.0f * c; };
+  addDS("som A", 2, 4, SOM, 2, 2, units);
+  panel->UpdateWidgets();
+  Settings* a = record();
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->getDisplayScaling());
+  panel->SetMapping(1, 0);
+  panel->GetMappingWidget()->update(2);
+  QSignalSpy switched(panel.get(), &GuiVisSetup::switchToViz);
+  {
+    ModalAnswer answer({ ModalAnswer::Accept() });
+    QTest::mouseClick(button("render button"), Qt::LeftButton);
+    ASSERT_TRUE(answer.done());
+    EXPECT_EQ(answer.seen()[0].title, QString("Value(s) out of Range"));
+  }
+  EXPECT_EQ(switched.count(), 0);
+
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_TRUE(a->getDisplayScaling());
+  {
+    ModalAnswer none({});
+    QTest::mouseClick(button("render button"), Qt::LeftButton);
+    EXPECT_EQ(none.unexpected(), 0);
+  }
+  EXPECT_EQ(switched.count(), 1);
+  EXPECT_EQ(r->GetNumberOfGlyphs(), 4);
+  float lo = 0, hi = 0;
+  ASSERT_TRUE(r->GetDisplayScaling().Range(1, lo, hi));
+  EXPECT_EQ(lo, 10.0f);
+  EXPECT_EQ(hi, 310.0f);
+
+  // A new record starts from the box's last state; each keeps its own.
+  addDS("som B", 2, 4, SOM, 2, 2, units);
+  panel->UpdateWidgets();
+  choose(combo("somcombo"), 1);
+  Settings* b = record();
+  ASSERT_NE(b, a);
+  EXPECT_TRUE(b->getDisplayScaling());
+  QTest::mouseClick(box, Qt::LeftButton);
+  EXPECT_FALSE(b->getDisplayScaling());
+  choose(combo("somcombo"), 0);
+  EXPECT_EQ(record(), a);
+  EXPECT_TRUE(box->isChecked());
+  choose(combo("somcombo"), 1);
+  EXPECT_FALSE(box->isChecked());
+  // Another visualisation type takes the choice along.
+  QTest::mouseClick(box, Qt::LeftButton);
+  addDS("data", 2, 5, DATA);
+  panel->UpdateWidgets();
+  choose(combo("vis type combo box"), 1);
+  ASSERT_NE(record(), nullptr);
+  EXPECT_EQ(record()->getVisType(), 1);
+  EXPECT_TRUE(record()->getDisplayScaling());
+
+  // The last state outlives the panel.
+  makePanel();
+  box = child<QCheckBox>(panel.get(), "display scaling");
+  EXPECT_TRUE(box->isChecked());
+  QTest::mouseClick(box, Qt::LeftButton);
+  makePanel();
+  box = child<QCheckBox>(panel.get(), "display scaling");
+  EXPECT_FALSE(box->isChecked());
+  ASSERT_NE(record(), nullptr);
+  EXPECT_FALSE(record()->getDisplayScaling());
 }
