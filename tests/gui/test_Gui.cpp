@@ -644,6 +644,64 @@ TEST_F(GuiTest, NormalizingASomByColumnStoresASomOfTheSameSize)
   EXPECT_EQ(store->GetNumberOfArrays(), 3);
 }
 
+// A map and its data normalised by one transform: the data by the map's
+// ranges, the map by those of every data set of its dimension.
+TEST_F(GuiTest, NormalizingWithTheRangesOfOtherDataSets)
+{
+  WriteFile(File("a.sm"), SomFile("som"));
+  AddFile(File("a.sm"));
+  WriteFile(File("d.sm"), "ShoalMark 0.1\nDATA\nd\n4\n2\n79 16 40 7\n200 -20 1 7\n");
+  AddFile(File("d.sm"));
+  WriteFile(File("n.sm"), DataFile("narrow"));
+  AddFile(File("n.sm"));
+  auto normaliseAllBy = [](int rangesOf, int dataSet, QStringList* offered) {
+    return [=](QWidget* w) {
+      auto* type = w->findChild<QComboBox*>(QStringLiteral("chose"));
+      auto* ranges = w->findChild<QComboBox*>(QStringLiteral("rangescombo"));
+      auto* other = w->findChild<QComboBox*>(QStringLiteral("rangesdscombo"));
+      ASSERT_TRUE(type && ranges && other);
+      type->setCurrentIndex(3);
+      emit type->activated(3);
+      ranges->setCurrentIndex(rangesOf);
+      other->setCurrentIndex(dataSet);
+      for (int i = 0; i < other->count(); ++i)
+        *offered << other->itemText(i);
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == "OK")
+          b->click();
+    };
+  };
+  QStringList offered;
+  Select("d");
+  {
+    ModalAnswer answer({normaliseAllBy(1, 0, &offered)});
+    gui->NormalizeDS();
+    EXPECT_TRUE(answer.done());
+  }
+  EXPECT_EQ(offered, QStringList({"som"})) << "only the data sets of the same dimension";
+  // The map's values run from 0 to 158.
+  vtkFloatArray* byMap = Stored("d normalized all with the ranges of som");
+  ASSERT_NE(byMap, nullptr);
+  EXPECT_EQ(DSContainer::GetMe()->GetDSType("d normalized all with the ranges of som"), DATA);
+  EXPECT_FLOAT_EQ(byMap->GetComponent(0, 0), 0.5f);
+  EXPECT_FLOAT_EQ(byMap->GetComponent(1, 0), 200.0f / 158.0f);
+  EXPECT_FLOAT_EQ(byMap->GetComponent(1, 1), -20.0f / 158.0f);
+
+  offered.clear();
+  Select("som");
+  {
+    ModalAnswer answer({normaliseAllBy(2, -1, &offered)});
+    gui->NormalizeDS();
+    EXPECT_TRUE(answer.done());
+  }
+  // Together with the data (and its normalised copy): -20 to 200.
+  vtkFloatArray* shared = Stored("som normalized all with shared ranges");
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(DSContainer::GetMe()->GetSOMwidth("som normalized all with shared ranges"), 10);
+  EXPECT_FLOAT_EQ(shared->GetComponent(0, 0), 20.0f / 220.0f);
+  EXPECT_FLOAT_EQ(shared->GetComponent(79, 1), 178.0f / 220.0f);
+}
+
 TEST_F(GuiTest, NormalizingIntoAFullStoreChangesNothing)
 {
   WriteFile(File("a.sm"), DataFile("abc"));

@@ -126,4 +126,51 @@ TEST_F(NormDialogTest, CancelRejects)
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_FALSE(dialog.isVisible());
 }
+
+// "Use the ranges of": only the data set's own until others are offered,
+// and always for "Normalize each tuple"; "another data set" shows its chooser.
+TEST_F(NormDialogTest, RangesOfThisAnotherOrAllDataSets)
+{
+  QComboBox* ranges = Find<QComboBox>("rangescombo");
+  QComboBox* other = Find<QComboBox>("rangesdscombo");
+  ASSERT_TRUE(ranges && other);
+  EXPECT_EQ(Find<QLabel>("rangeslabel")->text(), "Use the ranges of");
+  QStringList items;
+  for (int i = 0; i < ranges->count(); ++i)
+    items << ranges->itemText(i);
+  EXPECT_EQ(items, QStringList({"this data set", "another data set",
+                                "all data sets of the same dimension"}));
+  EXPECT_EQ(ranges->currentIndex(), 0);
+  EXPECT_FALSE(ranges->isEnabled()) << "no other data set of this dimension";
+  EXPECT_FALSE(other->isVisible());
+
+  dialog.OfferRangesOf({"som", "wine 2"});
+  EXPECT_FALSE(ranges->isEnabled()) << "each tuple has its own range";
+  QComboBox* type = Find<QComboBox>("chose");
+  choose(type, 3);
+  ASSERT_TRUE(ranges->isEnabled());
+  choose(ranges, 1);
+  EXPECT_TRUE(other->isVisible());
+  EXPECT_TRUE(Find<QLabel>("rangesdslabel")->isVisible());
+  ASSERT_EQ(other->count(), 2);
+  EXPECT_EQ(other->itemText(1), "wine 2");
+  choose(other, 1);
+
+  // Back to each tuple: its own ranges again.
+  choose(type, 0);
+  EXPECT_EQ(ranges->currentIndex(), 0);
+  EXPECT_FALSE(other->isVisible());
+  choose(type, 2);
+  choose(ranges, 1);
+  choose(other, 1);
+  QTest::mouseClick(Button("OK"), Qt::LeftButton);
+  EXPECT_EQ(dialog.GetRangesOf(), GuiNormDialog::AnotherDataSet);
+  EXPECT_EQ(dialog.GetRangesDataSet(), 1);
+
+  choose(ranges, 2);
+  EXPECT_FALSE(other->isVisible());
+  QTest::mouseClick(Button("OK"), Qt::LeftButton);
+  EXPECT_EQ(dialog.GetRangesOf(), GuiNormDialog::AllOfTheDimension);
+  EXPECT_EQ(dialog.GetRangesDataSet(), -1);
+}
 }
