@@ -1,4 +1,5 @@
 #include "graphics/Settings.h"
+#include "graphics/SettingsRecord.h"
 
 #include "support/ConsoleCapture.h"
 
@@ -492,4 +493,28 @@ TEST_F(SettingsTest, FishSizeAndColourMapStayOutOfTheFile)
   loaded.fromFile(Path("chosen"));
   EXPECT_FLOAT_EQ(loaded.getFishSize(), 0.5f);
   EXPECT_EQ(loaded.getColourMap(), 2);
+}
+
+// Display scaling, off at first, is no part of the 26-line file but travels
+// with a record in a session.
+TEST_F(SettingsTest, DisplayScalingStaysOutOfTheFileAndTravelsInSessions)
+{
+  ConsoleCapture console;
+  Settings plain;
+  EXPECT_FALSE(plain.getDisplayScaling());
+  plain.toFile(Path("plain"));
+  Settings scaled;
+  scaled.setDisplayScaling(true);
+  scaled.toFile(Path("scaled"));
+  EXPECT_EQ(ReadAll(Path("scaled")), ReadAll(Path("plain")));
+  scaled.fromFile(Path("plain"));
+  EXPECT_TRUE(scaled.getDisplayScaling());
+
+  const SessionFile::Record r = SettingsRecord::From(&scaled);
+  EXPECT_TRUE(r.displayScaling);
+  SettingsRecord::Restore(r, &plain);
+  EXPECT_TRUE(plain.getDisplayScaling());
+  Settings off;
+  SettingsRecord::Restore(SettingsRecord::From(&off), &plain);
+  EXPECT_FALSE(plain.getDisplayScaling());
 }
