@@ -73,9 +73,6 @@ GuiNormDialog::GuiNormDialog(int compnum, QWidget* parent, const char* name, boo
   rangescombo->setObjectName(QStringLiteral("rangescombo"));
   rangescombo->addItems({QStringLiteral("this data set"), QStringLiteral("another data set"),
     QStringLiteral("all data sets of the same dimension")});
-  rangescombo->setToolTip(QStringLiteral(
-    "Whose values give the minimum and maximum: a map and its data normalised by the same\n"
-    "ranges take one transform."));
   rangesdslab = Label("data set", this, "rangesdslabel");
   rangesdscombo = new QComboBox(this);
   rangesdscombo->setObjectName(QStringLiteral("rangesdscombo"));
@@ -146,6 +143,12 @@ void GuiNormDialog::ShowRanges()
   if ((!others || byTuple) && rangescombo->currentIndex() != ThisDataSet)
     rangescombo->setCurrentIndex(ThisDataSet);
   rangescombo->setEnabled(others && !byTuple);
+  rangescombo->setToolTip(
+    byTuple ? QStringLiteral("Each tuple is normalised by its own minimum and maximum.")
+    : !others
+    ? QStringLiteral("No other data set has this number of components.")
+    : QStringLiteral("Whose values give the minimum and maximum: a map and its data normalised\n"
+                     "by the same ranges take one transform."));
   const bool another = rangescombo->currentIndex() == AnotherDataSet;
   rangesdslab->setVisible(another);
   rangesdscombo->setVisible(another);
