@@ -566,13 +566,14 @@ void Gui::NormalizeDS()
     return;
   }
   GuiNormDialog dialog(data->GetNumberOfComponents(), this, "gnd", true);
-  // Other data sets of the same dimension can lend their ranges.
+  // Other data sets of the same dimension can lend their ranges (labels are no measurements).
   std::vector<std::string> others;
   QStringList shown;
   for (int i = 0; i < store->GetNumberOfArrays(); ++i) {
     const std::string name = store->GetDSName(i);
     vtkFloatArray* a = store->GetDS(name);
-    if (name != source && a && a->GetNumberOfComponents() == data->GetNumberOfComponents()) {
+    if (name != source && a && a->GetNumberOfComponents() == data->GetNumberOfComponents() &&
+        store->GetDSType(name) != CLUSTER) {
       others.push_back(name);
       shown << NameText::ToText(name);
     }
@@ -580,6 +581,9 @@ void Gui::NormalizeDS()
   dialog.OfferRangesOf(shown);
   if (dialog.exec() != QDialog::Accepted)
     return;
+  // With the ranges of all of them, all of them are normalised at once: a
+  // later command would count these copies among the data sets of the dimension.
+  std::vector<std::string> targets = {source};
   std::vector<vtkFloatArray*> ranges;
   std::string rangesName;
   if (dialog.GetRangesOf() == GuiNormDialog::AnotherDataSet && dialog.GetRangesDataSet() >= 0 &&
@@ -588,74 +592,92 @@ void Gui::NormalizeDS()
     ranges.push_back(store->GetDS(others[static_cast<size_t>(dialog.GetRangesDataSet())]));
   } else if (dialog.GetRangesOf() == GuiNormDialog::AllOfTheDimension) {
     rangesName = " with shared ranges";
-    ranges.push_back(data);
-    for (const std::string& name : others)
+    targets.insert(targets.end(), others.begin(), others.end());
+    for (const std::string& name : targets)
       ranges.push_back(store->GetDS(name));
   }
+  if (store->GetNumberOfArrays() + static_cast<int>(targets.size()) > DSContainer::maxDataSets) {
+    Inform(this, "Could not normalize", storeFull);
+    return;
+  }
 
-  vtkSmartPointer<vtkFloatArray> normData = vtkSmartPointer<vtkFloatArray>::New();
   const int start = dialog.GetStartIdx();
   const int end = dialog.GetEndIdx();
   const int type = dialog.GetNormalizationType();
   const int component = dialog.GetComponent();
   const float min = dialog.GetMinVal();
   const float max = dialog.GetMaxVal();
-  std::string newName = source;
-  std::cout << "switching..." << std::endl;
-  try {
-    switch (type) {
-    case 0:
-      newName += " normalized by tuple";
-      Normalizer::byTuple(data, normData, start, end, min, max);
-      break;
-    case 1:
-      newName += " normalized by component";
-      if (ranges.empty())
-        Normalizer::oneElement(data, normData, component, min, max);
-      else
-        Normalizer::oneElementFrom(ranges, data, normData, component, min, max);
-      break;
-    case 2:
-      newName += " normalized by column";
-      if (ranges.empty())
-        Normalizer::allElements(data, normData, start, end, min, max);
-      else
-        Normalizer::allElementsFrom(ranges, data, normData, start, end, min, max);
-      break;
-    case 3:
-      newName += " normalized all";
-      if (ranges.empty())
-        Normalizer::normAll(data, normData, start, end, min, max);
-      else
-        Normalizer::normAllFrom(ranges, data, normData, start, end, min, max);
-      break;
-    default:
+  std::vector<vtkSmartPointer<vtkFloatArray>> copies;
+  for (const std::string& target : targets) {
+    vtkFloatArray* in = store->GetDS(target);
+    vtkSmartPointer<vtkFloatArray> normData = vtkSmartPointer<vtkFloatArray>::New();
+    std::string newName = target;
+    std::cout << "switching..." << std::endl;
+    try {
+      switch (type) {
+      case 0:
+        newName += " normalized by tuple";
+        Normalizer::byTuple(in, normData, start, end, min, max);
+        break;
+      case 1:
+        newName += " normalized by component";
+        if (ranges.empty())
+          Normalizer::oneElement(in, normData, component, min, max);
+        else
+          Normalizer::oneElementFrom(ranges, in, normData, component, min, max);
+        break;
+      case 2:
+        newName += " normalized by column";
+        if (ranges.empty())
+          Normalizer::allElements(in, normData, start, end, min, max);
+        else
+          Normalizer::allElementsFrom(ranges, in, normData, start, end, min, max);
+        break;
+      case 3:
+        newName += " normalized all";
+        if (ranges.empty())
+          Normalizer::normAll(in, normData, start, end, min, max);
+        else
+          Normalizer::normAllFrom(ranges, in, normData, start, end, min, max);
+        break;
+      default:
+        return;
+      }
+    } catch (const std::exception&) {
+      Inform(this, "Could not normalize", strangeError);
       return;
     }
-  } catch (const std::exception&) {
-    Inform(this, "Could not normalize", strangeError);
-    return;
-  }
-  if (type != 0)
-    newName += rangesName;
-  normData->SetName(newName.c_str());
-  normData->SetNumberOfComponents(data->GetNumberOfComponents());
+    if (type != 0)
+      newName += rangesName;
+    normData->SetName(newName.c_str());
+    normData->SetNumberOfComponents(in->GetNumberOfComponents());
 
-  // the same normalisation done twice would replace the first result
-  if (IsTaken(newName)) {
-    const QString suggestion =
-        NameText::ToText(newName) + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
-    if (!AskForName(normData, QString::fromLatin1(collisionLabel), suggestion))
+    // the same normalisation done twice would replace the first result
+    auto pending = [&](const std::string& name) {
+      return std::any_of(copies.begin(), copies.end(), [&](vtkFloatArray* c) {
+        return NameText::ToText(NameOf(c)) == NameText::ToText(name);
+      });
+    };
+    if (IsTaken(newName) || pending(newName)) {
+      const QString suggestion = NameText::ToText(newName) + QLatin1Char(' ') +
+                                 QString::number(store->GetNumberOfArrays() + copies.size());
+      do {
+        if (!AskForName(normData, QString::fromLatin1(collisionLabel), suggestion))
+          return;
+      } while (pending(NameOf(normData)));
+    }
+    copies.push_back(normData);
+  }
+  for (size_t i = 0; i < copies.size(); ++i) {
+    try {
+      store->AddDS(copies[i], store->GetSOMwidth(targets[i]), store->GetSOMheight(targets[i]),
+                   store->GetDSType(targets[i]), store->GetSOMtopology(targets[i]));
+    } catch (const DSContainer::MaxDataSetNumberReachedException&) {
+      Inform(this, "Could not normalize", storeFull);
       return;
+    }
+    Announce(NameOf(copies[i]));
   }
-  try {
-    store->AddDS(normData, store->GetSOMwidth(source), store->GetSOMheight(source), store->GetDSType(source),
-      store->GetSOMtopology(source));
-  } catch (const DSContainer::MaxDataSetNumberReachedException&) {
-    Inform(this, "Could not normalize", storeFull);
-    return;
-  }
-  Announce(NameOf(normData));
 }
 
 void Gui::TrainSOM()

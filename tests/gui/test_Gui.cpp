@@ -644,8 +644,9 @@ TEST_F(GuiTest, NormalizingASomByColumnStoresASomOfTheSameSize)
   EXPECT_EQ(store->GetNumberOfArrays(), 3);
 }
 
-// A map and its data normalised by one transform: the data by the map's
-// ranges, the map by those of every data set of its dimension.
+// A map and its data normalised by one transform: by the ranges of every
+// data set of their dimension, all of them at once (labels and other
+// dimensions left out), or the data by the map's ranges.
 TEST_F(GuiTest, NormalizingWithTheRangesOfOtherDataSets)
 {
   WriteFile(File("a.sm"), SomFile("som"));
@@ -654,6 +655,9 @@ TEST_F(GuiTest, NormalizingWithTheRangesOfOtherDataSets)
   AddFile(File("d.sm"));
   WriteFile(File("n.sm"), DataFile("narrow"));
   AddFile(File("n.sm"));
+  WriteFile(File("c.sm"), "ShoalMark 0.1\nCLUSTER\nlabels\n4\n1\n1000 2 3 4\n");
+  AddFile(File("c.sm"));
+  ASSERT_NE(Stored("labels"), nullptr);
   auto normaliseAllBy = [](int rangesOf, int dataSet, QStringList* offered) {
     return [=](QWidget* w) {
       auto* type = w->findChild<QComboBox*>(QStringLiteral("chose"));
@@ -672,34 +676,56 @@ TEST_F(GuiTest, NormalizingWithTheRangesOfOtherDataSets)
     };
   };
   QStringList offered;
+  Select("som");
+  {
+    ModalAnswer answer({normaliseAllBy(2, -1, &offered)});
+    gui->NormalizeDS();
+    EXPECT_TRUE(answer.done());
+    EXPECT_EQ(answer.unexpected(), 0);
+  }
+  EXPECT_EQ(offered, QStringList({"d"}));
+  EXPECT_EQ(Rows(), 6);
+  // The map's values and the data's together: -20 to 200.
+  vtkFloatArray* som = Stored("som normalized all with shared ranges");
+  vtkFloatArray* d = Stored("d normalized all with shared ranges");
+  ASSERT_TRUE(som && d);
+  EXPECT_EQ(DSContainer::GetMe()->GetDSType("som normalized all with shared ranges"), SOM);
+  EXPECT_EQ(DSContainer::GetMe()->GetSOMwidth("som normalized all with shared ranges"), 10);
+  EXPECT_EQ(DSContainer::GetMe()->GetDSType("d normalized all with shared ranges"), DATA);
+  EXPECT_FLOAT_EQ(som->GetComponent(0, 0), 20.0f / 220.0f);
+  EXPECT_FLOAT_EQ(som->GetComponent(79, 1), 178.0f / 220.0f);
+  EXPECT_FLOAT_EQ(d->GetComponent(0, 0), 99.0f / 220.0f);
+  EXPECT_FLOAT_EQ(d->GetComponent(1, 1), 0.0f);
+
+  offered.clear();
   Select("d");
   {
     ModalAnswer answer({normaliseAllBy(1, 0, &offered)});
     gui->NormalizeDS();
     EXPECT_TRUE(answer.done());
   }
-  EXPECT_EQ(offered, QStringList({"som"})) << "only the data sets of the same dimension";
+  ASSERT_FALSE(offered.isEmpty());
+  EXPECT_EQ(offered[0], "som");
   // The map's values run from 0 to 158.
   vtkFloatArray* byMap = Stored("d normalized all with the ranges of som");
   ASSERT_NE(byMap, nullptr);
-  EXPECT_EQ(DSContainer::GetMe()->GetDSType("d normalized all with the ranges of som"), DATA);
   EXPECT_FLOAT_EQ(byMap->GetComponent(0, 0), 0.5f);
   EXPECT_FLOAT_EQ(byMap->GetComponent(1, 0), 200.0f / 158.0f);
   EXPECT_FLOAT_EQ(byMap->GetComponent(1, 1), -20.0f / 158.0f);
+  EXPECT_EQ(Rows(), 7);
 
-  offered.clear();
+  // All or none: a name refused for one copy stores none of them.
   Select("som");
   {
-    ModalAnswer answer({normaliseAllBy(2, -1, &offered)});
+    ModalAnswer answer(
+        {normaliseAllBy(2, -1, &offered), ModalAnswer::Accept(), ModalAnswer::Reject()});
     gui->NormalizeDS();
-    EXPECT_TRUE(answer.done());
+    ASSERT_EQ(answer.seen().size(), 3u);
+    EXPECT_EQ(answer.seen()[1].title, "Name Collision");
+    EXPECT_EQ(answer.seen()[2].value, "d normalized all with shared ranges 8");
   }
-  // Together with the data (and its normalised copy): -20 to 200.
-  vtkFloatArray* shared = Stored("som normalized all with shared ranges");
-  ASSERT_NE(shared, nullptr);
-  EXPECT_EQ(DSContainer::GetMe()->GetSOMwidth("som normalized all with shared ranges"), 10);
-  EXPECT_FLOAT_EQ(shared->GetComponent(0, 0), 20.0f / 220.0f);
-  EXPECT_FLOAT_EQ(shared->GetComponent(79, 1), 178.0f / 220.0f);
+  EXPECT_EQ(Rows(), 7);
+  EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 7);
 }
 
 TEST_F(GuiTest, NormalizingIntoAFullStoreChangesNothing)
