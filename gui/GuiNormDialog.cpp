@@ -148,7 +148,8 @@ void GuiNormDialog::ShowRanges()
     : !others
     ? QStringLiteral("No other data set has this number of components.")
     : QStringLiteral("Whose values give the minimum and maximum: a map and its data normalised\n"
-                     "by the same ranges take one transform."));
+                     "by the same ranges take one transform. With all data sets of the same\n"
+                     "dimension, each of them is normalised."));
   const bool another = rangescombo->currentIndex() == AnotherDataSet;
   rangesdslab->setVisible(another);
   rangesdscombo->setVisible(another);
