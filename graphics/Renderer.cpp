@@ -870,7 +870,7 @@ void Renderer::Render(Settings* set)
   }
   if (built) {
     terrainActors->InitTraversal();
-    legend->Refresh(set, grid, terrainActors->GetNextActor());
+    legend->Refresh(set, grid, terrainActors->GetNextActor(), scaling.get());
   } else {
     legend->Clear();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <vtkActor.h>
 #include <vtkAlgorithm.h>
@@ -20,6 +21,7 @@
 
 #include "data/ComponentNames.h"
 #include "data/DSContainer.h"
+#include "graphics/DisplayScaling.h"
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
 #include "graphics/Settings.h"
@@ -82,6 +84,14 @@ double LookedUp(vtkLookupTable* table, vtkDataArray* scalars, vtkIdType n)
 std::string Number(int v)
 {
   return std::to_string(v);
+}
+
+// As the colour bar labels its values.
+std::string Value(float v)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", static_cast<double>(v));
+  return text;
 }
 
 } // namespace
@@ -181,6 +191,11 @@ vtkTextActor* SceneLegend::GetKey() const
 
 std::vector<std::string> SceneLegend::KeyLines(Settings* set)
 {
+  return KeyLines(set, nullptr);
+}
+
+std::vector<std::string> SceneLegend::KeyLines(Settings* set, const DisplayScaling* scaling)
+{
   std::vector<std::string> lines;
   if (!set || set->getVisType() < 0 || set->getVisType() > 2)
     return lines;
@@ -195,6 +210,9 @@ std::vector<std::string> SceneLegend::KeyLines(Settings* set)
       continue;
     lines.push_back(GlyphWrapper::GetParameterName(gtype, j, hsi) + " " + Number(j) + " <- " +
                     ComponentNames::Label(indexed, c));
+    float lo = 0.0f, hi = 0.0f;
+    if (scaling && scaling->Range(c, lo, hi))
+      lines.back() += ": " + Value(lo) + " to " + Value(hi);
   }
   return lines;
 }
@@ -209,12 +227,13 @@ void SceneLegend::Clear()
   ApplyVisibility();
 }
 
-void SceneLegend::Refresh(Settings* set, Grid* grid, vtkActor* terrain)
+void SceneLegend::Refresh(Settings* set, Grid* grid, vtkActor* terrain,
+                          const DisplayScaling* scaling)
 {
   Clear();
   if (scene)
     overlay->SetActiveCamera(scene->GetActiveCamera());
-  keyLines = KeyLines(set);
+  keyLines = KeyLines(set, scaling);
   std::string text;
   for (const std::string& line : keyLines)
     text += (text.empty() ? "" : "\n") + line;

@@ -6,6 +6,7 @@
 
 #include <vtkSmartPointer.h>
 
+class DisplayScaling;
 class Grid;
 class Settings;
 class vtkActor;
@@ -36,7 +37,8 @@ public:
   void Attach(vtkRenderWindow* window, vtkRenderer* scene);
   // Rebuilds the legend for the scene just built from `set` over `grid`
   // (whose terrain is `terrain`, may be null).
-  void Refresh(Settings* set, Grid* grid, vtkActor* terrain);
+  void Refresh(Settings* set, Grid* grid, vtkActor* terrain,
+               const DisplayScaling* scaling = nullptr);
   // An empty legend: nothing is shown until the next Refresh.
   void Clear();
 
@@ -48,6 +50,9 @@ public:
   // labels are those of the array the mapping indexes: the SOM (type 0), the
   // data set (1) or the extra data set (2).
   static std::vector<std::string> KeyLines(Settings* set);
+  // The same; with display scaling, each line also says which of the data's
+  // own values the parameter's 0 and 1 stand for: "red 12 <- 3 alcohol: 11.03 to 14.83".
+  static std::vector<std::string> KeyLines(Settings* set, const DisplayScaling* scaling);
 
   // What the overlay holds now, for the program's tests and tools.
   const std::vector<std::string>& GetKeyLines() const { return keyLines; }

@@ -2,6 +2,7 @@
 // each mapped component scaled to [0, 1], the winners the values as loaded)
 // and normalising a map and its data by one transform.
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "graphics/FishCloud.h"
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Renderer.h"
+#include "graphics/SceneLegend.h"
 #include "graphics/Settings.h"
 #include "support/ConsoleCapture.h"
 #include "support/FloatArrayValues.h"
@@ -213,6 +215,23 @@ TEST_F(ValuesAsLoaded, DataAboveSomKeepsTheWinnersAndScalesTheFish)
       EXPECT_EQ(p[7], p[12]);
     }
   }
+  // The legend tells what 0 and 1 of each parameter stand for, in the data's units.
+  auto range = [&](int c) {
+    char text[64];
+    std::snprintf(text, sizeof text, ": %.4g to %.4g", lo[c], hi[c]);
+    return std::string(text);
+  };
+  const std::vector<std::string> key = r->GetLegend()->GetKeyLines();
+  ASSERT_EQ(key.size(), 3u);
+  auto endsIn = [](const std::string& line, const std::string& end) {
+    return line.size() >= end.size() &&
+           line.compare(line.size() - end.size(), end.size(), end) == 0;
+  };
+  EXPECT_EQ(key[0].find("rear upper angle 3 <- "), 0u) << key[0];
+  EXPECT_TRUE(endsIn(key[0], range(0))) << key[0];
+  EXPECT_TRUE(endsIn(key[1], range(2))) << key[1];
+  EXPECT_TRUE(endsIn(key[2], range(2))) << key[2];
+
   // The store keeps the values as loaded.
   EXPECT_EQ(data->GetTypedComponent(0, 0), Units(1, 0) * 0.9f + 20.0f);
 }
@@ -267,6 +286,8 @@ TEST_F(ValuesAsLoaded, SingleGlyphsAndExtraDataTakeTheirOwnRanges)
   single->setSomDS("som in range");
   RenderQuietly(single.get());
   EXPECT_TRUE(r->GetDisplayScaling().IsEmpty());
+  ASSERT_EQ(r->GetLegend()->GetKeyLines().size(), 1u);
+  EXPECT_EQ(r->GetLegend()->GetKeyLines()[0].find(" to "), std::string::npos);
   EXPECT_FLOAT_EQ(r->GetGlyph(4)->GetCloud()->GetSingle(0)->GetParams()[0], 0.4f);
 }
 
