@@ -828,4 +828,16 @@ TEST_F(GuiVisSetupTest, DisplayScalingIsPerRecordAndRemembered)
   EXPECT_FALSE(box->isChecked());
   ASSERT_NE(record(), nullptr);
   EXPECT_FALSE(record()->getDisplayScaling());
+
+  // A session brings back each record's choice and shows the current one's.
+  record()->setDisplayScaling(true);
+  int currentIndex = -1;
+  const std::vector<SessionFile::Record> saved = panel->GetRecords(currentIndex);
+  makePanel();
+  box = child<QCheckBox>(panel.get(), "display scaling");
+  ASSERT_FALSE(box->isChecked());
+  panel->SetRecords(saved, currentIndex);
+  EXPECT_TRUE(box->isChecked());
+  ASSERT_NE(record(), nullptr);
+  EXPECT_TRUE(record()->getDisplayScaling());
 }
