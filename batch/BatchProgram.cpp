@@ -376,7 +376,7 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
   const Arguments args(all,
                        {"--session", "--som", "--data", "--extra", "--cluster", "--settings",
                         "--type", "-o", "--size", "--view"},
-                       {});
+                       {"--scale"});
   args.Positional(0, "render (--session S.json | --som SOM --settings SETTINGS) -o view.png");
   if (!args.Has("-o"))
     throw Refusal("render needs -o view.png (see --help)");
@@ -439,6 +439,7 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
     if (args.Has("--cluster"))
       settings.setClusterDS(Load(args.Text("--cluster")));
     settings.setVisType(static_cast<int>(args.Whole("--type", type, 0, 2)));
+    settings.setDisplayScaling(args.Has("--scale"));
     if (settings.getVisType() >= 1 && !args.Has("--data"))
       throw Refusal("render of type " + std::to_string(settings.getVisType()) + " needs --data");
     if (settings.getVisType() == 2 && !args.Has("--extra"))
@@ -524,12 +525,13 @@ std::string BatchProgram::Usage()
          "  render --session S.json -o view.png [--size 1600x1200] [--view oblique|top]\n"
          "  render --som SOM [--data DATA] [--extra EXTRA] [--cluster CLUSTER]\n"
          "         --settings SETTINGS.txt [--type 0|1|2] -o view.png [--size WxH]\n"
-         "         [--view oblique|top]\n"
+         "         [--view oblique|top] [--scale]\n"
          "      Draws the scene without a window or display and writes it as PNG, legend\n"
          "      included. The type is 0 (single glyphs on SOM nodes), 1 (data above\n"
          "      SOM, the default with --data) or 2 (data above SOM with extra data for\n"
          "      mapping, the default with --extra); a session draws its current record\n"
-         "      with its camera.\n"
+         "      with its camera. --scale scales each mapped component to [0, 1] for the\n"
+         "      fish only, by its range over the scene's data sets (values as loaded).\n"
          "  --in-place\n"
          "      Where the folder of OUT or SOM takes no new files, overwrites the\n"
          "      file in place, without a safety copy (a failure half-way leaves it\n"

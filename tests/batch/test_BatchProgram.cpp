@@ -222,6 +222,16 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
   }
   EXPECT_GT(drawnPixels, 1000);
 
+  // Iris flowers in their own units, a map trained on them: only with --scale.
+  const std::string iris = "render --som " + examples + "data/iris-som.sm --data " + examples +
+                           "data/iris.csv --settings " + examples + "settings/iris_view.txt -o " +
+                           Path("iris.png") + " --size 200x150";
+  const Outcome unscaled = Run(iris);
+  EXPECT_EQ(unscaled.status, 2);
+  EXPECT_NE(unscaled.err.find("Value(s) out of Range"), std::string::npos) << unscaled.err;
+  const Outcome scaled = Run(iris + " --scale");
+  EXPECT_EQ(scaled.status, 0) << scaled.err;
+
   // Seen from above (--view top) the fish show only their backs: far fewer
   // of their pixels than from 45 degrees (--view oblique, the render's own
   // first view). Counted below the key, which covers the top left.
