@@ -3,6 +3,8 @@
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
 #include "graphics/Renderer.h"
+#include "graphics/SceneLegend.h"
+#include "graphics/Settings.h"
 #include "gui/DataSetValueModel.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
@@ -862,6 +864,15 @@ TEST_F(GuiTest, NamesFromACompanionFileReachTheValueListAndTheDataFeatures)
   for (int i = 0; i < editor->featureList()->count(); ++i)
     features << editor->featureList()->item(i)->text();
   EXPECT_EQ(features, QStringList({"0 alcohol", "1 ash", "2", QString::fromUtf8("3 color \xC3\xA4"), "-1"}));
+
+  // And the legend's key of a scene over this map.
+  Settings scene;
+  scene.setVisType(0);
+  scene.setSomDS("wine");
+  scene.setMapping(0, 12);
+  scene.setMapping(3, 15);
+  EXPECT_EQ(SceneLegend::KeyLines(&scene),
+            std::vector<std::string>({"red 12 <- 0 alcohol", "top fin height 15 <- 3 color \xC3\xA4"}));
 }
 
 TEST_F(GuiTest, ACompanionFileOneLineShortIsIgnoredWithOneLine)
