@@ -375,8 +375,8 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
 {
   const Arguments args(all,
                        {"--session", "--som", "--data", "--extra", "--cluster", "--settings",
-                        "--type", "-o", "--size", "--view"},
-                       {"--scale"});
+                        "--type", "-o", "--size", "--view", "--budget"},
+                       {"--scale", "--all"});
   args.Positional(0, "render (--session S.json | --som SOM --settings SETTINGS) -o view.png");
   if (!args.Has("-o"))
     throw Refusal("render needs -o view.png (see --help)");
@@ -446,6 +446,13 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
       throw Refusal("render of type 2 needs --extra");
   }
 
+  if (args.Has("--budget") && args.Has("--all"))
+    throw Refusal("render takes either --budget or --all, not both (see --help)");
+  if (args.Has("--budget"))
+    settings.setFishBudget(args.Whole("--budget", Settings::defaultFishBudget, 1, 2147483647));
+  const Renderer::Fishes fishes =
+      args.Has("--all") ? Renderer::Fishes::All : Renderer::Fishes::Budget;
+
   Renderer* renderer = nullptr;
   try {
     renderer = Renderer::CreateOffscreen(width, height);
@@ -457,7 +464,7 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
     ~Release() { Renderer::Delete(); }
   } release;
   try {
-    renderer->Render(&settings);
+    renderer->Render(&settings, fishes);
   } catch (const Renderer::ValuesOutOfRangeException&) {
     throw Refusal("Value(s) out of Range: the mapped values must lie in [0, 1]");
   } catch (const Renderer::IncompatibleDataException& e) {
@@ -496,6 +503,10 @@ int Render(const std::vector<std::string>& all, std::ostream& out)
       !file.Write(bytes->GetPointer(0), static_cast<size_t>(bytes->GetNumberOfValues())) ||
       !file.Commit())
     throw Refusal(path + ": could not be written");
+  if (renderer->GetShownTuples() < renderer->GetTotalTuples())
+    out << "showing " << renderer->GetShownTuples() << " of " << renderer->GetTotalTuples()
+        << " tuples: a sample within the fish budget of " << settings.getFishBudget()
+        << " (--all draws every tuple)" << std::endl;
   out << "wrote " << path << " (" << width << " x " << height << ")" << std::endl;
   return 0;
 }
@@ -525,13 +536,16 @@ std::string BatchProgram::Usage()
          "  render --session S.json -o view.png [--size 1600x1200] [--view oblique|top]\n"
          "  render --som SOM [--data DATA] [--extra EXTRA] [--cluster CLUSTER]\n"
          "         --settings SETTINGS.txt [--type 0|1|2] -o view.png [--size WxH]\n"
-         "         [--view oblique|top] [--scale]\n"
+         "         [--view oblique|top] [--scale] [--budget N | --all]\n"
          "      Draws the scene without a window or display and writes it as PNG, legend\n"
          "      included. The type is 0 (single glyphs on SOM nodes), 1 (data above\n"
          "      SOM, the default with --data) or 2 (data above SOM with extra data for\n"
          "      mapping, the default with --extra); a session draws its current record\n"
          "      with its camera. --scale scales each mapped component to [0, 1] for the\n"
          "      fish only, by its range over the scene's data sets (values as loaded).\n"
+         "      A scene of more tuples than the fish budget (the record's, 50000 by\n"
+         "      default, or N) draws a sample of about that many, every node that wins\n"
+         "      tuples keeping its share and at least one; --all draws every tuple.\n"
          "  --in-place\n"
          "      Where the folder of OUT or SOM takes no new files, overwrites the\n"
          "      file in place, without a safety copy (a failure half-way leaves it\n"

@@ -1,6 +1,7 @@
 #include "graphics/Grid.h"
 
 #include <algorithm>
+#include <utility>
 #include <cfloat>
 #include <cmath>
 #include <iostream>
@@ -126,6 +127,34 @@ Grid::Grid()
 }
 
 Grid::~Grid() = default;
+
+void Grid::Swap(Grid& other)
+{
+  using std::swap;
+  swap(cluster, other.cluster);
+  swap(clusterOriginal, other.clusterOriginal);
+  swap(nodeQuantity, other.nodeQuantity);
+  swap(quantityName, other.quantityName);
+  swap(component, other.component);
+  swap(mode, other.mode);
+  swap(topology, other.topology);
+  swap(node_dist, other.node_dist);
+  swap(height, other.height);
+  swap(xnum, other.xnum);
+  swap(znum, other.znum);
+  swap(maxdist, other.maxdist);
+  swap(mindist, other.mindist);
+  swap(hue_min, other.hue_min);
+  swap(hue_max, other.hue_max);
+  // The row pointers point into heightValues, whose storage moves with it.
+  swap(heightValues, other.heightValues);
+  swap(heights, other.heights);
+  swap(pLUT, other.pLUT);
+  swap(som, other.som);
+  swap(gridActorCollection, other.gridActorCollection);
+  swap(colourMap, other.colourMap);
+  swap(appliedColourMap, other.appliedColourMap);
+}
 
 void Grid::SetDim(int x, int z)
 {

@@ -54,6 +54,10 @@ public:
 
   // A new surface each call; the collection holds its one actor.
   vtkActorCollection* Build();
+  // Exchanges everything set and built with `other`, the actor collections
+  // and lookup tables included: a terrain can be built beside the one shown
+  // and then take its place in this object.
+  void Swap(Grid& other);
   // Indexed [row][column]; valid after Build, until the next SetDim.
   float** getHeights();
 

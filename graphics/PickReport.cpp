@@ -78,6 +78,15 @@ double Distance(vtkFloatArray* data, vtkIdType tuple, const std::string& somName
   return std::sqrt(sum);
 }
 
+// How many of the tuples the node and the scene stand for their fish show.
+void Shown(std::ostringstream& out, const SceneContents& scene, int node)
+{
+  out << "node: showing " << scene.TuplesShownAt(node) << " of " << scene.TuplesWon(node)
+      << " tuples\n";
+  out << "scene: showing " << scene.TuplesShown() << " of " << scene.TuplesWonInAll()
+      << " tuples\n";
+}
+
 void DescribeFish(std::ostringstream& out, const ScenePick& pick, const SceneContents& scene)
 {
   const FishRef& fish = pick.fish;
@@ -96,6 +105,8 @@ void DescribeFish(std::ostringstream& out, const ScenePick& pick, const SceneCon
     if (d >= 0)
       out << "distance to the node's prototype: " << Number(d) << "\n";
   }
+  if (scene.visType == 1 || scene.visType == 2)
+    Shown(out, scene, pick.node);
   out << "\n";
   if (scene.visType == 2) {
     // The fish shows the extra data set's tuple of the same index.
@@ -120,9 +131,10 @@ void DescribeTerrain(std::ostringstream& out, const ScenePick& pick, const Scene
   double value = 0;
   if (grid && grid->GetNodeQuantity(pick.column, pick.row, value))
     out << grid->GetQuantityName() << ": " << Number(value) << "\n";
-  if (scene.visType == 1 || scene.visType == 2)
+  if (scene.visType == 1 || scene.visType == 2) {
     out << "wins " << scene.TuplesWon(pick.node) << " of the tuples of " << scene.data << "\n";
-  else
+    Shown(out, scene, pick.node);
+  } else
     out << "wins no tuples: the scene shows the SOM alone\n";
 }
 

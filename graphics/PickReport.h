@@ -12,7 +12,9 @@ struct ScenePick;
 // the tuple's distance to that node's prototype and every component of the
 // tuple as "name: value", the components a fish parameter shows marked with
 // that parameter ("[12 red]"); for a terrain point its nearest node, the
-// terrain's quantity there and how many tuples of the scene the node wins.
+// terrain's quantity there and how many tuples of the scene the node wins;
+// above the map, how many tuples the node's and the scene's fish show of
+// those they stand for ("node: showing 31 of 625 tuples").
 // The values come from the data set store as it is now.
 class PickReport
 {

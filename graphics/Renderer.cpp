@@ -49,11 +49,12 @@
 #include "graphics/Grid.h"
 #include "graphics/OffscreenContext.h"
 #include "graphics/PickReport.h"
+#include "graphics/RenderWidgetLayer.h"
 #include "graphics/SceneContents.h"
 #include "graphics/ScenePicker.h"
-#include "graphics/RenderWidgetLayer.h"
 #include "graphics/SceneLegend.h"
 #include "graphics/Settings.h"
+#include "graphics/TupleSample.h"
 #include "graphics/vtkMyInteractorStyleTerrain.h"
 
 Renderer* Renderer::instance = nullptr;
@@ -219,7 +220,8 @@ private:
 };
 
 template <class Real>
-std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components, int threads)
+std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components, int threads,
+                         const std::function<void(int, int)>& report)
 {
   const int tuples = static_cast<int>(data->GetNumberOfTuples());
   std::vector<int> winners(tuples, 0);
@@ -229,12 +231,25 @@ std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components
   const float* d = data->GetPointer(0);
   const int width = data->GetNumberOfComponents();
   const int blocks = (tuples + 255) / 256;
-  ParallelFor(blocks, ThreadCount(threads), 1, [&](int block) {
+  auto body = [&](int block) {
     std::vector<Real> sums;
     const int end = std::min(tuples, (block + 1) * 256);
     for (int k = block * 256; k < end; ++k)
       winners[k] = scan.Winner(d + static_cast<size_t>(k) * width, sums);
-  });
+  };
+  if (!report) {
+    ParallelFor(blocks, ThreadCount(threads), 1, body);
+    return winners;
+  }
+  report(0, tuples);
+  // About a hundred reports, whatever the size.
+  int done = 0;
+  ParallelFor(blocks, ThreadCount(threads), 1, body, std::max(1, blocks / 100),
+              [&](const std::vector<int>& finished) {
+                for (int block : finished)
+                  done += std::min(tuples, (block + 1) * 256) - block * 256;
+                report(done, tuples);
+              });
   return winners;
 }
 
@@ -427,29 +442,20 @@ void WarmRanges(vtkPolyData* surface)
 }
 
 // Per node, a new array of `source`'s width holding tuple k of `source` for
-// every k the node wins, in order, with room for `spare` more tuples; and in
-// `tuples`, per node, those k.
-std::vector<vtkSmartPointer<vtkFloatArray>> GroupByWinner(
-  const std::vector<int>& winners, vtkFloatArray* source, int nodes, int spare,
-  std::vector<std::vector<vtkIdType>>& tuples)
+// every k in that node's list, in order, with room for `spare` more tuples.
+std::vector<vtkSmartPointer<vtkFloatArray>>
+GroupByNode(const std::vector<std::vector<vtkIdType>>& tuples, vtkFloatArray* source, int spare)
 {
   const int width = source->GetNumberOfComponents();
-  std::vector<vtkIdType> counts(nodes, 0);
-  for (int p : winners)
-    ++counts[p];
-  std::vector<vtkSmartPointer<vtkFloatArray>> arrays(nodes);
-  for (int p = 0; p < nodes; ++p) {
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays(tuples.size());
+  const float* values = source->GetPointer(0);
+  for (size_t p = 0; p < tuples.size(); ++p) {
     arrays[p] = vtkSmartPointer<vtkFloatArray>::New();
     arrays[p]->SetNumberOfComponents(width);
-    arrays[p]->Allocate(std::max<vtkIdType>(1, (counts[p] + spare) * width));
-  }
-  tuples.assign(nodes, {});
-  for (int p = 0; p < nodes; ++p)
-    tuples[p].reserve(counts[p]);
-  const float* values = source->GetPointer(0);
-  for (size_t k = 0; k < winners.size(); ++k) {
-    arrays[winners[k]]->InsertNextTypedTuple(values + k * width);
-    tuples[winners[k]].push_back(static_cast<vtkIdType>(k));
+    arrays[p]->Allocate(
+        std::max<vtkIdType>(1, (static_cast<vtkIdType>(tuples[p].size()) + spare) * width));
+    for (vtkIdType k : tuples[p])
+      arrays[p]->InsertNextTypedTuple(values + k * width);
   }
   return arrays;
 }
@@ -654,10 +660,11 @@ int Renderer::GetEffectiveBuildThreads() const
 }
 
 std::vector<int> Renderer::FindWinners(vtkFloatArray* som, vtkFloatArray* data, int components,
-                                       bool doubleSum, int threads)
+                                       bool doubleSum, int threads,
+                                       const std::function<void(int, int)>& report)
 {
-  return doubleSum ? ScanAll<double>(som, data, components, threads)
-                   : ScanAll<float>(som, data, components, threads);
+  return doubleSum ? ScanAll<double>(som, data, components, threads, report)
+                   : ScanAll<float>(som, data, components, threads, report);
 }
 
 std::vector<int> Renderer::FindWinnersSequential(vtkFloatArray* som, vtkFloatArray* data,
@@ -788,6 +795,19 @@ void Renderer::RemoveProps()
   ren->RemoveAllViewProps();
 }
 
+struct Renderer::Scene
+{
+  GlyphWrapper** mainglyph = nullptr;
+  vtkActorCollection** glyphacts = nullptr;
+  Grid* grid = nullptr;
+  int glyphnum = -1;
+  int paramnum = -1;
+  float maxrad = -1.0f;
+  float height = 5.0f;
+  vtkActorCollection* terrainActors = nullptr;
+  std::unique_ptr<SceneContents> contents;
+};
+
 void Renderer::ClearScene()
 {
   RemoveProps();
@@ -803,55 +823,135 @@ void Renderer::ClearScene()
     glyphnum = 0;
 }
 
-void Renderer::Render(Settings* set)
+void Renderer::TakeScene(Scene& old)
 {
-  CheckRecord(set);
-  MeasureScaling(set);
-  ForgetPick();
-  // No frame of a half-built scene, should the window repaint meanwhile.
-  sceneStale = false;
+  old.mainglyph = mainglyph;
+  old.glyphacts = glyphacts;
+  old.grid = grid;
+  old.glyphnum = glyphnum;
+  old.paramnum = paramnum;
+  old.maxrad = maxrad;
+  old.height = default_height;
+  old.terrainActors = terrainActors;
+  old.contents = std::move(sceneContents);
+  mainglyph = nullptr;
+  glyphacts = nullptr;
+  grid = new Grid();
+  if (glyphnum > 0)
+    glyphnum = 0;
+  terrainActors = nullptr;
+  sceneContents = std::make_unique<SceneContents>();
+}
 
-  default_height = set->getHeightOverSOM();
-
-  std::cout << "Would render following settings: " << std::endl;
-  set->PrintSelf();
-
+void Renderer::PutScene(Scene& old)
+{
+  // Nothing of the scene being discarded was ever added to the VTK renderer,
+  // but its fish may have been drawn unseen already (DrawPreparer): their
+  // buffers would leave the cache one by one, in quadratic time.
   if (mainglyph) {
-    std::cout << "mainglyph still exists!" << std::endl;
-    std::cout << "no. of actors in renderer: " << ren->VisibleActorCount() << std::endl;
-    RemoveProps();
-    std::cout << "deleting old glyphs..." << std::endl;
+    if (auto* window = vtkOpenGLRenderWindow::SafeDownCast(renwin))
+      if (vtkOpenGLVertexBufferObjectCache* cache = window->GetVBOCache())
+        BufferCacheAccess::ForgetAll(cache);
+    for (int i = 0; i < glyphnum; ++i)
+      delete mainglyph[i];
   }
-  ClearScene();
-  std::cout << "everything freed" << std::endl;
+  delete[] mainglyph;
+  delete[] glyphacts;
+  delete grid;
+  mainglyph = old.mainglyph;
+  glyphacts = old.glyphacts;
+  grid = old.grid;
+  glyphnum = old.glyphnum;
+  paramnum = old.paramnum;
+  maxrad = old.maxrad;
+  default_height = old.height;
+  terrainActors = old.terrainActors;
+  sceneContents = std::move(old.contents);
+  old.mainglyph = nullptr;
+  old.glyphacts = nullptr;
+  old.grid = nullptr;
+}
 
-  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
-  GlyphWrapper::SetDefaults(set->getGlyphDefaults(), gtype);
-  GlyphWrapper::EnableHSI(false, gtype);
-
-  bool built = true;
-  switch (set->getVisType()) {
-  case 0:
-    init_single_glyphs(set);
-    break;
-  case 1:
-    init_multi_glyphs(set);
-    break;
-  case 2:
-    renderExternData(set);
-    break;
-  default:
-    std::cout << "no visualization type given!" << std::endl;
-    built = false;
-    break;
+void Renderer::ReportClouds(vtkIdType placed, vtkIdType total, vtkIdType& reported)
+{
+  // About a hundred reports, the first and the last among them.
+  const vtkIdType step = std::max<vtkIdType>(256, total / 100);
+  if (cloudProgress && (reported < 0 || placed - reported >= step || (placed == total && reported < total))) {
+    reported = placed;
+    cloudProgress(static_cast<int>(std::min<vtkIdType>(placed, 2147483647)),
+                  static_cast<int>(std::min<vtkIdType>(total, 2147483647)));
   }
+  StopIfAsked();
+}
+
+void Renderer::StopIfAsked()
+{
+  if (stopRequested.load()) {
+    std::cout << "render stopped" << std::endl;
+    throw CancelledException();
+  }
+}
+
+namespace {
+
+// A stop asked for before or during a render holds until that render ends.
+struct StopRequestEnds
+{
+  std::atomic<bool>& flag;
+  ~StopRequestEnds() { flag = false; }
+};
+
+} // namespace
+
+void Renderer::Render(Settings* set, Fishes fishes)
+{
+  const StopRequestEnds ends{stopRequested};
+  CheckRecord(set);
+
+  // The scene shown stays whole, and on the screen, until the new one is
+  // complete; so does the scaling its legend shows.
+  std::unique_ptr<DisplayScaling> oldScaling = std::move(scaling);
+  Scene old;
+  TakeScene(old);
   double bounds[6];
   bool fishBounded = false;
-  if (built) {
-    set_som_positions(set);
-    fishBounded = BuildSurfaces(bounds);
+  try {
+    MeasureScaling(set);
+    fishBounded = BuildScene(set, fishes, bounds);
+  } catch (...) {
+    PutScene(old);
+    scaling = std::move(oldScaling);
+    throw;
+  }
+  const bool built = set->getVisType() >= 0 && set->getVisType() <= 2;
+
+  const bool picked = scenePicker->GetCurrent().what != ScenePick::Nothing;
+  scenePicker->Reset();
+  if (old.mainglyph) {
+    std::cout << "mainglyph still exists!" << std::endl;
+    std::cout << "no. of actors in renderer: " << ren->VisibleActorCount() << std::endl;
+  }
+  RemoveProps();
+  if (old.mainglyph) {
+    std::cout << "deleting old glyphs..." << std::endl;
+    for (int i = 0; i < old.glyphnum; ++i)
+      delete old.mainglyph[i];
+  }
+  delete[] old.mainglyph;
+  delete[] old.glyphacts;
+  // The renderer's grid stays the same object for its callers: it takes
+  // over the new terrain, and the old one goes with the grid it was built in.
+  Grid* fresh = grid;
+  grid = old.grid;
+  grid->Swap(*fresh);
+  delete fresh;
+  std::cout << "everything freed" << std::endl;
+
+  if (terrainActors) {
+    terrainActors->InitTraversal();
+    while (vtkActor* actor = terrainActors->GetNextActor())
+      ren->AddActor(actor);
     for (int i = 0; i < glyphnum; ++i) {
-      glyphacts[i] = mainglyph[i]->GetActors();
       if (!glyphacts[i])
         continue;
       glyphacts[i]->InitTraversal();
@@ -860,7 +960,6 @@ void Renderer::Render(Settings* set)
     }
     FillPickMap(set);
   }
-
   if (fishBounded) {
     // What ResetCamera() computes, with the fish bounds taken in parallel.
     terrainActors->InitTraversal();
@@ -877,6 +976,44 @@ void Renderer::Render(Settings* set)
   PlaceCamera(set, built, bounds, fishBounded && vtkMath::AreBoundsInitialized(bounds));
   ShowScene();
   std::cout << ren->VisibleActorCount() << " actors added!" << std::endl;
+  if (picked)
+    emit PickChanged();
+}
+
+bool Renderer::BuildScene(Settings* set, Fishes fishes, double bounds[6])
+{
+  default_height = set->getHeightOverSOM();
+
+  std::cout << "Would render following settings: " << std::endl;
+  set->PrintSelf();
+
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  GlyphWrapper::SetDefaults(set->getGlyphDefaults(), gtype);
+  GlyphWrapper::EnableHSI(false, gtype);
+
+  fishesOfRender = fishes;
+  switch (set->getVisType()) {
+  case 0:
+    init_single_glyphs(set);
+    break;
+  case 1:
+    init_multi_glyphs(set);
+    break;
+  case 2:
+    renderExternData(set);
+    break;
+  default:
+    std::cout << "no visualization type given!" << std::endl;
+    return false;
+  }
+  sceneContents->visType = set->getVisType();
+  StopIfAsked();
+  set_som_positions(set);
+  StopIfAsked();
+  const bool fishBounded = BuildSurfaces(bounds);
+  for (int i = 0; i < glyphnum; ++i)
+    glyphacts[i] = mainglyph[i]->GetActors();
+  return fishBounded;
 }
 
 bool Renderer::BuildSurfaces(double bounds[6])
@@ -891,8 +1028,10 @@ bool Renderer::BuildSurfaces(double bounds[6])
       fishes.push_back(cloud->GetSingle(j));
   }
   const int total = static_cast<int>(fishes.size());
-  if (progress)
+  if (progress) {
     progress(0, total);
+    StopIfAsked();
+  }
   if (buildThreads < 0) {
     // Leave the execution of the pipelines to the first draw.
     for (Fish* fish : fishes)
@@ -949,6 +1088,7 @@ bool Renderer::BuildSurfaces(double bounds[6])
     if (progress && done > reported && (done - reported >= reportStep || done == total)) {
       reported = done;
       progress(done, total);
+      StopIfAsked();
     }
   });
   vtkMath::UninitializeBounds(bounds);
@@ -958,6 +1098,88 @@ bool Renderer::BuildSurfaces(double bounds[6])
       UniteBounds(bounds, fishBounds[i].data());
   }
   return true;
+}
+
+const std::vector<int>& Renderer::Winners(Settings* set)
+{
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* som = store->GetDS(set->getSomDS());
+  vtkFloatArray* data = store->GetDS(set->getDataset());
+  const int components = som->GetNumberOfComponents();
+  // Type 1 sums in double precision, type 2 in single (as they always have).
+  const bool doubleSum = set->getVisType() == 1;
+  WinnerScanKey& key = winnersOf;
+  if (key.som == som && key.data == data && key.somTime == som->GetMTime() &&
+      key.dataTime == data->GetMTime() && key.components == components &&
+      key.doubleSum == doubleSum &&
+      lastWinners.size() == static_cast<size_t>(data->GetNumberOfTuples()))
+    return lastWinners;
+  key = WinnerScanKey();
+  lastWinners.clear();
+  std::function<void(int, int)> report;
+  if (scanProgress)
+    report = [this](int done, int total) {
+      scanProgress(done, total);
+      StopIfAsked();
+    };
+  lastWinners = FindWinners(som, data, components, doubleSum, buildThreads, report);
+  key.som = som;
+  key.data = data;
+  key.somTime = som->GetMTime();
+  key.dataTime = data->GetMTime();
+  key.components = components;
+  key.doubleSum = doubleSum;
+  return lastWinners;
+}
+
+std::vector<std::vector<vtkIdType>> Renderer::ShownTuples(Settings* set, Fishes fishes,
+                                                          std::vector<vtkIdType>& won)
+{
+  const std::vector<int>& winners = Winners(set);
+  const int nodes =
+      static_cast<int>(DSContainer::GetMe()->GetDS(set->getSomDS())->GetNumberOfTuples());
+  won = TupleSample::Counts(winners, nodes);
+  const vtkIdType budget = fishes == Fishes::All ? static_cast<vtkIdType>(winners.size())
+                                                 : static_cast<vtkIdType>(set->getFishBudget());
+  return TupleSample::Choose(winners, nodes, budget, set->getSampleSeed());
+}
+
+Renderer::SceneSize Renderer::Measure(Settings* set)
+{
+  const StopRequestEnds ends{stopRequested};
+  CheckRecord(set);
+  SceneSize size;
+  const int type = set->getVisType();
+  if (type < 0 || type > 2)
+    return size;
+  DSContainer* store = DSContainer::GetMe();
+  const vtkIdType nodes = store->GetDS(set->getSomDS())->GetNumberOfTuples();
+  if (type == 0) {
+    size.allFish = size.sampledFish = nodes;
+    return size;
+  }
+  const std::vector<int>& winners = Winners(set);
+  size.tuples = static_cast<vtkIdType>(winners.size());
+  const std::vector<vtkIdType> shares = TupleSample::Shares(
+      TupleSample::Counts(winners, static_cast<int>(nodes)), set->getFishBudget());
+  vtkIdType sampled = 0;
+  for (vtkIdType n : shares)
+    sampled += n;
+  // Type 1 adds every node's prototype.
+  const vtkIdType prototypes = type == 1 ? nodes : 0;
+  size.allFish = size.tuples + prototypes;
+  size.sampledFish = sampled + prototypes;
+  return size;
+}
+
+vtkIdType Renderer::GetShownTuples() const
+{
+  return sceneContents->TuplesShown();
+}
+
+vtkIdType Renderer::GetTotalTuples() const
+{
+  return sceneContents->TuplesWonInAll();
 }
 
 void Renderer::init_single_glyphs(Settings* set)
@@ -995,10 +1217,10 @@ void Renderer::init_multi_glyphs(Settings* set)
 
   const int width = data->GetNumberOfComponents();
   std::cout << "assign Data to nodes" << std::endl;
+  sceneContents->nodeTuples = ShownTuples(set, fishesOfRender, sceneContents->nodeWon);
   // One more tuple per node for its prototype.
   std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
-    GroupByWinner(FindWinners(som, data, paramnum, true, buildThreads), data, glyphnum, 1,
-                  sceneContents->nodeTuples);
+      GroupByNode(sceneContents->nodeTuples, data, 1);
   std::cout << "assignments made" << std::endl;
 
   // A data set wider than the SOM: the prototype has no value for the extra
@@ -1015,13 +1237,18 @@ void Renderer::init_multi_glyphs(Settings* set)
   mainglyph = new GlyphWrapper*[glyphnum]();
   glyphacts = new vtkActorCollection*[glyphnum]();
   std::vector<float> prototype(width, 0.0f);
+  vtkIdType placed = 0, reported = -1;
+  const vtkIdType fish = sceneContents->TuplesShown() + glyphnum;
+  ReportClouds(placed, fish, reported);
   for (int i = 0; i < glyphnum; ++i) {
     const float* proto = som->GetPointer(static_cast<vtkIdType>(i) * paramnum);
     std::copy(proto, proto + paramnum, prototype.begin());
     arrays[i]->InsertNextTypedTuple(prototype.data());
     scaling->Apply(arrays[i]);
+    placed += arrays[i]->GetNumberOfTuples();
     mainglyph[i] = new GlyphWrapper(gtype, arrays[i], mapping, false, 0, 0, 0, true);
     arrays[i] = nullptr;
+    ReportClouds(placed, fish, reported);
     FishCloud* cloud = mainglyph[i]->GetCloud();
     Fish* last = cloud ? cloud->GetSingle(cloud->GetNumberOfGlyphs() - 1) : nullptr;
     if (last)
@@ -1035,7 +1262,6 @@ void Renderer::renderExternData(Settings* set)
   std::cout << "init renderExternData!" << std::endl;
   DSContainer* store = DSContainer::GetMe();
   vtkFloatArray* som = store->GetDS(set->getSomDS());
-  vtkFloatArray* data = store->GetDS(set->getDataset());
   vtkFloatArray* extra = store->GetDS(set->getMappingDataset());
   glyphnum = static_cast<int>(som->GetNumberOfTuples());
   paramnum = som->GetNumberOfComponents();
@@ -1043,19 +1269,24 @@ void Renderer::renderExternData(Settings* set)
 
   std::cout << "assign Data to nodes" << std::endl;
   // Tuple k of the extra data set goes to the node that data tuple k wins.
+  sceneContents->nodeTuples = ShownTuples(set, fishesOfRender, sceneContents->nodeWon);
   std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
-    GroupByWinner(FindWinners(som, data, paramnum, false, buildThreads), extra, glyphnum, 0,
-                  sceneContents->nodeTuples);
+      GroupByNode(sceneContents->nodeTuples, extra, 0);
   std::cout << "assignments made" << std::endl;
 
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   int* mapping = set->getMapping();
   mainglyph = new GlyphWrapper*[glyphnum]();
   glyphacts = new vtkActorCollection*[glyphnum]();
+  vtkIdType placed = 0, reported = -1;
+  const vtkIdType fish = sceneContents->TuplesShown();
+  ReportClouds(placed, fish, reported);
   for (int i = 0; i < glyphnum; ++i) {
     scaling->Apply(arrays[i]);
+    placed += arrays[i]->GetNumberOfTuples();
     mainglyph[i] = new GlyphWrapper(gtype, arrays[i], mapping, false, 0, 0, 0, true);
     arrays[i] = nullptr;
+    ReportClouds(placed, fish, reported);
   }
 }
 
@@ -1114,10 +1345,8 @@ void Renderer::set_som_positions(Settings* set)
   grid->SetColourMap(set->getColourMap());
   std::cout << "grid built" << std::endl;
 
+  // Added to the VTK renderer with the fish, once the whole scene is built.
   terrainActors = grid->Build();
-  terrainActors->InitTraversal();
-  while (vtkActor* actor = terrainActors->GetNextActor())
-    ren->AddActor(actor);
 
   for (int i = 0; i < glyphnum; ++i)
     if (FishCloud* cloud = mainglyph[i]->GetCloud())
@@ -1154,15 +1383,6 @@ void Renderer::ConnectPicking(vtkObject* style)
   command->SetClientData(this);
   style->AddObserver(vtkMyInteractorStyleTerrain::PickRequestEvent, command);
   style->AddObserver(vtkMyInteractorStyleTerrain::ClearPickEvent, command);
-}
-
-void Renderer::ForgetPick()
-{
-  const bool picked = scenePicker->GetCurrent().what != ScenePick::Nothing;
-  scenePicker->Reset();
-  sceneContents->Clear();
-  if (picked)
-    emit PickChanged();
 }
 
 void Renderer::FillPickMap(Settings* set)

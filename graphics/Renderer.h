@@ -1,12 +1,15 @@
 #ifndef SHOALMARK_GRAPHICS_RENDERER_H
 #define SHOALMARK_GRAPHICS_RENDERER_H
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QWidget>
+#include <vtkType.h>
+#include <vtkWeakPointer.h>
 
 class DisplayScaling;
 class GlyphWrapper;
@@ -61,6 +64,30 @@ public:
     std::string why;
   };
 
+  // The render was stopped through RequestStop(); the previous scene stands
+  // exactly as it was.
+  class CancelledException
+  {
+  };
+
+  // How big a record's scene is: the data tuples it shows above the map
+  // (0 for single glyphs), its fish when every tuple is drawn, and its fish
+  // with the record's fish budget applied (TupleSample).
+  struct SceneSize
+  {
+    vtkIdType tuples = 0;
+    vtkIdType allFish = 0;
+    vtkIdType sampledFish = 0;
+  };
+
+  // Whether a render draws a sample of at most the record's fish budget, or
+  // every tuple.
+  enum class Fishes
+  {
+    Budget,
+    All
+  };
+
   // Constructs the renderer on `frame` the first time; null (and nothing
   // created) while an instance exists.
   static Renderer* Create(QWidget* frame);
@@ -79,8 +106,30 @@ public:
   // Rebuilds the scene from the record (the record is only read). May throw
   // ValuesOutOfRangeException or IncompatibleDataException, in both cases
   // before anything of the previous scene is discarded.
-  void Render(Settings* set);
+  // The record's fish budget applies (a sample when the scene would hold
+  // more fish), unless `fishes` is All. The new scene is built beside the old
+  // one and replaces it only when complete: a refusal, an exception or
+  // RequestStop() (CancelledException) leaves the old scene as it was.
+  void Render(Settings* set, Fishes fishes);
+  void Render(Settings* set) { Render(set, Fishes::Budget); }
   void Render() {}
+
+  // The size of the scene the record would make, without building it. Finds
+  // the winning nodes of the data (reporting through the scan callback, and
+  // stopped by RequestStop()) and keeps them for the render that follows.
+  // Throws what Render throws before it builds.
+  SceneSize Measure(Settings* set);
+
+  // Asks the render or measurement under way, or else the next one, to stop
+  // at its next progress report; meant to be called from a progress
+  // callback or what it runs, such as a Cancel button. The request ends with
+  // that Render or Measure, however it ends.
+  void RequestStop() { stopRequested = true; }
+
+  // The data tuples the current scene shows and those it stands for (equal
+  // unless the scene is a sample; both 0 for single glyphs).
+  vtkIdType GetShownTuples() const;
+  vtkIdType GetTotalTuples() const;
 
   static float GetDefaultHeight() { return default_height; }
   void SetDefaultHeight(int h) { default_height = static_cast<float>(h); }
@@ -118,6 +167,21 @@ public:
     progress = std::move(callback);
   }
 
+  // Called on the rendering thread while the winning nodes of the data are
+  // found: (0, tuples), then after blocks of tuples, last (tuples, tuples).
+  void SetScanProgressCallback(std::function<void(int done, int total)> callback)
+  {
+    scanProgress = std::move(callback);
+  }
+
+  // Called on the rendering thread while the fish clouds of the data are
+  // made and their fish placed, before their surfaces are built: (0, fish),
+  // then after clouds, last (fish, fish).
+  void SetCloudProgressCallback(std::function<void(int done, int total)> callback)
+  {
+    cloudProgress = std::move(callback);
+  }
+
   // Winning node of every tuple of `data`: the prototype of `som` with the
   // smallest squared Euclidean distance over the first `components`
   // components; nodes are scanned in order and only a strictly smaller
@@ -125,8 +189,11 @@ public:
   // kept in double precision when `doubleSum` is set, else in single
   // precision. `threads` as for SetBuildThreads; every thread count gives the
   // same winners. Both arrays must have at least `components` components.
+  // `report`, when given, is called on the calling thread as for the scan
+  // callback; an exception from it stops the scan and is passed on.
   static std::vector<int> FindWinners(vtkFloatArray* som, vtkFloatArray* data, int components,
-                                      bool doubleSum, int threads = 0);
+                                      bool doubleSum, int threads = 0,
+                                      const std::function<void(int, int)>& report = {});
   // The plain scan, one tuple and one node after another: the reference the
   // faster FindWinners is measured and checked against.
   static std::vector<int> FindWinnersSequential(vtkFloatArray* som, vtkFloatArray* data,
@@ -185,11 +252,35 @@ private:
   Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight);
   ~Renderer() override;
 
+  // Everything that makes up one scene, so that a new one can be built
+  // beside the one shown.
+  struct Scene;
+  // Moves the current scene out into `old` and leaves the members empty,
+  // with a new grid, for the scene to be built.
+  void TakeScene(Scene& old);
+  // Discards what the members hold and puts `old` back.
+  void PutScene(Scene& old);
+  // The steps of Render that build the new scene into the members; true with
+  // the fish bounds when BuildSurfaces took them.
+  bool BuildScene(Settings* set, Fishes fishes, double bounds[6]);
+
   // Throws when the record cannot be rendered; reads nothing outside an array.
   void CheckRecord(Settings* set);
   // The ranges the record's display scaling takes from the scene's data
   // sets (none when it is off); after CheckRecord.
   void MeasureScaling(Settings* set);
+  // Throws CancelledException once a stop has been requested.
+  void StopIfAsked();
+  // Reports `placed` of `total` fish placed in their clouds when enough
+  // are new since `reported` (or it is the first or the last), then stops if asked.
+  void ReportClouds(vtkIdType placed, vtkIdType total, vtkIdType& reported);
+  // The winning nodes of the record's data (types 1 and 2), from the last
+  // scan when the arrays have not changed since.
+  const std::vector<int>& Winners(Settings* set);
+  // Per node, the tuples its cloud shows, in tuple order, and in `won` how
+  // many it wins.
+  std::vector<std::vector<vtkIdType>> ShownTuples(Settings* set, Fishes fishes,
+                                                  std::vector<vtkIdType>& won);
   // Takes every prop (glyphs and terrain) out of the VTK renderer.
   void RemoveProps();
   // Discards the glyphs and every prop of the VTK renderer.
@@ -199,8 +290,6 @@ private:
   bool BuildSurfaces(double bounds[6]);
   // Hands the style's pick requests to PickAt and ClearPick.
   void ConnectPicking(vtkObject* style);
-  // Drops the pick and what the scene shows, before a new scene is built.
-  void ForgetPick();
   // Records what the new scene shows and fills the pick map: every fish's
   // actor back to its node, cloud index and data tuple; the terrain.
   void FillPickMap(Settings* set);
@@ -230,6 +319,21 @@ private:
   std::unique_ptr<OffscreenContext> offscreen;
   int buildThreads = 0;
   std::function<void(int, int)> progress;
+  std::function<void(int, int)> scanProgress;
+  std::function<void(int, int)> cloudProgress;
+  std::atomic<bool> stopRequested{false};
+  Fishes fishesOfRender = Fishes::Budget;
+  // The last winner scan and what it was made from.
+  struct WinnerScanKey
+  {
+    vtkWeakPointer<vtkFloatArray> som;
+    vtkWeakPointer<vtkFloatArray> data;
+    vtkMTimeType somTime = 0;
+    vtkMTimeType dataTime = 0;
+    int components = 0;
+    bool doubleSum = false;
+  } winnersOf;
+  std::vector<int> lastWinners;
   // The terrain actors of the last positioning (held by the grid).
   vtkActorCollection* terrainActors = nullptr;
   std::unique_ptr<ScenePicker> scenePicker;

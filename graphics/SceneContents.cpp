@@ -30,7 +30,30 @@ bool SceneContents::FishOf(int node, int fish, FishRef& ref) const
 
 vtkIdType SceneContents::TuplesWon(int node) const
 {
+  if (node < 0 || static_cast<size_t>(node) >= nodeWon.size())
+    return TuplesShownAt(node);
+  return nodeWon[static_cast<size_t>(node)];
+}
+
+vtkIdType SceneContents::TuplesShownAt(int node) const
+{
   if (node < 0 || static_cast<size_t>(node) >= nodeTuples.size())
     return 0;
   return static_cast<vtkIdType>(nodeTuples[static_cast<size_t>(node)].size());
+}
+
+vtkIdType SceneContents::TuplesWonInAll() const
+{
+  vtkIdType all = 0;
+  for (size_t p = 0; p < nodeTuples.size(); ++p)
+    all += TuplesWon(static_cast<int>(p));
+  return all;
+}
+
+vtkIdType SceneContents::TuplesShown() const
+{
+  vtkIdType all = 0;
+  for (const std::vector<vtkIdType>& shown : nodeTuples)
+    all += static_cast<vtkIdType>(shown.size());
+  return all;
 }

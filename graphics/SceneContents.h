@@ -22,14 +22,22 @@ struct SceneContents
   // Per glyph parameter the component it shows, or -1.
   std::vector<int> mapping;
   bool hsi = false;
-  // Per node, the data tuples it wins, in data order (types 1 and 2).
+  // Per node, the data tuples its cloud shows, in data order (types 1 and
+  // 2): every tuple it wins, or a sample of them (TupleSample).
   std::vector<std::vector<vtkIdType>> nodeTuples;
+  // Per node, how many data tuples it wins (types 1 and 2).
+  std::vector<vtkIdType> nodeWon;
 
   void Clear() { *this = SceneContents(); }
   // Fish `fish` of the cloud of node `node`; false when there is none.
   bool FishOf(int node, int fish, FishRef& ref) const;
   // How many tuples of the scene's data set node `node` wins.
   vtkIdType TuplesWon(int node) const;
+  // How many of them its cloud shows.
+  vtkIdType TuplesShownAt(int node) const;
+  // The same for the whole scene.
+  vtkIdType TuplesWonInAll() const;
+  vtkIdType TuplesShown() const;
 };
 
 #endif

@@ -231,6 +231,8 @@ QByteArray SessionFile::ToJson() const
     o.insert(QStringLiteral("fishSize"), r.fishSize);
     o.insert(QStringLiteral("colourMap"), r.colourMap);
     o.insert(QStringLiteral("displayScaling"), r.displayScaling);
+    o.insert(QStringLiteral("fishBudget"), static_cast<double>(r.fishBudget));
+    o.insert(QStringLiteral("sampleSeed"), static_cast<double>(r.sampleSeed));
     recs.append(o);
   }
   root.insert(QStringLiteral("records"), recs);
@@ -317,6 +319,14 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
     r.fishSize = f.Number("fishSize", 0.01, 100);
     r.colourMap = f.Whole("colourMap", 0, 16);
     r.displayScaling = f.Flag("displayScaling");
+    if (f.Has("fishBudget"))
+      r.fishBudget = f.Whole("fishBudget", 1, 2147483647);
+    if (f.Has("sampleSeed")) {
+      const double seed = f.Number("sampleSeed", 0, 4294967295.0);
+      if (seed != std::floor(seed))
+        f.Fail("sampleSeed", "is not a whole number");
+      r.sampleSeed = static_cast<long long>(seed);
+    }
     session.records.push_back(r);
   }
   session.currentRecord = top.Whole("currentRecord", -1, maxRecords);

@@ -78,6 +78,9 @@ public:
     double fishSize = 1.0;
     int colourMap = 0;
     bool displayScaling = false;
+    // Optional in the file: sessions written before them take the defaults.
+    long long fishBudget = 50000;
+    long long sampleSeed = 1;
   };
 
   struct Camera

@@ -76,6 +76,15 @@ public:
   // found on the values as loaded.
   void setDisplayScaling(bool on) { displayScaling = on; }
   bool getDisplayScaling() { return displayScaling; }
+  // Fish budget: a scene that would draw more data tuples than this draws a
+  // sample of about this many (TupleSample), unless every tuple is asked
+  // for. At least 1; the panel offers 1,000 to 10,000,000.
+  void setFishBudget(long long budget) { fishBudget = budget < 1 ? 1 : budget; }
+  long long getFishBudget() { return fishBudget; }
+  // Seeds the sample: the same data, budget and seed give the same sample.
+  void setSampleSeed(unsigned seed) { sampleSeed = seed; }
+  unsigned getSampleSeed() { return sampleSeed; }
+  static const long long defaultFishBudget = 50000;
 
   int* getMapping();
   void setMapping(int* values);
@@ -142,6 +151,8 @@ private:
   float fishSize = 1.0f;
   int colourMap = 0;
   bool displayScaling = false;
+  long long fishBudget = defaultFishBudget;
+  unsigned sampleSeed = 1;
 };
 
 #endif

@@ -30,6 +30,8 @@ SessionFile::Record SettingsRecord::From(Settings* s)
   r.fishSize = s->getFishSize();
   r.colourMap = s->getColourMap();
   r.displayScaling = s->getDisplayScaling();
+  r.fishBudget = s->getFishBudget();
+  r.sampleSeed = s->getSampleSeed();
   return r;
 }
 
@@ -62,4 +64,6 @@ void SettingsRecord::Restore(const SessionFile::Record& r, Settings* s)
   s->setFishSize(static_cast<float>(r.fishSize));
   s->setColourMap(r.colourMap);
   s->setDisplayScaling(r.displayScaling);
+  s->setFishBudget(r.fishBudget);
+  s->setSampleSeed(static_cast<unsigned>(r.sampleSeed));
 }

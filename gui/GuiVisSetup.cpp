@@ -34,6 +34,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -116,21 +117,6 @@ vtkIdType fishToBuild(Settings* rec)
   }
 }
 
-// The renderer reports build progress where it offers a callback for it;
-// otherwise the busy cursor alone shows that work is going on.
-template <typename R>
-auto installProgress(R* r, std::function<void(int, int)> f, int)
-  -> decltype(r->SetProgressCallback(f), true)
-{
-  r->SetProgressCallback(std::move(f));
-  return true;
-}
-template <typename R>
-bool installProgress(R*, std::function<void(int, int)>, long)
-{
-  return false;
-}
-
 const int kBusyFishCount = 1000;
 
 // The display scaling box's last state, which new records start from.
@@ -173,7 +159,9 @@ int sliderValue(float v, const QSlider* s)
 }
 
 // While a render of more than 1,000 fish runs: the busy cursor and a progress
-// dialog counting the fish built. Both go when the render ends, also by an exception.
+// dialog counting the tuples assigned to nodes, then the fish built, with a
+// Cancel button that stops the render (the old scene stays). Both go when
+// the render ends, also by an exception.
 class BusyRender
 {
 public:
@@ -183,28 +171,30 @@ public:
       return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int total = fish > 2147483647 ? 2147483647 : static_cast<int>(fish);
-    progress.reset(new QProgressDialog(QString(), QString(), 0, total, parent));
+    progress.reset(new QProgressDialog(QString(), QStringLiteral("Cancel"), 0, total, parent));
+    progress->setObjectName(QStringLiteral("render progress dialog"));
     progress->setWindowTitle(QStringLiteral("Rendering"));
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
+    // Stays up from the winner scan through the build, however the counts run.
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
     progress->setValue(0);
     QProgressDialog* p = progress.get();
-    const bool counting = installProgress(renderer,
-      [p](int done, int all) {
-        p->setMaximum(all);
-        p->setValue(done);
-        p->setLabelText(QStringLiteral("%1 of %2 fish built").arg(done).arg(all));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      },
-      0);
-    // Without reports from the renderer the bar only shows that work is going on.
-    if (counting)
-      p->setLabelText(QStringLiteral("0 of %1 fish built").arg(total));
-    else
-    {
-      p->setRange(0, 0);
-      p->setLabelText(QStringLiteral("Building %1 fish...").arg(total));
-    }
+    QObject::connect(p, &QProgressDialog::canceled, p, [r]() { r->RequestStop(); });
+    // The Cancel button's click arrives among the events handled here.
+    auto report = [p](const char* what) {
+      return [p, what](int done, int all) {
+        p->setMaximum(std::max(all, 1));
+        p->setValue(std::min(done, std::max(all, 1)));
+        p->setLabelText(QStringLiteral("%1 of %2 %3").arg(done).arg(all).arg(QLatin1String(what)));
+        QCoreApplication::processEvents();
+      };
+    };
+    renderer->SetScanProgressCallback(report("tuples assigned to nodes"));
+    renderer->SetCloudProgressCallback(report("fish placed"));
+    renderer->SetProgressCallback(report("fish built"));
+    p->setLabelText(QStringLiteral("0 of %1 fish built").arg(total));
     progress->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
@@ -212,17 +202,78 @@ public:
   {
     if (!progress)
       return;
-    installProgress(renderer, std::function<void(int, int)>(), 0);
+    renderer->SetScanProgressCallback(nullptr);
+    renderer->SetCloudProgressCallback(nullptr);
+    renderer->SetProgressCallback(nullptr);
     progress.reset();
-    QApplication::restoreOverrideCursor();
+    if (busy)
+      QApplication::restoreOverrideCursor();
   }
   BusyRender(const BusyRender&) = delete;
   BusyRender& operator=(const BusyRender&) = delete;
 
+  // Out of the way while the user is asked something.
+  void Pause()
+  {
+    if (!progress || !busy)
+      return;
+    progress->hide();
+    QApplication::restoreOverrideCursor();
+    busy = false;
+  }
+  void Resume()
+  {
+    if (!progress || busy)
+      return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy = true;
+    progress->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
 private:
   Renderer* renderer;
   std::unique_ptr<QProgressDialog> progress;
+  bool busy = true;
 };
+
+// A scene of more tuples than the record's fish budget: draw them all, a
+// sample, or nothing. Cancel answers nothing.
+enum class LargeSceneAnswer
+{
+  All,
+  Sample,
+  Cancel
+};
+
+LargeSceneAnswer askLargeScene(QWidget* parent, vtkIdType tuples, vtkIdType sampled,
+                               long long budget)
+{
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Large scene"),
+                  QStringLiteral("This scene holds %1 tuples, more than the fish budget of %2.\n"
+                                 "A sample keeps each node's share of the tuples it wins, and at "
+                                 "least one fish for every node that wins any.\n"
+                                 "Drawing every tuple may take long and make the view slow.")
+                    .arg(tuples)
+                    .arg(budget),
+                  QMessageBox::NoButton, parent);
+  box.setObjectName(QStringLiteral("large scene question"));
+  QPushButton* all =
+    box.addButton(QStringLiteral("Draw all %1 tuples").arg(tuples), QMessageBox::AcceptRole);
+  all->setObjectName(QStringLiteral("draw all button"));
+  QPushButton* sample =
+    box.addButton(QStringLiteral("Draw a sample of %1").arg(sampled), QMessageBox::AcceptRole);
+  sample->setObjectName(QStringLiteral("draw sample button"));
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(sample);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == all)
+    return LargeSceneAnswer::All;
+  if (box.clickedButton() == sample)
+    return LargeSceneAnswer::Sample;
+  return LargeSceneAnswer::Cancel;
+}
 } // namespace
 
 GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
@@ -390,6 +441,18 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
     "Draws every fish from 0.25 to 4 times its size; the nodes stay where they are."));
   addlay->addWidget(fishSizeLab, 5, 1);
   addlay->addWidget(fishSize, 5, 3);
+  // Scenes of more tuples ask before they are built: all of them, or a sample.
+  QLabel* budgetLab = makeLabel(addframe, "fishbudgetlab", "Fish budget (larger scenes ask first): ");
+  fishBudget = new QSpinBox(addframe);
+  fishBudget->setObjectName(QStringLiteral("fish budget spin box"));
+  fishBudget->setRange(1000, 10000000);
+  fishBudget->setSingleStep(1000);
+  fishBudget->setValue(static_cast<int>(Settings::defaultFishBudget));
+  fishBudget->setToolTip(QStringLiteral(
+    "A scene of more data tuples than this asks first: draw them all, or a sample of this many\n"
+    "in which every node keeps its share of the tuples it wins, and at least one."));
+  addlay->addWidget(budgetLab, 6, 1);
+  addlay->addWidget(fishBudget, 6, 3, Qt::AlignLeft);
   heightValue = makeLabel(addframe, "height value label", "");
   distValue = makeLabel(addframe, "distance value label", "");
   umatValue = makeLabel(addframe, "relief value label", "");
@@ -451,6 +514,8 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   connect(umatline, &QSlider::valueChanged, this, &GuiVisSetup::gridheightChanged);
   connect(detail, &QSlider::valueChanged, this, &GuiVisSetup::detailChanged);
   connect(fishSize, &QSlider::valueChanged, this, &GuiVisSetup::fishSizeChanged);
+  connect(fishBudget, QOverload<int>::of(&QSpinBox::valueChanged), this,
+    &GuiVisSetup::fishBudgetChanged);
   for (QSlider* s : { heightline, distline, umatline, detail, fishSize })
     connect(s, &QSlider::valueChanged, this, &GuiVisSetup::ShowSliderValues);
   connect(terrainColours, activated, this, &GuiVisSetup::colourMapChanged);
@@ -688,6 +753,7 @@ void GuiVisSetup::showCurrent(Settings* carry)
       rec->setGridType(carry->getGridType());
       rec->setComponent(carry->getComponent());
       rec->setFishSize(carry->getFishSize());
+      rec->setFishBudget(carry->getFishBudget());
       rec->setColourMap(carry->getColourMap());
       rec->setDisplayScaling(carry->getDisplayScaling());
     }
@@ -701,6 +767,11 @@ void GuiVisSetup::showCurrent(Settings* carry)
       b->setChecked(true);
     // The record's own fish size and terrain colours.
     fishSize->setValue(fishSizePosition(rec->getFishSize()));
+    {
+      // Shows the record's budget without writing the spin box's bounds into it.
+      const QSignalBlocker quiet(fishBudget);
+      fishBudget->setValue(static_cast<int>(std::min<long long>(rec->getFishBudget(), 2147483647)));
+    }
     const int map = rec->getColourMap();
     terrainColours->setCurrentIndex(map >= 0 && map < terrainColours->count() ? map : 0);
     rec->setColourMap(terrainColours->currentIndex());
@@ -797,6 +868,13 @@ void GuiVisSetup::fishSizeChanged(int v)
   std::cout << "new fish size: " << factor << std::endl;
 }
 
+void GuiVisSetup::fishBudgetChanged(int budget)
+{
+  if (Settings* rec = current())
+    rec->setFishBudget(budget);
+  std::cout << "new fish budget: " << budget << std::endl;
+}
+
 void GuiVisSetup::colourMapChanged(int map)
 {
   if (Settings* rec = current())
@@ -875,11 +953,31 @@ bool GuiVisSetup::RenderCurrent()
   std::cout << "ready to start Renderer" << std::endl;
   QString refusal;
   QString reason;
+  bool stopped = false;
   {
     BusyRender busy(r, fishToBuild(rec), this);
     try
     {
-      r->Render(rec);
+      Renderer::Fishes fishes = Renderer::Fishes::Budget;
+      const bool aboveMap = rec->getVisType() == 1 || rec->getVisType() == 2;
+      if (aboveMap && tuples(rec->getDataset()) > rec->getFishBudget())
+      {
+        // The winners first: how many fish a sample would draw.
+        const Renderer::SceneSize size = r->Measure(rec);
+        if (size.sampledFish < size.allFish)
+        {
+          busy.Pause();
+          const vtkIdType sampled = size.sampledFish - (size.allFish - size.tuples);
+          const LargeSceneAnswer answer =
+            askLargeScene(this, size.tuples, sampled, rec->getFishBudget());
+          if (answer == LargeSceneAnswer::Cancel)
+            throw Renderer::CancelledException();
+          if (answer == LargeSceneAnswer::All)
+            fishes = Renderer::Fishes::All;
+          busy.Resume();
+        }
+      }
+      r->Render(rec, fishes);
     }
     catch (const Renderer::ValuesOutOfRangeException&)
     {
@@ -892,6 +990,15 @@ bool GuiVisSetup::RenderCurrent()
       refusal = QStringLiteral("Data sets do not fit");
       reason = NameText::ToText(e.reason());
     }
+    catch (const Renderer::CancelledException&)
+    {
+      stopped = true;
+    }
+  }
+  if (stopped)
+  {
+    std::cout << "render cancelled: the scene shown stays" << std::endl;
+    return false;
   }
   if (!refusal.isEmpty())
   {

@@ -19,6 +19,7 @@ class QListWidget;
 class QPixmap;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class QVBoxLayout;
 class Settings;
 class GuiMapping;
@@ -76,6 +77,7 @@ private slots:
   void gridTypeChanged(int);
   void chooseComponent();
   void fishSizeChanged(int);
+  void fishBudgetChanged(int);
   void colourMapChanged(int);
   void displayScalingChanged(bool on);
   void visTypeChanged(int);
@@ -149,6 +151,7 @@ private:
   QLabel* detailValue = nullptr;
   QSlider* fishSize = nullptr;
   QLabel* fishSizeValue = nullptr;
+  QSpinBox* fishBudget = nullptr;
   QComboBox* terrainColours = nullptr;
   QCheckBox* displayScaling = nullptr;
 };

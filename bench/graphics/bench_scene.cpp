@@ -7,7 +7,11 @@
 //     surfaces built on one thread (baseline) and on all threads, then the
 //     median frame time while the camera orbits;
 //   * the winning-node assignment of 100,000 tuples x 20 components on a
-//     40 x 40 map: the plain scan (baseline) against the parallel one.
+//     40 x 40 map: the plain scan (baseline) against the parallel one;
+//   * a million tuples x 10 components over a 40 x 40 map, type 1, with the
+//     default fish budget: the winner scan (the plain scan as baseline), the
+//     sample, Measure + Render to the first frame, the orbit frame and the
+//     process's peak memory.
 // Ratios against the baselines of the same run are printed at the end.
 // Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
 #include <vtkSMPTools.h>
@@ -31,6 +35,8 @@
 #include <QVTKOpenGLNativeWidget.h>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <vtkCamera.h>
 #include <vtkFloatArray.h>
@@ -41,6 +47,7 @@
 #include "data/DSContainer.h"
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
+#include "graphics/TupleSample.h"
 
 namespace {
 
@@ -255,6 +262,116 @@ BENCHMARK(BM_OrbitFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The process's resident memory now.
+double ResidentGiB()
+{
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+      resident = 0;
+    std::fclose(f);
+  }
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0 * 1024.0);
+}
+
+// A million tuples with the default fish budget: the whole path of the GUI
+// (winners first, then the sampled scene), one round; and the frames of the
+// camera orbiting it.
+void BM_MillionTuples(benchmark::State& state)
+{
+  Renderer* r = Renderer::GetMe();
+  DSContainer* store = DSContainer::GetMe();
+  if (!store->GetDS("som40x40")) {
+    Quiet quiet;
+    store->AddDS(Uniform("som40x40", 1600, 10, 6), 40, 40, SOM);
+    store->AddDS(Uniform("data1m", 1000000, 10, 7), DATA);
+  }
+  Settings set;
+  {
+    Quiet quiet;
+    set.setVisType(1);
+    set.setSomDS("som40x40");
+    set.setDataset("data1m");
+    for (int p = 0; p < 17; ++p)
+      set.setMapping(p % 10, p);
+  }
+  r->SetBuildThreads(0);
+  ClearScene(r);
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    Renderer::SceneSize size;
+    {
+      Quiet quiet;
+      size = r->Measure(&set);
+    }
+    const Clock::time_point measured = Clock::now();
+    const double afterMeasure = ResidentGiB();
+    // When the fish surfaces start to be built: the clouds stand by then.
+    Clock::time_point building = measured;
+    bool started = false;
+    r->SetProgressCallback([&](int, int) {
+      if (!started)
+        building = Clock::now();
+      started = true;
+    });
+    {
+      Quiet quiet;
+      r->Render(&set);
+    }
+    r->SetProgressCallback(nullptr);
+    const Clock::time_point built = Clock::now();
+    const double afterRender = ResidentGiB();
+    DrawNow(r);
+    const Clock::time_point drawn = Clock::now();
+    figures["million: resident after Measure (GiB)"] = afterMeasure;
+    figures["million: resident after Render (GiB)"] = afterRender;
+    figures["million: resident after the first draw (GiB)"] = ResidentGiB();
+    figures["million: Render, clouds made and placed"] = Seconds(measured, building);
+    state.SetIterationTime(Seconds(start, drawn));
+    figures["million: winners (Measure)"] = Seconds(start, measured);
+    figures["million: Render"] = Seconds(measured, built);
+    figures["million: first draw"] = Seconds(built, drawn);
+    figures["million: to first frame"] = Seconds(start, drawn);
+    state.counters["fish"] = static_cast<double>(size.sampledFish);
+  }
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  camera->Elevation(30);
+  camera->OrthogonalizeViewUp();
+  std::vector<double> orbit;
+  for (int k = 0; k < 12; ++k) {
+    camera->Azimuth(5);
+    const Clock::time_point start = Clock::now();
+    DrawNow(r);
+    orbit.push_back(Seconds(start, Clock::now()));
+  }
+  std::sort(orbit.begin(), orbit.end());
+  figures["million: orbit frame (median)"] = orbit[orbit.size() / 2];
+  figures["million: shown tuples"] = static_cast<double>(r->GetShownTuples());
+
+  // The parts on their own: the sample, and the plain scan as the baseline.
+  vtkFloatArray* som = store->GetDS("som40x40");
+  vtkFloatArray* data = store->GetDS("data1m");
+  Clock::time_point t0 = Clock::now();
+  const std::vector<int> winners = Renderer::FindWinners(som, data, 10, true);
+  figures["million: winners, all threads"] = Seconds(t0, Clock::now());
+  t0 = Clock::now();
+  const auto kept = TupleSample::Choose(winners, 1600, Settings::defaultFishBudget, 1);
+  figures["million: sample"] = Seconds(t0, Clock::now());
+  benchmark::DoNotOptimize(kept.data());
+  t0 = Clock::now();
+  const std::vector<int> plain = Renderer::FindWinnersSequential(som, data, 10, true);
+  figures["million: winners, plain scan"] = Seconds(t0, Clock::now());
+  if (plain != winners)
+    winnersIdentical = false;
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  figures["million: peak memory (GiB)"] = usage.ru_maxrss / (1024.0 * 1024.0);
+  ClearScene(r);
+}
+
+BENCHMARK(BM_MillionTuples)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // How many threads' worth of work the machine gives right now: the same
 // compute loop on one thread and on every hardware thread. The host may be
 // shared, and other tenants take from the parallel figures only.
@@ -344,6 +461,23 @@ int main(int argc, char** argv)
         "winners node-major scan, all threads");
   if (figures.count("winners plain scan"))
     std::printf("winners identical to the plain scan: %s\n", winnersIdentical ? "yes" : "NO");
+  if (figures.count("million: to first frame")) {
+    std::printf("1,000,000 x 10 tuples over 40 x 40, fish budget %lld: %.0f tuples shown\n",
+                Settings::defaultFishBudget, figures["million: shown tuples"]);
+    for (const char* k :
+         {"million: winners (Measure)", "million: Render",
+          "million: Render, clouds made and placed", "million: first draw",
+          "million: to first frame", "million: orbit frame (median)", "million: sample"})
+      std::printf("  %-42s %9.1f ms\n", k + 9, 1e3 * figures[k]);
+    Ratio("  winners of the million", "million: winners, plain scan",
+          "million: winners, all threads");
+    std::printf("  peak memory of the process: %.2f GiB (goal under 3); resident after Measure "
+                "%.2f, after Render %.2f, after the first draw %.2f GiB\n",
+                figures["million: peak memory (GiB)"],
+                figures["million: resident after Measure (GiB)"],
+                figures["million: resident after Render (GiB)"],
+                figures["million: resident after the first draw (GiB)"]);
+  }
 
   {
     Quiet quiet;

@@ -280,6 +280,38 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
   EXPECT_FALSE(fs::exists(dir / "x.png"));
 }
 
+// 600 tuples over a budget of 200: a sample, said on the output; --all
+// draws every tuple and says nothing of a sample.
+TEST_F(BatchProgramTest, RenderKeepsToTheFishBudgetUnlessAllAreAskedFor)
+{
+  const std::string examples = std::string(SHOALMARK_SOURCE_DIR) + "/examples/";
+  const std::string scene = "render --som " + examples + "data/example_som.sm --data " + examples +
+                            "data/example_data.sm --settings " + examples +
+                            "settings/example_data_clusters.txt -o " + Path("v.png") +
+                            " --size 200x150";
+  const Outcome sampled = Run(scene + " --budget 200");
+  ASSERT_EQ(sampled.status, 0) << sampled.err;
+  const std::string tail = " of 600 tuples: a sample within the fish budget of 200 (--all draws "
+                           "every tuple)\nwrote " +
+                           Path("v.png") + " (200 x 150)\n";
+  ASSERT_EQ(sampled.out.rfind("showing ", 0), 0u) << sampled.out;
+  const size_t of = sampled.out.find(tail);
+  ASSERT_NE(of, std::string::npos) << sampled.out;
+  const int shown = std::stoi(sampled.out.substr(8, of - 8));
+  EXPECT_GE(shown, 200);
+  EXPECT_LE(shown, 320); // at most one more for each of the 120 nodes
+  EXPECT_EQ(Run(scene + " --budget 200").out, sampled.out);
+
+  EXPECT_EQ(Run(scene + " --budget 200 --all").err,
+            "shoalmark-batch: render takes either --budget or --all, not both (see --help)\n");
+  const Outcome all = Run(scene + " --all");
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(all.out, "wrote " + Path("v.png") + " (200 x 150)\n");
+  // The default budget of 50,000 holds the 600 tuples.
+  EXPECT_EQ(Run(scene).out, all.out);
+  EXPECT_EQ(Run(scene + " --budget 0").status, 2);
+}
+
 TEST_F(BatchProgramTest, RendersTheCurrentRecordOfASession)
 {
   SessionFile session;

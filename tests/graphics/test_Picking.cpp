@@ -25,6 +25,7 @@
 #include "graphics/Grid.h"
 #include "graphics/PickReport.h"
 #include "graphics/Renderer.h"
+#include "graphics/SceneContents.h"
 #include "graphics/ScenePicker.h"
 #include "graphics/Settings.h"
 #include "support/ConsoleCapture.h"
@@ -402,3 +403,34 @@ TEST_F(Picking, DataSetsGoneSinceTheRenderAreSaidToBe)
 }
 
 } // namespace
+
+// A sampled scene says, for the node and the whole scene, how many of the
+// tuples they stand for their fish show.
+TEST(PickReportText, SampledSceneSaysWhatItShows)
+{
+  SceneContents scene;
+  scene.visType = 1;
+  scene.som = "som";
+  scene.data = "wine";
+  scene.nodeTuples = {{4}, {1, 7}, {}};
+  scene.nodeWon = {5, 10, 0};
+  ScenePick pick;
+  pick.what = ScenePick::Terrain;
+  pick.node = 1;
+  pick.column = 1;
+  pick.row = 0;
+  const std::string terrain = PickReport::Describe(pick, scene, nullptr);
+  EXPECT_NE(terrain.find("wins 10 of the tuples of wine\nnode: showing 2 of 10 tuples\n"
+                         "scene: showing 3 of 15 tuples"),
+            std::string::npos)
+      << terrain;
+  pick.what = ScenePick::Fish;
+  pick.node = 0;
+  ASSERT_TRUE(scene.FishOf(0, 0, pick.fish));
+  EXPECT_EQ(pick.fish.tuple, 4);
+  const std::string fish = PickReport::Describe(pick, scene, nullptr);
+  EXPECT_NE(fish.find("tuple 4\n"), std::string::npos) << fish;
+  EXPECT_NE(fish.find("node: showing 1 of 5 tuples\nscene: showing 3 of 15 tuples"),
+            std::string::npos)
+      << fish;
+}

@@ -30,6 +30,7 @@
 #include "graphics/Grid.h"
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
+#include "graphics/TupleSample.h"
 #include "graphics/vtkMyInteractorStyleTerrain.h"
 #include "support/ConsoleCapture.h"
 
@@ -798,3 +799,134 @@ TEST_F(RendererScene, ProgressReportsCountTheFishInBatches)
 }
 
 } // namespace
+
+// Over its fish budget a scene shows the sample TupleSample chooses: each
+// cloud the node's share of the tuples it wins, each fish the values of the
+// tuple it stands for; "draw all" shows every tuple.
+TEST_F(RendererScene, SampleOfTheBudgetShowsTheSampledTuples)
+{
+  vtkFloatArray* som = AddSom("som", 3, 3, 4, Smooth);
+  vtkFloatArray* data = Add(
+      "data", 3000, 4, [](int k, int c) { return 0.5f + 0.45f * std::sin(0.29f * k * (c + 1)); },
+      DATA);
+  Renderer* r = TheRenderer();
+
+  for (int type : {1, 2}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    auto set = Record(type, "som", "data", "data");
+    set->setMapping(3, 12);
+    set->setFishBudget(300);
+    set->setSampleSeed(5);
+    const auto kept =
+        TupleSample::Choose(Renderer::FindWinners(som, data, 4, type == 1), 9, 300, 5);
+    vtkIdType sampled = 0;
+    for (const auto& node : kept)
+      sampled += static_cast<vtkIdType>(node.size());
+    ASSERT_GE(sampled, 300);
+    ASSERT_LE(sampled, 309);
+    const int prototypes = type == 1 ? 1 : 0;
+
+    const Renderer::SceneSize size = r->Measure(set.get());
+    EXPECT_EQ(size.tuples, 3000);
+    EXPECT_EQ(size.allFish, 3000 + 9 * prototypes);
+    EXPECT_EQ(size.sampledFish, sampled + 9 * prototypes);
+
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      RenderQuietly(set.get());
+      EXPECT_EQ(r->GetShownTuples(), sampled);
+      EXPECT_EQ(r->GetTotalTuples(), 3000);
+      for (int i = 0; i < 9; ++i) {
+        FishCloud* cloud = r->GetGlyph(i)->GetCloud();
+        ASSERT_EQ(cloud->GetNumberOfGlyphs(), static_cast<int>(kept[i].size()) + prototypes);
+        for (size_t j = 0; j < kept[i].size(); ++j)
+          ASSERT_EQ(cloud->GetSingle(static_cast<int>(j))->GetParams()[12],
+                    data->GetTypedComponent(kept[i][j], 3))
+              << "node " << i << ", fish " << j;
+      }
+    }
+
+    {
+      ConsoleCapture quiet;
+      r->Render(set.get(), Renderer::Fishes::All);
+    }
+    EXPECT_EQ(r->GetShownTuples(), 3000);
+    int fish = 0;
+    for (int i = 0; i < 9; ++i)
+      fish += CloudCount(i) > 0 ? r->GetGlyph(i)->GetCloud()->GetNumberOfGlyphs() : 0;
+    EXPECT_EQ(fish, 3000 + 9 * prototypes);
+  }
+}
+
+// Stopping a render, in the winner scan or while the fish are built, and a
+// record of single glyphs within any budget.
+TEST_F(RendererScene, StoppedRenderKeepsTheOldScene)
+{
+  AddSom("som", 3, 3, 4, Smooth);
+  Add("data", 40, 4, Smooth, DATA);
+  Add("more", 3000, 4, Smooth, DATA);
+  Renderer* r = TheRenderer();
+  auto shown = Record(1, "som", "data");
+  shown->setHeightOverSOM(7);
+  RenderQuietly(shown.get());
+  GlyphWrapper* first = r->GetGlyph(0);
+  const int actors = r->GetVTKRenderer()->VisibleActorCount();
+  const float height = Renderer::GetDefaultHeight();
+  Grid* grid = r->GetGrid();
+  const float nodeDistance = grid->GetNodeDist();
+  const std::vector<float> ground(grid->getHeights()[0], grid->getHeights()[0] + 3);
+
+  auto next = Record(1, "som", "more");
+  next->setHeightOverSOM(60);
+  next->setNodeDistance(25);
+  next->setGridLeveling(80);
+  for (int stage = 0; stage < 3; ++stage) {
+    SCOPED_TRACE(stage == 0 ? "scan" : stage == 1 ? "clouds" : "build");
+    auto stop = [r](int, int) { r->RequestStop(); };
+    if (stage == 0)
+      r->SetScanProgressCallback(stop);
+    else if (stage == 1)
+      r->SetCloudProgressCallback(stop);
+    else
+      r->SetProgressCallback(stop);
+    ConsoleCapture capture;
+    EXPECT_THROW(r->Render(next.get()), Renderer::CancelledException);
+    r->SetScanProgressCallback(nullptr);
+    r->SetCloudProgressCallback(nullptr);
+    r->SetProgressCallback(nullptr);
+    EXPECT_NE(capture.Out().find("render stopped\n"), std::string::npos);
+    EXPECT_EQ(capture.Out().find("deleting old glyphs"), std::string::npos);
+    EXPECT_EQ(r->GetGlyph(0), first);
+    EXPECT_EQ(r->GetNumberOfGlyphs(), 9);
+    EXPECT_EQ(r->GetVTKRenderer()->VisibleActorCount(), actors);
+    EXPECT_FLOAT_EQ(Renderer::GetDefaultHeight(), height);
+    EXPECT_EQ(r->GetTotalTuples(), 40);
+    ASSERT_EQ(r->GetGrid(), grid);
+    EXPECT_FLOAT_EQ(grid->GetNodeDist(), nodeDistance);
+    EXPECT_EQ(std::vector<float>(grid->getHeights()[0], grid->getHeights()[0] + 3), ground);
+  }
+  // The next render starts afresh; every stage counts up to its total. The
+  // winners of "more" were found by the stopped renders already: a data set
+  // that changes is scanned again.
+  std::vector<std::pair<int, int>> scan, clouds;
+  r->SetScanProgressCallback([&](int done, int total) { scan.emplace_back(done, total); });
+  r->SetCloudProgressCallback([&](int done, int total) { clouds.emplace_back(done, total); });
+  RenderQuietly(next.get());
+  EXPECT_TRUE(scan.empty());
+  DSContainer::GetMe()->GetDS("more")->Modified();
+  clouds.clear();
+  RenderQuietly(next.get());
+  r->SetScanProgressCallback(nullptr);
+  r->SetCloudProgressCallback(nullptr);
+  EXPECT_EQ(r->GetTotalTuples(), 3000);
+  // The same grid, with the new terrain.
+  EXPECT_EQ(r->GetGrid(), grid);
+  EXPECT_FLOAT_EQ(grid->GetNodeDist(), 25.0f);
+  for (const auto* reports : {&scan, &clouds}) {
+    ASSERT_GE(reports->size(), 2u);
+    const int total = reports == &scan ? 3000 : 3009;
+    EXPECT_EQ(reports->front(), std::make_pair(0, total));
+    EXPECT_EQ(reports->back(), std::make_pair(total, total));
+    for (size_t k = 1; k < reports->size(); ++k)
+      EXPECT_GT((*reports)[k].first, (*reports)[k - 1].first);
+  }
+}

@@ -18,6 +18,7 @@
 #include <vtkLookupTable.h>
 #include <vtkMapper.h>
 #include <vtkMath.h>
+#include <vtkPropCollection.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
@@ -590,3 +591,66 @@ TEST_F(RendererFrames, LegendKeysTheMappingTheTerrainAndTheCorners)
 }
 
 } // namespace
+
+// A render stopped while its fish are built (some of them already drawn
+// unseen) leaves the old scene standing: the same props, camera and frame.
+TEST_F(RendererFrames, CancelledRenderKeepsTheOldFrame)
+{
+  auto add = [](const char* name, int tuples) {
+    vtkSmartPointer<vtkFloatArray> a = vtkSmartPointer<vtkFloatArray>::New();
+    a->SetName(name);
+    a->SetNumberOfComponents(3);
+    a->SetNumberOfTuples(tuples);
+    for (int k = 0; k < tuples; ++k)
+      for (int c = 0; c < 3; ++c)
+        a->SetTypedComponent(k, c, 0.5f + 0.45f * std::sin(0.37f * k * (c + 1)));
+    ConsoleCapture quiet;
+    DSContainer::GetMe()->AddDS(a, -1, -1, DATA);
+  };
+  add("few", 60);
+  add("many", 2500);
+  Settings shown, next;
+  {
+    ConsoleCapture quiet;
+    for (Settings* s : {&shown, &next}) {
+      s->setVisType(1);
+      s->setSomDS("som");
+      s->setMapping(0, 12);
+    }
+    shown.setDataset("few");
+    next.setDataset("many");
+  }
+  Renderer* r = Renderer::GetMe();
+  const Frame before = Draw(&shown);
+  auto props = [r] {
+    std::vector<vtkProp*> all;
+    vtkPropCollection* c = r->GetVTKRenderer()->GetViewProps();
+    c->InitTraversal();
+    while (vtkProp* p = c->GetNextProp())
+      all.push_back(p);
+    return all;
+  };
+  const std::vector<vtkProp*> propsBefore = props();
+  double position[3];
+  r->GetVTKRenderer()->GetActiveCamera()->GetPosition(position);
+
+  int reports = 0;
+  r->SetProgressCallback([&](int done, int) {
+    ++reports;
+    if (done > 0)
+      r->RequestStop();
+  });
+  {
+    ConsoleCapture quiet;
+    EXPECT_THROW(r->Render(&next), Renderer::CancelledException);
+  }
+  r->SetProgressCallback(nullptr);
+  EXPECT_GE(reports, 2);
+  EXPECT_EQ(props(), propsBefore);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_DOUBLE_EQ(r->GetVTKRenderer()->GetActiveCamera()->GetPosition()[k], position[k]);
+  const Frame after = GrabFrame(r->GetRenderWindow());
+  ASSERT_EQ(after.rgb.size(), before.rgb.size());
+  EXPECT_TRUE(after.rgb == before.rgb);
+  EXPECT_GT(after.Count(IsFish), 0);
+}

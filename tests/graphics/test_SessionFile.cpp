@@ -42,6 +42,8 @@ SessionFile Sample()
   r.fishSize = 2.0;
   r.colourMap = 1;
   r.displayScaling = true;
+  r.fishBudget = 1234;
+  r.sampleSeed = 4000000000LL;
   s.records = {r, SessionFile::Record()};
   s.currentRecord = 0;
   s.camera.set = true;
@@ -72,6 +74,8 @@ TEST(SessionFileTest, WhatIsSavedComesBackExactly)
   EXPECT_EQ(back.records[0].data, "M\xfcller");
   EXPECT_DOUBLE_EQ(back.records[0].fishSize, 2.0);
   EXPECT_TRUE(back.records[0].displayScaling);
+  EXPECT_EQ(back.records[0].fishBudget, 1234);
+  EXPECT_EQ(back.records[0].sampleSeed, 4000000000LL);
   EXPECT_EQ(back.currentRecord, 0);
   EXPECT_EQ(back.page, 2);
   EXPECT_TRUE(back.camera.set);
@@ -107,6 +111,10 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
        "data set 1: \"name\" is used by an earlier data set"},
       {with("\"viewUp\": [", "\"viewUp\": [1, "), "camera: \"viewUp\" does not hold three numbers"},
       {with("\"hsi\": false", "\"hsi\": 0"), "record 0: \"hsi\" is not true or false"},
+      {with("\"fishBudget\": 1234", "\"fishBudget\": 0"),
+       "record 0: \"fishBudget\" is not a number from 1 to 2147483647"},
+      {with("\"sampleSeed\": 4000000000", "\"sampleSeed\": -3"),
+       "record 0: \"sampleSeed\" is not a number from 0 to 4294967295"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.left(80).toStdString());
@@ -117,6 +125,12 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
       EXPECT_EQ(e.reason(), c.reason);
     }
   }
+  // Sessions written before the fish budget existed take the defaults.
+  const SessionFile older = SessionFile::FromJson(
+      with("\"fishBudget\": 1234,", "").replace("\"sampleSeed\": 4000000000,", ""));
+  EXPECT_EQ(older.records[0].fishBudget, 50000);
+  EXPECT_EQ(older.records[0].sampleSeed, 1);
+
   try {
     SessionFile::FromJson(with("\"shoalmark-session\": 1", "\"shoalmark-session\": 3"));
     ADD_FAILURE() << "a newer version was taken";

@@ -24,12 +24,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +43,7 @@
 
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
+#include <vtkRenderer.h>
 
 #include <cmath>
 #include <functional>
@@ -584,6 +587,149 @@ TEST_F(GuiVisSetupTest, LargeRendersShowABusyCursorAndProgress)
     << label.toStdString();
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_TRUE(panel->findChildren<QProgressDialog*>().isEmpty());
+}
+
+// Clicks, from the event loop of the render under way, the button named
+// `name` (object name or text) of the first visible dialog of class T with
+// the object name `dialog`; counts the clicks and keeps a message box's text.
+template <typename T>
+class ClickInDialog
+{
+public:
+  ClickInDialog(const char* dialog, const char* name) : dialog(dialog), name(name)
+  {
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+      {
+        QList<T*> found = w->findChildren<T*>(QString::fromUtf8(this->dialog));
+        found << qobject_cast<T*>(w);
+        for (T* d : found)
+          if (d && d->objectName() == QString::fromUtf8(this->dialog) && d->isVisible())
+            if (QPushButton* b = findButton(d))
+            {
+              if (auto* box = qobject_cast<QMessageBox*>(d))
+                text = box->text();
+              ++clicks;
+              timer.stop();
+              QTest::mouseClick(b, Qt::LeftButton);
+              return;
+            }
+      }
+    });
+    timer.start();
+  }
+  int clicks = 0;
+  QString text;
+
+private:
+  QPushButton* findButton(T* d)
+  {
+    for (QPushButton* b : d->template findChildren<QPushButton*>())
+      if (b->objectName() == QString::fromUtf8(name) || b->text() == QString::fromUtf8(name))
+        return b;
+    return nullptr;
+  }
+  const char* dialog;
+  const char* name;
+  QTimer timer;
+};
+
+// A scene of more tuples than the budget asks first; Cancel leaves the
+// scene shown before, a sample shows the budget's worth, "all" every tuple.
+TEST_F(GuiVisSetupTest, LargeSceneAsksForAllOrASample)
+{
+  Renderer* r = theRenderer();
+  makePanel();
+  addDS("som", 2, 4, SOM, 2, 2);
+  addDS("data", 2, 3000, DATA);
+  panel->UpdateWidgets();
+  ConsoleCapture quiet;
+  choose(combo("vis type combo box"), 1);
+  QSpinBox* budget = child<QSpinBox>(panel.get(), "fish budget spin box");
+  ASSERT_NE(budget, nullptr);
+  EXPECT_EQ(budget->value(), 50000);
+  budget->setFocus();
+  budget->selectAll();
+  QTest::keyClicks(budget, "1000");
+  QTest::keyClick(budget, Qt::Key_Return);
+  ASSERT_NE(record(), nullptr);
+  EXPECT_EQ(record()->getFishBudget(), 1000);
+
+  // The scene before: the map alone.
+  choose(combo("vis type combo box"), 0);
+  QTest::mouseClick(button("render button"), Qt::LeftButton);
+  GlyphWrapper* before = r->GetGlyph(0);
+  choose(combo("vis type combo box"), 1);
+  EXPECT_EQ(record()->getFishBudget(), 1000);
+
+  QSignalSpy switched(panel.get(), &GuiVisSetup::switchToViz);
+  struct Answer
+  {
+    const char* button;
+    vtkIdType shown;
+  };
+  for (const Answer& a : { Answer{ "Cancel", 0 }, Answer{ "draw sample button", 1000 },
+         Answer{ "draw all button", 3000 } })
+  {
+    SCOPED_TRACE(a.button);
+    const int switches = switched.count();
+    ClickInDialog<QMessageBox> answer("large scene question", a.button);
+    QTest::mouseClick(button("render button"), Qt::LeftButton);
+    ASSERT_EQ(answer.clicks, 1);
+    EXPECT_EQ(r->GetShownTuples(), a.shown);
+    if (a.shown == 0)
+    {
+      EXPECT_EQ(r->GetGlyph(0), before);
+      EXPECT_EQ(switched.count(), switches);
+    }
+    else
+    {
+      EXPECT_EQ(r->GetTotalTuples(), 3000);
+      EXPECT_EQ(switched.count(), switches + 1);
+    }
+  }
+  ClickInDialog<QMessageBox> look("large scene question", "Cancel");
+  QTest::mouseClick(button("render button"), Qt::LeftButton);
+  ASSERT_EQ(look.clicks, 1);
+  EXPECT_EQ(look.text,
+    "This scene holds 3000 tuples, more than the fish budget of 1000.\n"
+    "A sample keeps each node's share of the tuples it wins, and at least one fish for every "
+    "node that wins any.\nDrawing every tuple may take long and make the view slow.");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The progress dialog's Cancel stops the render under way: the scene shown
+// before stays, and the view does not switch.
+TEST_F(GuiVisSetupTest, CancelInTheProgressDialogKeepsTheOldScene)
+{
+  Renderer* r = theRenderer();
+  makePanel();
+  addDS("som", 2, 4, SOM, 2, 2);
+  addDS("data", 2, 3000, DATA);
+  panel->UpdateWidgets();
+  ConsoleCapture capture;
+  QTest::mouseClick(button("render button"), Qt::LeftButton);
+  GlyphWrapper* before = r->GetGlyph(0);
+  const int actors = r->GetVTKRenderer()->VisibleActorCount();
+  choose(combo("vis type combo box"), 1);
+
+  QSignalSpy switched(panel.get(), &GuiVisSetup::switchToViz);
+  ClickInDialog<QProgressDialog> cancel("render progress dialog", "Cancel");
+  QTest::mouseClick(button("render button"), Qt::LeftButton);
+  EXPECT_EQ(cancel.clicks, 1);
+  EXPECT_EQ(switched.count(), 0);
+  EXPECT_EQ(r->GetGlyph(0), before);
+  EXPECT_EQ(r->GetVTKRenderer()->VisibleActorCount(), actors);
+  EXPECT_EQ(r->GetShownTuples(), 0);
+  EXPECT_NE(capture.Out().find("render cancelled: the scene shown stays\n"), std::string::npos);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(panel->findChildren<QProgressDialog*>().isEmpty());
+
+  // Without a Cancel the same render goes through.
+  QTest::mouseClick(button("render button"), Qt::LeftButton);
+  EXPECT_EQ(switched.count(), 1);
+  EXPECT_EQ(r->GetShownTuples(), 3000);
 }
 
 // Each slider shows its value beside it, in the data's terms, as the user
