@@ -970,6 +970,7 @@ void Renderer::Render(Settings* set, Fishes fishes)
   if (built) {
     terrainActors->InitTraversal();
     legend->Refresh(set, grid, terrainActors->GetNextActor(), scaling.get());
+    legend->SetShownTuples(GetShownTuples(), GetTotalTuples());
   } else {
     legend->Clear();
   }

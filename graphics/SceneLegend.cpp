@@ -265,6 +265,19 @@ void SceneLegend::Refresh(Settings* set, Grid* grid, vtkActor* terrain,
   ApplyVisibility();
 }
 
+void SceneLegend::SetShownTuples(long long shown, long long total)
+{
+  if (shown >= total)
+    return;
+  keyLines.push_back("showing " + std::to_string(shown) + " of " + std::to_string(total) +
+                     " tuples");
+  std::string text;
+  for (const std::string& line : keyLines)
+    text += (text.empty() ? "" : "\n") + line;
+  key->SetInput(text.c_str());
+  ApplyVisibility();
+}
+
 void SceneLegend::BuildBarTable(Grid* grid, vtkActor* terrain)
 {
   vtkLookupTable* source = grid->GetLookupTable();

@@ -39,6 +39,10 @@ public:
   // (whose terrain is `terrain`, may be null).
   void Refresh(Settings* set, Grid* grid, vtkActor* terrain,
                const DisplayScaling* scaling = nullptr);
+  // A scene that shows a sample of its tuples (shown < total) says so in a
+  // last key line, "showing 50000 of 1000000 tuples"; otherwise nothing.
+  // After Refresh.
+  void SetShownTuples(long long shown, long long total);
   // An empty legend: nothing is shown until the next Refresh.
   void Clear();
 

@@ -29,6 +29,7 @@
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
 #include "graphics/Renderer.h"
+#include "graphics/SceneLegend.h"
 #include "graphics/Settings.h"
 #include "graphics/TupleSample.h"
 #include "graphics/vtkMyInteractorStyleTerrain.h"
@@ -835,6 +836,9 @@ TEST_F(RendererScene, SampleOfTheBudgetShowsTheSampledTuples)
       RenderQuietly(set.get());
       EXPECT_EQ(r->GetShownTuples(), sampled);
       EXPECT_EQ(r->GetTotalTuples(), 3000);
+      ASSERT_FALSE(r->GetLegend()->GetKeyLines().empty());
+      EXPECT_EQ(r->GetLegend()->GetKeyLines().back(),
+                "showing " + std::to_string(sampled) + " of 3000 tuples");
       for (int i = 0; i < 9; ++i) {
         FishCloud* cloud = r->GetGlyph(i)->GetCloud();
         ASSERT_EQ(cloud->GetNumberOfGlyphs(), static_cast<int>(kept[i].size()) + prototypes);
@@ -850,6 +854,8 @@ TEST_F(RendererScene, SampleOfTheBudgetShowsTheSampledTuples)
       r->Render(set.get(), Renderer::Fishes::All);
     }
     EXPECT_EQ(r->GetShownTuples(), 3000);
+    for (const std::string& line : r->GetLegend()->GetKeyLines())
+      EXPECT_EQ(line.find("showing"), std::string::npos) << line;
     int fish = 0;
     for (int i = 0; i < 9; ++i)
       fish += CloudCount(i) > 0 ? r->GetGlyph(i)->GetCloud()->GetNumberOfGlyphs() : 0;
