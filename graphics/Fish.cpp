@@ -147,10 +147,60 @@ private:
   vtkNew<vtkClipPolyData> clip;
 };
 
-vtkSmartPointer<vtkPolyData> MakeEye(float h, const double centre[3], float side)
+// The surface stages of one thread, run again for every fish it builds: making
+// them anew for each fish cost more than running them, and kept them alive
+// per fish. Every execution makes new output arrays, so each surface handed
+// out owns its geometry.
+class SurfaceBuilder
 {
-  static thread_local EyeClipper clipper;
-  return clipper.MakeEye(h, centre, side);
+public:
+  SurfaceBuilder()
+  {
+    smooth->SetInputConnection(append->GetOutputPort());
+    smooth->SetNumberOfIterations(100);
+    smooth->BoundarySmoothingOn();
+    smooth->FeatureEdgeSmoothingOn();
+    triangles->SetInputConnection(smooth->GetOutputPort());
+    triangles->ReleaseDataFlagOn();
+    subdivide->SetInputConnection(triangles->GetOutputPort());
+    subdivide->ReleaseDataFlagOn();
+    normals->SetInputConnection(subdivide->GetOutputPort());
+    normals->SplittingOn();
+    normals->SetFeatureAngle(60.0);
+  }
+
+  vtkPolyData* Body() { return body; }
+
+  vtkSmartPointer<vtkPolyData> Run(float h, const double centre[2][3], int detail)
+  {
+    append->RemoveAllInputs();
+    append->AddInputData(body);
+    append->AddInputData(eyes.MakeEye(h, centre[0], -1.0f));
+    append->AddInputData(eyes.MakeEye(h, centre[1], +1.0f));
+    subdivide->SetNumberOfSubdivisions(detail);
+    normals->Update();
+    auto out = vtkSmartPointer<vtkPolyData>::New();
+    out->ShallowCopy(normals->GetOutput());
+    // Nothing of this fish stays with the stages.
+    append->RemoveAllInputs();
+    normals->GetOutput()->Initialize();
+    return out;
+  }
+
+private:
+  vtkNew<vtkPolyData> body;
+  EyeClipper eyes;
+  vtkNew<vtkAppendPolyData> append;
+  vtkNew<vtkSmoothPolyDataFilter> smooth;
+  vtkNew<vtkTriangleFilter> triangles;
+  vtkNew<vtkButterflySubdivisionFilter> subdivide;
+  vtkNew<vtkPolyDataNormals> normals;
+};
+
+SurfaceBuilder& ThreadBuilder()
+{
+  static thread_local SurfaceBuilder builder;
+  return builder;
 }
 } // namespace
 
@@ -195,23 +245,15 @@ vtkCellArray* FishCellArray::getCellArray()
 Fish::Fish()
     : id(++num), x_off(0.0f), y_off(0.0f), z_off(0.0f), x1(0.0f), y1(0.0f), x2(0.0f), y2(0.0f),
       x3(0.0f), y3(0.0f), x4(0.0f), y4(0.0f), x5(0.0f), y5(0.0f), x6(0.0f), y6(0.0f),
-      fLength(maxsize), pdata(vtkSmartPointer<vtkPolyData>::New()),
-      fishact(vtkSmartPointer<vtkActor>::New()), pmap(vtkSmartPointer<FishMapper>::New())
+      fLength(maxsize)
 {
   std::copy(paramdefaults, paramdefaults + paramnumber, params.begin());
-  fishact->SetPosition(x_off, y_off, z_off);
-  // Made here, on the GUI thread, rather than lazily during a build.
-  fishact->GetProperty();
-  // Every colour of a fish is opaque (its table's and its property's opacity
-  // stay 1). Saying so spares each frame asking the mapper, which reaches its
-  // input through the pipeline, once per fish and pass.
-  fishact->ForceOpaqueOn();
 }
 
 Fish::~Fish()
 {
   std::cout << "deleting params (~Fish)" << std::endl;
-  normals = nullptr;
+  surface = nullptr;
   pmap = nullptr;
   pdata = nullptr;
   fishact = nullptr;
@@ -243,7 +285,7 @@ void Fish::BuildSurfacePipeline()
   BuildActors();
 }
 
-void Fish::BuildPoints()
+void Fish::BodyPoints(vtkPolyData* body) const
 {
   const float h = fLength / 2.0f;
   const float* p = params.data();
@@ -284,13 +326,37 @@ void Fish::BuildPoints()
   for (vtkIdType i = 0; i < 25; ++i) {
     points->SetPoint(i, v[i][0], v[i][1], v[i][2]);
   }
-  pdata->SetPoints(points);
+  body->SetPoints(points);
+}
+
+void Fish::FillBody(vtkPolyData* body) const
+{
+  BodyPoints(body);
+  body->SetStrips(strips.getCellArray());
+  if (bodyScalars) {
+    vtkNew<vtkFloatArray> scalars;
+    scalars->SetName("fish colour");
+    scalars->SetNumberOfTuples(25);
+    scalars->FillValue(0.0f);
+    body->GetPointData()->SetScalars(scalars);
+  } else {
+    body->GetPointData()->SetScalars(nullptr);
+  }
+}
+
+void Fish::BuildPoints()
+{
+  if (pdata) {
+    BodyPoints(pdata);
+  }
 }
 
 void Fish::BuildTriangles()
 {
-  pdata->SetStrips(strips.getCellArray());
-  pdata->BuildLinks();
+  if (pdata) {
+    pdata->SetStrips(strips.getCellArray());
+    pdata->BuildLinks();
+  }
 }
 
 void Fish::BuildActors()
@@ -301,56 +367,80 @@ void Fish::BuildActors()
   } else {
     SetColorRGB(p[12], p[13], p[14]);
   }
+  builtDetail = detail;
+  built = true;
+  MakeSurface();
+  if (fishact) {
+    AttachMapper();
+  }
+}
 
-  const float h = fLength / 2.0f;
-  vtkNew<vtkAppendPolyData> append;
-  append->AddInputData(pdata);
+void Fish::MakeSurface()
+{
+  SurfaceBuilder& builder = ThreadBuilder();
+  FillBody(builder.Body());
   double centre[2][3];
   GetEyeCenter(0, centre[0]);
   GetEyeCenter(1, centre[1]);
-  append->AddInputData(MakeEye(h, centre[0], -1.0f));
-  append->AddInputData(MakeEye(h, centre[1], +1.0f));
+  surface = builder.Run(fLength / 2.0f, centre, builtDetail);
+}
 
-  vtkNew<vtkSmoothPolyDataFilter> smooth;
-  smooth->SetInputConnection(append->GetOutputPort());
-  smooth->SetNumberOfIterations(100);
-  smooth->BoundarySmoothingOn();
-  smooth->FeatureEdgeSmoothingOn();
+vtkPolyData* Fish::EnsureSurface()
+{
+  if (built && !surface) {
+    RunOnThisThread([this] { MakeSurface(); });
+  }
+  return surface;
+}
 
-  vtkNew<vtkTriangleFilter> triangles;
-  triangles->SetInputConnection(smooth->GetOutputPort());
-  triangles->ReleaseDataFlagOn();
-
-  vtkNew<vtkButterflySubdivisionFilter> subdivide;
-  subdivide->SetInputConnection(triangles->GetOutputPort());
-  subdivide->SetNumberOfSubdivisions(detail);
-  subdivide->ReleaseDataFlagOn();
-
-  normals = vtkSmartPointer<vtkPolyDataNormals>::New();
-  normals->SetInputConnection(subdivide->GetOutputPort());
-  normals->SplittingOn();
-  normals->SetFeatureAngle(60.0);
-
-  pmap->SetInputConnection(normals->GetOutputPort());
-  pmap->StaticOff();
+void Fish::AttachMapper()
+{
+  pmap->SetInputData(EnsureSurface());
+  // The surface changes only with the next build, which sets it again.
+  pmap->StaticOn();
   fishact->SetMapper(pmap);
   fishact->GetProperty()->SetInterpolationToPhong();
   fishact->GetProperty()->BackfaceCullingOn();
 }
 
+void Fish::ApplyColours()
+{
+  if (!fishact) {
+    return;
+  }
+  if (tableColour) {
+    vtkNew<vtkLookupTable> lut;
+    lut->SetNumberOfTableValues(3);
+    lut->SetTableValue(0, colour[0], colour[1], colour[2], 1.0);
+    lut->SetTableValue(1, 0.0, 0.0, 0.0, 1.0);
+    lut->SetTableValue(2, 1.0, 1.0, 1.0, 1.0);
+    pmap->SetLookupTable(lut);
+    pmap->SetColorModeToMapScalars();
+    pmap->ScalarVisibilityOn();
+    pmap->SetScalarModeToUsePointData();
+    pmap->SetScalarRange(0.0, 3.0);
+  }
+  if (propertyColour) {
+    fishact->GetProperty()->SetColor(colour[0], colour[1], colour[2]);
+    fishact->Modified();
+  }
+}
+
 void Fish::UpdateSurface()
 {
-  if (normals) {
-    RunOnThisThread([this] { normals->Update(); });
-    // Nothing upstream changes until the next build, which reconnects the
-    // mapper: drawing need not walk the five-stage pipeline three times.
-    pmap->StaticOn();
-  }
+  // The build has run the pipeline already.
 }
 
 vtkPolyData* Fish::GetSurface()
 {
-  return normals ? normals->GetOutput() : nullptr;
+  return EnsureSurface();
+}
+
+void Fish::ReleaseSurface()
+{
+  if (!fishact) {
+    surface = nullptr;
+  }
 }
 
 void Fish::SetParam(float value, int idx)
@@ -385,23 +475,21 @@ float Fish::GetColorBlue()
 
 void Fish::SetColorRGB(float r, float g, float b)
 {
-  const vtkIdType n = pdata->GetNumberOfPoints();
-  vtkNew<vtkFloatArray> colour;
-  colour->SetName("fish colour");
-  colour->SetNumberOfTuples(n);
-  colour->FillValue(0.0f);
-  pdata->GetPointData()->SetScalars(colour);
-
-  vtkNew<vtkLookupTable> lut;
-  lut->SetNumberOfTableValues(3);
-  lut->SetTableValue(0, r, g, b, 1.0);
-  lut->SetTableValue(1, 0.0, 0.0, 0.0, 1.0);
-  lut->SetTableValue(2, 1.0, 1.0, 1.0, 1.0);
-  pmap->SetLookupTable(lut);
-  pmap->SetColorModeToMapScalars();
-  pmap->ScalarVisibilityOn();
-  pmap->SetScalarModeToUsePointData();
-  pmap->SetScalarRange(0.0, 3.0);
+  bodyScalars = true;
+  tableColour = true;
+  propertyColour = false;
+  colour[0] = r;
+  colour[1] = g;
+  colour[2] = b;
+  if (pdata) {
+    const vtkIdType n = pdata->GetNumberOfPoints();
+    vtkNew<vtkFloatArray> scalars;
+    scalars->SetName("fish colour");
+    scalars->SetNumberOfTuples(n);
+    scalars->FillValue(0.0f);
+    pdata->GetPointData()->SetScalars(scalars);
+  }
+  ApplyColours();
 }
 
 void Fish::SetColorHSI(float H, float S, float I)
@@ -431,8 +519,11 @@ void Fish::SetColorHSI(float H, float S, float I)
       r = I - (g + b);
     }
   }
-  fishact->GetProperty()->SetColor(r, g, b);
-  fishact->Modified();
+  propertyColour = true;
+  colour[0] = r;
+  colour[1] = g;
+  colour[2] = b;
+  ApplyColours();
 }
 
 void Fish::SetSize(float size, bool rebuild)
@@ -450,12 +541,15 @@ float Fish::GetSize()
 
 void Fish::SetScale(float factor)
 {
-  fishact->SetScale(factor);
+  scale = factor;
+  if (fishact) {
+    fishact->SetScale(factor);
+  }
 }
 
-float Fish::GetScale()
+float Fish::GetScale() const
 {
-  return static_cast<float>(fishact->GetScale()[0]);
+  return scale;
 }
 
 void Fish::SetOffset(float x, float y, float z, bool rebuild)
@@ -463,7 +557,9 @@ void Fish::SetOffset(float x, float y, float z, bool rebuild)
   x_off = x;
   y_off = y;
   z_off = z;
-  fishact->SetPosition(x, y, z);
+  if (fishact) {
+    fishact->SetPosition(x, y, z);
+  }
   if (rebuild) {
     BuildRepresentation();
   }
@@ -491,11 +587,33 @@ float Fish::GetOffsetZ()
 
 vtkActor* Fish::GetActor()
 {
+  if (!fishact) {
+    fishact = vtkSmartPointer<vtkActor>::New();
+    pmap = vtkSmartPointer<FishMapper>::New();
+    fishact->SetPosition(x_off, y_off, z_off);
+    if (scale != 1.0f) {
+      fishact->SetScale(scale);
+    }
+    // Every colour of a fish is opaque (its table's and its property's
+    // opacity stay 1). Saying so spares each frame asking the mapper.
+    fishact->ForceOpaqueOn();
+    ApplyColours();
+    if (built) {
+      AttachMapper();
+    }
+  }
   return fishact;
 }
 
 vtkPolyData* Fish::GetData()
 {
+  if (!pdata) {
+    pdata = vtkSmartPointer<vtkPolyData>::New();
+    if (built) {
+      FillBody(pdata);
+      pdata->BuildLinks();
+    }
+  }
   return pdata;
 }
 

@@ -29,6 +29,12 @@ private:
 
 // One fish glyph: 17 parameters in [0, 1] drive its outline, fins and colour.
 //
+// A fish keeps its parameters, its place and its final surface; its own VTK
+// objects (body poly data, actor, mapper, lookup table) are made only when
+// asked for (GetData(), GetActor()), as a scene of thousands of fish draws
+// them in batches. Build() runs the surface pipeline at once, on stages each
+// thread keeps and reuses.
+//
 // Parallel scene building: Build() followed by UpdateSurface() may run for
 // DISTINCT fish on several threads at once (no shared mutable state; the
 // shared topology is only read). Construction, destruction, the class-wide
@@ -50,9 +56,20 @@ public:
   // From then on the mapper draws that surface without asking the pipeline
   // again, until the next build reconnects it.
   void UpdateSurface();
-  // The pipeline's final output (the surface with normals); null before the
-  // first Build(). Complete only after UpdateSurface() or a render.
+  // The pipeline's final output (the surface with normals, in the fish's own
+  // coordinates); null before the first Build().
   vtkPolyData* GetSurface();
+  // Lets go of the surface; GetSurface() builds the same one again when next
+  // asked. For scenes that keep the surfaces in their batches.
+  void ReleaseSurface();
+  // Whether the fish has been built.
+  bool IsBuilt() const { return built; }
+  // Whether GetActor() has made the fish's actor.
+  bool HasActor() const { return fishact != nullptr; }
+  // The body colour of the last SetColorRGB or SetColorHSI, and whether that
+  // was SetColorHSI (the colour of the actor's property, no scalars).
+  const float* GetBodyColour() const { return colour; }
+  bool IsColouredByProperty() const { return propertyColour; }
 
   void SetParam(float value, int idx);
   float* GetParams();
@@ -66,7 +83,7 @@ public:
   // Scales the whole drawn fish (not only its length) about its offset by the
   // actor's transform; the surface and GetSize() stay as built. 1 at start.
   void SetScale(float factor);
-  float GetScale();
+  float GetScale() const;
   void SetOffset(float x, float y, float z, bool rebuild);
   void SetOffset(float* xyz, bool rebuild);
   float GetOffsetX();
@@ -112,17 +129,35 @@ private:
   void BuildPoints();
   void BuildTriangles();
   void BuildActors();
+  // The 25 body vertices of the current control points.
+  void BodyPoints(vtkPolyData* body) const;
+  // Points, shared strips and (after SetColorRGB) the body scalars.
+  void FillBody(vtkPolyData* body) const;
+  // Runs the surface pipeline on this thread's stages.
+  void MakeSurface();
+  vtkPolyData* EnsureSurface();
+  void ApplyColours();
+  void AttachMapper();
 
   int id;
   std::array<float, 17> params;
   float x_off, y_off, z_off;
   float x1, y1, x2, y2, x3, y3, x4, y4, x5, y5, x6, y6;
   float fLength;
+  float scale = 1.0f;
+  // Made on demand.
   vtkSmartPointer<vtkPolyData> pdata;
   vtkSmartPointer<vtkActor> fishact;
   vtkSmartPointer<vtkPolyDataMapper> pmap;
-  // Last stage of the current pipeline; it keeps the stages above it alive.
-  vtkSmartPointer<vtkPolyDataNormals> normals;
+  // The final surface of the last build (null before it, or once released).
+  vtkSmartPointer<vtkPolyData> surface;
+  bool built = false;
+  int builtDetail = 0;
+  // The body carries scalars (0) from the first SetColorRGB on.
+  bool bodyScalars = false;
+  bool tableColour = false;
+  bool propertyColour = false;
+  float colour[3] = {1.0f, 1.0f, 1.0f};
 
   static const int paramnumber = 17;
   static const char* const desc;

@@ -21,7 +21,7 @@ const float kGrowth = 1.1f;
 
 FishCloud::FishCloud(vtkFloatArray* darray_, int* mapping, bool som_, float x_off_, float y_off_,
                      float z_off_)
-    : fishacts(vtkActorCollection::New()), darray(darray_), ost(RANDOM),
+    : fishacts(nullptr), darray(darray_), ost(RANDOM),
       cloudsize(darray_ ? static_cast<int>(darray_->GetNumberOfTuples()) : 0), som(som_),
       default_height(Renderer::GetDefaultHeight()), x_off(x_off_), z_off(z_off_), y_off(y_off_),
       radmax(0.0f), radiusGrowths(0)
@@ -32,16 +32,16 @@ FishCloud::FishCloud(vtkFloatArray* darray_, int* mapping, bool som_, float x_of
   }
   GenerateOffsets();
   SetMapping(mapping);
-  // The actors stand at the centre until the next placement moves them.
-  for (auto& fish : fishes) {
-    fishacts->AddItem(fish->GetActor());
-    fish->GetActor()->SetPosition(x_off, y_off, z_off);
-  }
+  // The actors (made when first asked for) stand at the centre until the
+  // next placement moves them.
+  actorsAtCentre = true;
 }
 
 FishCloud::~FishCloud()
 {
-  fishacts->Delete();
+  if (fishacts) {
+    fishacts->Delete();
+  }
   std::cout << "deleted fishact (~FishCloud)" << std::endl;
   fishes.clear();
   std::cout << "deleted fishes (~FishCloud)" << std::endl;
@@ -49,6 +49,16 @@ FishCloud::~FishCloud()
 
 vtkActorCollection* FishCloud::GetActors()
 {
+  if (!fishacts) {
+    fishacts = vtkActorCollection::New();
+    for (auto& fish : fishes) {
+      vtkActor* actor = fish->GetActor();
+      fishacts->AddItem(actor);
+      if (actorsAtCentre) {
+        actor->SetPosition(x_off, y_off, z_off);
+      }
+    }
+  }
   return fishacts;
 }
 
@@ -200,6 +210,7 @@ void FishCloud::GenerateOffsets()
     return;
   }
   radiusGrowths = 0;
+  actorsAtCentre = false;
   radmax = Fish::GetMaxSize() * glyphScale * powf(static_cast<float>(cloudsize), 1.0f / 3.0f);
   srand(static_cast<unsigned>(time(nullptr)) + static_cast<unsigned>(fishes[0]->GetID()));
 

@@ -25,6 +25,8 @@ public:
   FishCloud(const FishCloud&) = delete;
   FishCloud& operator=(const FishCloud&) = delete;
 
+  // The fish's actors, in fish order; made (with the fish's own actors) when
+  // first asked for.
   vtkActorCollection* GetActors();
   Fish* GetSingle(int idx);
   int GetNumberOfGlyphs();
@@ -72,6 +74,7 @@ private:
   float radmax;
   int radiusGrowths;
   float glyphScale = 1.0f;
+  bool actorsAtCentre = false;
 };
 
 #endif
