@@ -1,5 +1,9 @@
 // Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
 #include <vtkSMPTools.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "graphics/Renderer.h"
 
@@ -16,6 +20,10 @@
 
 #include <QEvent>
 #include <QOpenGLWidget>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
@@ -42,8 +50,8 @@
 
 #include "data/DSContainer.h"
 #include "graphics/DisplayScaling.h"
-#include "graphics/DrawPreparer.h"
 #include "graphics/Fish.h"
+#include "graphics/FishBatch.h"
 #include "graphics/FishCloud.h"
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
@@ -73,106 +81,54 @@ const double worldUp[3] = {0.0, 1.0, 0.0};
 const double topDirection[3] = {0.0, -1.0, 0.0};
 const double topUp[3] = {0.0, 0.0, -1.0};
 
+// Fish per batch: few enough that a pick tests few cells, many enough that
+// a scene of 20,000 fish is drawn in well under 200 draws.
+const int kFishPerBatch = 128;
+
 int ThreadCount(int requested)
 {
   if (requested > 0)
     return requested;
+  if (requested < 0)
+    return 1;
   const unsigned hw = std::thread::hardware_concurrency();
   return hw ? static_cast<int>(hw) : 1;
 }
 
-// Runs body(i) for every i in [0, n) on up to `threads` threads, the calling
-// thread among them, handing out blocks of `grain` indices. The calling
-// thread also hands the indices finished so far over to take(indices), with
-// at least `batch` new ones each time (the rest at the end), so that it can
-// go on with them while the others work; while nothing is ready to take it
-// runs bodies itself, one at a time, to be back soon. take runs on the calling
-// thread only. An exception from a body or from take stops the hand-out and
-// is rethrown on the calling thread once all threads are done.
-template <class Body, class Take>
-void ParallelFor(int n, int threads, int grain, Body body, int batch, Take take)
+// oneTBB is not built for ThreadSanitizer, which therefore does not see the
+// hand-over of a parallel loop's work to the thread that waits for it. Under
+// ThreadSanitizer every piece of parallel work acquires what was released
+// before it and releases what it did, so that the happens-before edges of
+// the loop are seen; elsewhere nothing.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+char loopJoin;
+void SeenAcquire()
 {
-  if (n <= 0)
-    return;
-  threads = std::min(threads, (n + grain - 1) / grain);
-  batch = std::max(batch, 1);
-  std::mutex lock;
-  std::condition_variable more;
-  std::vector<int> finished;
-  finished.reserve(n);
-  std::atomic<int> next(0);
-  std::atomic<bool> failed(false);
-  std::exception_ptr error;
-  auto fail = [&](std::exception_ptr e) {
-    std::lock_guard<std::mutex> hold(lock);
-    if (!error)
-      error = e;
-    failed.store(true);
-    more.notify_all();
-  };
-  // Runs up to `count` bodies; false once there is nothing left to run.
-  auto runBlock = [&](int count) {
-    const int begin = next.fetch_add(count);
-    if (begin >= n || failed.load())
-      return false;
-    const int end = std::min(n, begin + count);
-    for (int i = begin; i < end; ++i)
-      body(i);
-    std::lock_guard<std::mutex> hold(lock);
-    for (int i = begin; i < end; ++i)
-      finished.push_back(i);
-    more.notify_all();
-    return true;
-  };
-  auto work = [&]() {
-    try {
-      while (runBlock(grain)) {
-      }
-    } catch (...) {
-      fail(std::current_exception());
-    }
-  };
-  std::vector<std::thread> pool;
-  pool.reserve(std::max(threads - 1, 0));
-  for (int t = 1; t < threads; ++t)
-    pool.emplace_back(work);
-  size_t handed = 0;
-  std::vector<int> slice;
-  try {
-    while (handed < static_cast<size_t>(n) && !failed.load()) {
-      slice.clear();
-      {
-        std::unique_lock<std::mutex> hold(lock);
-        auto ready = [&]() {
-          return failed.load() || finished.size() - handed >= static_cast<size_t>(batch) ||
-                 finished.size() == static_cast<size_t>(n);
-        };
-        if (!ready() && next.load() >= n)
-          more.wait(hold, ready);
-        if (failed.load())
-          break;
-        if (ready() && finished.size() > handed) {
-          slice.assign(finished.begin() + handed, finished.end());
-          handed = finished.size();
-        }
-      }
-      if (!slice.empty())
-        take(slice);
-      else
-        runBlock(1);
-    }
-  } catch (...) {
-    fail(std::current_exception());
-  }
-  for (std::thread& th : pool)
-    th.join();
-  if (error)
-    std::rethrow_exception(error);
+  __tsan_acquire(&loopJoin);
 }
-
-template <class Body> void ParallelFor(int n, int threads, int grain, Body body)
+void SeenRelease()
 {
-  ParallelFor(n, threads, grain, body, n, [](const std::vector<int>&) {});
+  __tsan_release(&loopJoin);
+}
+#else
+void SeenAcquire() {}
+void SeenRelease() {}
+#endif
+
+// tbb::parallel_for over [begin, end) in blocks of `grain`, body(i) per index.
+template <class Index, class Body> void ParallelFor(Index begin, Index end, Index grain, Body body)
+{
+  SeenRelease();
+  tbb::parallel_for(tbb::blocked_range<Index>(begin, end, grain),
+                    [&](const tbb::blocked_range<Index>& r) {
+                      SeenAcquire();
+                      for (Index i = r.begin(); i != r.end(); ++i)
+                        body(i);
+                      SeenRelease();
+                    });
+  SeenAcquire();
 }
 
 // Distance of one tuple to every prototype, the prototypes laid out component
@@ -237,19 +193,20 @@ std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components
     for (int k = block * 256; k < end; ++k)
       winners[k] = scan.Winner(d + static_cast<size_t>(k) * width, sums);
   };
+  tbb::task_arena arena(ThreadCount(threads));
   if (!report) {
-    ParallelFor(blocks, ThreadCount(threads), 1, body);
+    arena.execute([&] { ParallelFor(0, blocks, 1, body); });
     return winners;
   }
   report(0, tuples);
-  // About a hundred reports, whatever the size.
-  int done = 0;
-  ParallelFor(blocks, ThreadCount(threads), 1, body, std::max(1, blocks / 100),
-              [&](const std::vector<int>& finished) {
-                for (int block : finished)
-                  done += std::min(tuples, (block + 1) * 256) - block * 256;
-                report(done, tuples);
-              });
+  // About a hundred reports, whatever the size, each after its share of the
+  // blocks is done.
+  const int share = std::max(1, blocks / 100);
+  for (int begin = 0; begin < blocks; begin += share) {
+    const int end = std::min(blocks, begin + share);
+    arena.execute([&] { ParallelFor(begin, end, 1, body); });
+    report(std::min(tuples, end * 256), tuples);
+  }
   return winners;
 }
 
@@ -425,22 +382,6 @@ public:
   }
 };
 
-// The first draw of a mapper takes the value ranges of the arrays it
-// uploads (for the coordinate shift and scale), one after another on the GUI
-// thread. Arrays keep their ranges until modified, so taking them during the
-// parallel build leaves that draw a look-up.
-void WarmRanges(vtkPolyData* surface)
-{
-  if (!surface)
-    return;
-  double range[2];
-  for (vtkDataArray* array : {surface->GetPoints() ? surface->GetPoints()->GetData() : nullptr,
-                              surface->GetPointData()->GetNormals()})
-    if (array)
-      for (int c = 0; c < array->GetNumberOfComponents(); ++c)
-        array->GetRange(range, c);
-}
-
 // Per node, a new array of `source`'s width holding tuple k of `source` for
 // every k in that node's list, in order, with room for `spare` more tuples.
 std::vector<vtkSmartPointer<vtkFloatArray>>
@@ -553,6 +494,19 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
   scaling = std::make_unique<DisplayScaling>();
   ConnectPicking(style);
   style->Delete();
+  // Fish hidden through their own actors leave the batches' picture.
+  vtkNew<vtkCallbackCommand> sync;
+  sync->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
+    static_cast<Renderer*>(self)->SyncBatches();
+  });
+  sync->SetClientData(this);
+  ren->AddObserver(vtkCommand::StartEvent, sync);
+  vtkNew<vtkCallbackCommand> firstDrawn;
+  firstDrawn->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
+    static_cast<Renderer*>(self)->FirstFrameDrawn();
+  });
+  firstDrawn->SetClientData(this);
+  ren->AddObserver(vtkCommand::EndEvent, firstDrawn);
   iren->LightFollowCameraOff();
 
   std::cout << "now building vtkwdiget" << std::endl;
@@ -806,11 +760,16 @@ struct Renderer::Scene
   float height = 5.0f;
   vtkActorCollection* terrainActors = nullptr;
   std::unique_ptr<SceneContents> contents;
+  std::vector<std::unique_ptr<FishBatch>> batches;
+  int fishCount = 0;
 };
 
 void Renderer::ClearScene()
 {
   RemoveProps();
+  // The batches draw the fish of the wrappers: they go first.
+  batches.clear();
+  fishCount = 0;
   if (mainglyph) {
     for (int i = 0; i < glyphnum; ++i)
       delete mainglyph[i];
@@ -834,6 +793,11 @@ void Renderer::TakeScene(Scene& old)
   old.height = default_height;
   old.terrainActors = terrainActors;
   old.contents = std::move(sceneContents);
+  old.batches = std::move(batches);
+  old.fishCount = fishCount;
+  batches.clear();
+  fishCount = 0;
+  sceneUndrawn = false;
   mainglyph = nullptr;
   glyphacts = nullptr;
   grid = new Grid();
@@ -845,13 +809,10 @@ void Renderer::TakeScene(Scene& old)
 
 void Renderer::PutScene(Scene& old)
 {
-  // Nothing of the scene being discarded was ever added to the VTK renderer,
-  // but its fish may have been drawn unseen already (DrawPreparer): their
-  // buffers would leave the cache one by one, in quadratic time.
+  // Nothing of the scene being discarded was ever added to the VTK renderer
+  // or drawn. Its batches draw the fish of its wrappers: they go first.
+  batches.clear();
   if (mainglyph) {
-    if (auto* window = vtkOpenGLRenderWindow::SafeDownCast(renwin))
-      if (vtkOpenGLVertexBufferObjectCache* cache = window->GetVBOCache())
-        BufferCacheAccess::ForgetAll(cache);
     for (int i = 0; i < glyphnum; ++i)
       delete mainglyph[i];
   }
@@ -867,6 +828,9 @@ void Renderer::PutScene(Scene& old)
   default_height = old.height;
   terrainActors = old.terrainActors;
   sceneContents = std::move(old.contents);
+  batches = std::move(old.batches);
+  fishCount = old.fishCount;
+  old.batches.clear();
   old.mainglyph = nullptr;
   old.glyphacts = nullptr;
   old.grid = nullptr;
@@ -929,9 +893,10 @@ void Renderer::Render(Settings* set, Fishes fishes)
   scenePicker->Reset();
   if (old.mainglyph) {
     std::cout << "mainglyph still exists!" << std::endl;
-    std::cout << "no. of actors in renderer: " << ren->VisibleActorCount() << std::endl;
+    std::cout << "no. of actors in renderer: " << SceneActorCount(old.batches) << std::endl;
   }
   RemoveProps();
+  old.batches.clear();
   if (old.mainglyph) {
     std::cout << "deleting old glyphs..." << std::endl;
     for (int i = 0; i < old.glyphnum; ++i)
@@ -951,21 +916,11 @@ void Renderer::Render(Settings* set, Fishes fishes)
     terrainActors->InitTraversal();
     while (vtkActor* actor = terrainActors->GetNextActor())
       ren->AddActor(actor);
-    for (int i = 0; i < glyphnum; ++i) {
-      if (!glyphacts[i])
-        continue;
-      glyphacts[i]->InitTraversal();
-      while (vtkActor* actor = glyphacts[i]->GetNextActor())
-        AddNewProp(ren, actor);
-    }
+    // The fish are drawn in batches: asking the wrappers for their actor
+    // collections would make an actor for every fish.
+    AddFishProps();
     FillPickMap(set);
-  }
-  if (fishBounded) {
-    // What ResetCamera() computes, with the fish bounds taken in parallel.
-    terrainActors->InitTraversal();
-    while (vtkActor* actor = terrainActors->GetNextActor())
-      if (actor->GetVisibility() && actor->GetUseBounds())
-        UniteBounds(bounds, actor->GetBounds());
+    sceneUndrawn = !batches.empty();
   }
   if (built) {
     terrainActors->InitTraversal();
@@ -976,7 +931,7 @@ void Renderer::Render(Settings* set, Fishes fishes)
   }
   PlaceCamera(set, built, bounds, fishBounded && vtkMath::AreBoundsInitialized(bounds));
   ShowScene();
-  std::cout << ren->VisibleActorCount() << " actors added!" << std::endl;
+  std::cout << GetSceneActorCount() << " actors added!" << std::endl;
   if (picked)
     emit PickChanged();
 }
@@ -1011,13 +966,13 @@ bool Renderer::BuildScene(Settings* set, Fishes fishes, double bounds[6])
   StopIfAsked();
   set_som_positions(set);
   StopIfAsked();
-  const bool fishBounded = BuildSurfaces(bounds);
-  for (int i = 0; i < glyphnum; ++i)
-    glyphacts[i] = mainglyph[i]->GetActors();
-  return fishBounded;
+  BuildSurfaces();
+  // The camera takes the batches' bounds.
+  vtkMath::UninitializeBounds(bounds);
+  return false;
 }
 
-bool Renderer::BuildSurfaces(double bounds[6])
+void Renderer::BuildSurfaces()
 {
   // Fish by fish rather than cloud by cloud: clouds differ widely in size.
   std::vector<Fish*> fishes;
@@ -1029,76 +984,172 @@ bool Renderer::BuildSurfaces(double bounds[6])
       fishes.push_back(cloud->GetSingle(j));
   }
   const int total = static_cast<int>(fishes.size());
+  fishCount = total;
   if (progress) {
     progress(0, total);
     StopIfAsked();
   }
-  if (buildThreads < 0) {
-    // Leave the execution of the pipelines to the first draw.
-    for (Fish* fish : fishes)
-      fish->Build();
-    if (progress)
-      progress(total, total);
-    return false;
-  }
-  // The terrain's pipeline runs alongside the fish (first, as it is the
-  // longest), rather than on the GUI thread once they are done.
   std::vector<vtkActor*> terrain;
   if (terrainActors) {
     terrainActors->InitTraversal();
     while (vtkActor* actor = terrainActors->GetNextActor())
       terrain.push_back(actor);
   }
-  const int first = static_cast<int>(terrain.size());
-  // The actors' bounds (which pass through each fish's pipeline) are taken
-  // here too, so that resetting the camera need not walk 20,000 pipelines.
-  std::vector<std::array<double, 6>> fishBounds(fishes.size());
-  auto build = [&](int task) {
-    if (task < first) {
-      terrain[task]->GetBounds();
-      return;
-    }
-    const int i = task - first;
-    fishes[i]->Build();
-    fishes[i]->UpdateSurface();
-    WarmRanges(fishes[i]->GetSurface());
-    const double* b = fishes[i]->GetActor()->GetBounds();
-    std::copy(b, b + 6, fishBounds[i].begin());
+
+  // Consecutive fish (a cloud, neighbouring nodes) share a batch: the batches
+  // stay compact in space, so that a pick ray meets few of them.
+  auto batchOf = [&](int begin, int end, std::vector<std::pair<int, int>>& ranges) {
+    int start = begin;
+    for (int i = begin + 1; i <= end; ++i)
+      if (i == end || i - start >= kFishPerBatch ||
+          !FishBatch::SameDrawing(fishes[start], fishes[i])) {
+        ranges.emplace_back(start, i);
+        start = i;
+      }
   };
+  std::vector<std::pair<int, int>> ranges;
+  auto fillBatches = [&](size_t from) {
+    ParallelFor<size_t>(from, ranges.size(), 1, [&](size_t k) {
+      std::vector<Fish*> members(fishes.begin() + ranges[k].first,
+                                 fishes.begin() + ranges[k].second);
+      batches[k]->Fill(members);
+      // The batch holds the surfaces now; a fish builds its own again when
+      // asked for it.
+      for (Fish* f : members)
+        f->ReleaseSurface();
+    });
+  };
+
   const int threads = ThreadCount(buildThreads);
-  // The GUI thread, which alone may draw, does the first-draw work of the
-  // actors already built while the other threads build the rest, and counts
-  // the fish for the progress report (in steps of about 2 %, which repaint).
-  std::unique_ptr<DrawPreparer> preparer;
-  if (threads > 1 && total > 0 && DrawPreparer::CanDraw(renwin))
-    preparer = std::make_unique<DrawPreparer>(renwin, ren);
-  const int reportStep = std::max(256, total / 50);
-  int done = 0, reported = 0;
-  std::vector<vtkActor*> actors;
-  // Small batches keep the preparation close behind the building threads.
-  const int batch = preparer ? 32 : progress ? reportStep : total;
-  ParallelFor(first + total, threads, 4, build, batch, [&](const std::vector<int>& built) {
-    done += static_cast<int>(
-        std::count_if(built.begin(), built.end(), [&](int t) { return t >= first; }));
-    if (preparer) {
-      actors.clear();
-      for (int task : built)
-        actors.push_back(task < first ? terrain[task] : fishes[task - first]->GetActor());
-      preparer->Prepare(actors);
+  tbb::task_arena arena(threads);
+  arena.execute([&] {
+    tbb::task_group alongside;
+    // The terrain's pipeline runs alongside the fish rather than on the GUI
+    // thread once they are done.
+    SeenRelease();
+    if (threads > 1)
+      alongside.run([&] {
+        SeenAcquire();
+        for (vtkActor* actor : terrain)
+          actor->GetBounds();
+        SeenRelease();
+      });
+    else
+      for (vtkActor* actor : terrain)
+        actor->GetBounds();
+    // The fish are built in steps, each batched (and its surfaces let go of)
+    // once done, so that the scene never holds every surface twice; with a
+    // progress report, steps of about 2 % (at least 256), each reported. Steps
+    // of whole batches.
+    const int wanted = progress ? std::max(256, total / 50) : 16 * kFishPerBatch;
+    const int step = (wanted + kFishPerBatch - 1) / kFishPerBatch * kFishPerBatch;
+    for (int begin = 0; begin < total; begin += step) {
+      const int end = std::min(total, begin + step);
+      ParallelFor(begin, end, 4, [&](int i) { fishes[i]->Build(); });
+      const size_t from = ranges.size();
+      batchOf(begin, end, ranges);
+      while (batches.size() < ranges.size())
+        batches.push_back(std::make_unique<FishBatch>());
+      fillBatches(from);
+      if (progress && end < total) {
+        progress(end, total);
+        StopIfAsked();
+      }
     }
-    if (progress && done > reported && (done - reported >= reportStep || done == total)) {
-      reported = done;
-      progress(done, total);
-      StopIfAsked();
-    }
+    alongside.wait();
+    SeenAcquire();
   });
-  vtkMath::UninitializeBounds(bounds);
-  for (size_t i = 0; i < fishes.size(); ++i) {
-    vtkActor* actor = fishes[i]->GetActor();
-    if (actor->GetVisibility() && actor->GetUseBounds())
-      UniteBounds(bounds, fishBounds[i].data());
+#ifdef __GLIBC__
+  // The surfaces let go of were spread over every building thread's heap,
+  // which keeps them for reuse: hand them back before the first draw adds
+  // the scene's buffers.
+  malloc_trim(0);
+#endif
+  if (progress) {
+    progress(total, total);
+    StopIfAsked();
   }
-  return true;
+}
+
+void Renderer::AddFishProps()
+{
+  if (batchedDrawing) {
+    for (auto& batch : batches)
+      AddNewProp(ren, batch->GetActor());
+    return;
+  }
+  for (auto& batch : batches)
+    for (int i = 0; i < batch->GetNumberOfFish(); ++i)
+      AddNewProp(ren, batch->GetFish(i)->GetActor());
+}
+
+void Renderer::SetBatchedDrawing(bool on)
+{
+  if (on == batchedDrawing)
+    return;
+  for (auto& batch : batches) {
+    if (on) {
+      for (int i = 0; i < batch->GetNumberOfFish(); ++i)
+        ren->RemoveActor(batch->GetFish(i)->GetActor());
+    } else {
+      ren->RemoveActor(batch->GetActor());
+    }
+  }
+  batchedDrawing = on;
+  AddFishProps();
+  scenePicker->GetMap().Clear();
+  AddFishPicks();
+  scenePicker->SetTerrain(FirstTerrainActor(), grid);
+  ShowScene();
+}
+
+vtkActor* Renderer::FirstTerrainActor()
+{
+  if (!terrainActors)
+    return nullptr;
+  terrainActors->InitTraversal();
+  return terrainActors->GetNextActor();
+}
+
+int Renderer::GetSceneActorCount()
+{
+  SyncBatches();
+  return SceneActorCount(batches);
+}
+
+int Renderer::SceneActorCount(const std::vector<std::unique_ptr<FishBatch>>& shown)
+{
+  int count = ren->VisibleActorCount();
+  if (batchedDrawing)
+    for (auto& batch : shown)
+      if (batch->GetActor()->GetVisibility() && ren->HasViewProp(batch->GetActor()))
+        count += batch->GetNumberOfShownFish() - 1;
+  return count;
+}
+
+int Renderer::GetNumberOfBatches() const
+{
+  return static_cast<int>(batches.size());
+}
+
+void Renderer::FirstFrameDrawn()
+{
+  if (!sceneUndrawn)
+    return;
+  sceneUndrawn = false;
+#ifdef __GLIBC__
+  // The first draw of a scene packs and uploads its buffers: what it packed
+  // is let go of by now, and goes back to the system rather than waiting in
+  // the heap.
+  malloc_trim(0);
+#endif
+}
+
+void Renderer::SyncBatches()
+{
+  if (batchedDrawing)
+    for (auto& batch : batches)
+      batch->SyncVisibility();
 }
 
 const std::vector<int>& Renderer::Winners(Settings* set)
@@ -1398,23 +1449,40 @@ void Renderer::FillPickMap(Settings* set)
   scene.mapping.assign(set->getMapping(), set->getMapping() + entries);
   scene.hsi = entries > 0 && GlyphWrapper::GetHSI(gtype);
 
+  AddFishPicks();
+  scenePicker->SetTerrain(FirstTerrainActor(), grid);
+}
+
+void Renderer::AddFishPicks()
+{
+  const SceneContents& scene = *sceneContents;
+  // Fish by fish, in the order of the batches, which is the scene's order.
   ScenePickMap& map = scenePicker->GetMap();
+  size_t batch = 0;
+  int inBatch = 0;
   for (int i = 0; i < glyphnum; ++i) {
     FishCloud* cloud = mainglyph[i]->GetCloud();
     if (!cloud)
       continue;
     for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
+      while (batch < batches.size() && inBatch >= batches[batch]->GetNumberOfFish()) {
+        ++batch;
+        inBatch = 0;
+      }
+      if (batch >= batches.size())
+        break;
+      const FishBatch& b = *batches[batch];
       FishRef ref;
-      if (scene.FishOf(i, j, ref))
-        map.AddProp(cloud->GetSingle(j)->GetActor(), ref);
+      if (scene.FishOf(i, j, ref)) {
+        if (batchedDrawing)
+          map.AddCells(b.GetActor(), -1, b.GetFirstCell(inBatch), b.GetNumberOfCells(inBatch), ref,
+                       b.GetFishBounds(inBatch));
+        else
+          map.AddProp(b.GetFish(inBatch)->GetActor(), ref);
+      }
+      ++inBatch;
     }
   }
-  vtkActor* terrain = nullptr;
-  if (terrainActors) {
-    terrainActors->InitTraversal();
-    terrain = terrainActors->GetNextActor();
-  }
-  scenePicker->SetTerrain(terrain, grid);
 }
 
 void Renderer::PickAt(int x, int y)
@@ -1644,4 +1712,9 @@ bool Renderer::eventFilter(QObject* watched, QEvent* event)
   if (reshaped || sceneStale)
     renwin->Render();
   return QWidget::eventFilter(watched, event);
+}
+
+FishBatch* Renderer::GetBatch(int k) const
+{
+  return k >= 0 && k < static_cast<int>(batches.size()) ? batches[k].get() : nullptr;
 }

@@ -12,6 +12,7 @@
 #include <vtkWeakPointer.h>
 
 class DisplayScaling;
+class FishBatch;
 class GlyphWrapper;
 class OffscreenContext;
 class Grid;
@@ -20,6 +21,7 @@ class SceneLegend;
 class Settings;
 struct SceneContents;
 struct ScenePick;
+class vtkActor;
 class vtkActorCollection;
 class vtkFloatArray;
 class vtkObject;
@@ -150,14 +152,26 @@ public:
   // data's own units.
   const DisplayScaling& GetDisplayScaling() const { return *scaling; }
 
-  // Threads that bring the fish surfaces up to date at the end of a render:
-  // 0 (the start value) uses every hardware thread, 1 builds them one after
-  // another on the calling thread, -1 leaves their execution to the first
-  // draw (VTK's own lazy way). The geometry does not depend on it.
+  // Threads that build the fish surfaces of a render: 0 (the start value)
+  // uses every hardware thread, 1 (or -1) builds them one after another on
+  // the calling thread. The geometry does not depend on it.
   void SetBuildThreads(int n) { buildThreads = n < -1 ? -1 : n; }
   int GetBuildThreads() const { return buildThreads; }
   // The thread count the next build will actually use.
   int GetEffectiveBuildThreads() const;
+
+  // The fish of a scene are drawn in batches of many fish per actor (on, the
+  // start value), or each through its own actor (Fish::GetActor), as a
+  // reference; switches the current scene too. Picking names the fish either way.
+  void SetBatchedDrawing(bool on);
+  bool GetBatchedDrawing() const { return batchedDrawing; }
+  // Number of batches of the current scene.
+  int GetNumberOfBatches() const;
+  // Batch k of the current scene (null outside).
+  FishBatch* GetBatch(int k) const;
+  // The visible actors of the scene, a batch counting as the fish it shows:
+  // the fish and the terrain pieces shown.
+  int GetSceneActorCount();
 
   // Called on the rendering thread while the fish surfaces of a render are
   // built: first with (0, total), then after each batch, last with
@@ -260,8 +274,8 @@ private:
   void TakeScene(Scene& old);
   // Discards what the members hold and puts `old` back.
   void PutScene(Scene& old);
-  // The steps of Render that build the new scene into the members; true with
-  // the fish bounds when BuildSurfaces took them.
+  // The steps of Render that build the new scene into the members; false
+  // (the camera takes the scene's bounds from the batches).
   bool BuildScene(Settings* set, Fishes fishes, double bounds[6]);
 
   // Throws when the record cannot be rendered; reads nothing outside an array.
@@ -285,9 +299,20 @@ private:
   void RemoveProps();
   // Discards the glyphs and every prop of the VTK renderer.
   void ClearScene();
-  // Brings every fish surface of the scene up to date, in parallel; true with
-  // the union of the visible fish actors' bounds when it did so.
-  bool BuildSurfaces(double bounds[6]);
+  // Builds every fish of the scene, in parallel, and gathers their surfaces
+  // into the batches.
+  void BuildSurfaces();
+  // Adds the batches' actors (or, unbatched, the fish's own) to the renderer.
+  void AddFishProps();
+  // Leaves fish hidden through their own actors out of the batches.
+  void SyncBatches();
+  // After every frame; once after a new scene's first.
+  void FirstFrameDrawn();
+  // The fish of the scene in the pick map, through what draws them.
+  void AddFishPicks();
+  vtkActor* FirstTerrainActor();
+  // GetSceneActorCount for the renderer's props with these batches.
+  int SceneActorCount(const std::vector<std::unique_ptr<FishBatch>>& shown);
   // Hands the style's pick requests to PickAt and ClearPick.
   void ConnectPicking(vtkObject* style);
   // Records what the new scene shows and fills the pick map: every fish's
@@ -318,6 +343,10 @@ private:
 
   std::unique_ptr<OffscreenContext> offscreen;
   int buildThreads = 0;
+  bool batchedDrawing = true;
+  std::vector<std::unique_ptr<FishBatch>> batches;
+  int fishCount = 0;
+  bool sceneUndrawn = false;
   std::function<void(int, int)> progress;
   std::function<void(int, int)> scanProgress;
   std::function<void(int, int)> cloudProgress;

@@ -17,17 +17,23 @@ void ScenePickMap::AddProp(vtkProp* prop, const FishRef& fish)
 }
 
 void ScenePickMap::AddCells(vtkProp* prop, int block, vtkIdType firstCell, vtkIdType cells,
-                            const FishRef& fish)
+                            const FishRef& fish, const double* bounds)
 {
   if (cells <= 0)
     return;
   if (!whole.count(prop) && !ranged.count(prop))
     props.push_back(prop);
-  ranged[prop].push_back({block, firstCell, firstCell + cells, fish});
+  Range r{block, firstCell, firstCell + cells, fish, bounds != nullptr, {0, 0, 0, 0, 0, 0}};
+  if (bounds)
+    std::copy(bounds, bounds + 6, r.bounds);
+  ranged[prop].push_back(r);
 }
 
-bool ScenePickMap::Resolve(vtkProp* prop, vtkIdType cell, int block, FishRef& fish) const
+bool ScenePickMap::Resolve(vtkProp* prop, vtkIdType cell, int block, FishRef& fish,
+                           const double** bounds) const
 {
+  if (bounds)
+    *bounds = nullptr;
   if (!prop)
     return false;
   const auto one = whole.find(prop);
@@ -51,5 +57,7 @@ bool ScenePickMap::Resolve(vtkProp* prop, vtkIdType cell, int block, FishRef& fi
   if (r.block != block || cell >= r.end)
     return false;
   fish = r.fish;
+  if (bounds && r.bounded)
+    *bounds = r.bounds;
   return true;
 }

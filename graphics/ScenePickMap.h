@@ -45,13 +45,16 @@ public:
   // Cells firstCell .. firstCell + cells - 1 of block `block` of `prop`
   // (block -1 for non-composite data) belong to `fish`. The ranges of one
   // prop are added in increasing order of block, then of first cell, and
-  // do not overlap.
+  // do not overlap. `bounds`, when given, are the fish's world bounds (the
+  // prop's stand for them otherwise).
   void AddCells(vtkProp* prop, int block, vtkIdType firstCell, vtkIdType cells,
-                const FishRef& fish);
+                const FishRef& fish, const double* bounds = nullptr);
 
   // The fish drawn by cell `cell` of block `block` of `prop`; false when
   // that is no fish (the terrain, a highlight, an unknown prop or cell).
-  bool Resolve(vtkProp* prop, vtkIdType cell, int block, FishRef& fish) const;
+  // With `bounds`, also the fish's bounds given to AddCells, or null.
+  bool Resolve(vtkProp* prop, vtkIdType cell, int block, FishRef& fish,
+               const double** bounds = nullptr) const;
 
   // Every prop that draws fish, each once, in the order first added.
   const std::vector<vtkProp*>& GetProps() const { return props; }
@@ -63,6 +66,8 @@ private:
     vtkIdType first;
     vtkIdType end;
     FishRef fish;
+    bool bounded;
+    double bounds[6];
   };
   std::unordered_map<const vtkProp*, FishRef> whole;
   std::unordered_map<const vtkProp*, std::vector<Range>> ranged;

@@ -228,16 +228,17 @@ ScenePick ScenePicker::Resolve()
   ScenePick pick;
   vtkProp* prop = picker->GetViewProp();
   picker->GetPickPosition(pick.position);
+  const double* fishBounds = nullptr;
   if (map.Resolve(prop, picker->GetCellId(), static_cast<int>(picker->GetFlatBlockIndex()),
-                  pick.fish)) {
+                  pick.fish, &fishBounds)) {
     pick.what = ScenePick::Fish;
     pick.node = pick.fish.node;
     if (grid && grid->GetColumns() > 0) {
       pick.column = pick.node % grid->GetColumns();
       pick.row = pick.node / grid->GetColumns();
     }
-    // One prop per fish: its bounds are the fish's.
-    const double* b = prop->GetBounds();
+    // A batch knows each fish's bounds; a prop of one fish has the fish's.
+    const double* b = fishBounds ? fishBounds : prop->GetBounds();
     if (b)
       std::copy(b, b + 6, pick.bounds);
     return pick;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <vtkCamera.h>
+#include <vtkPicker.h>
 #include <vtkFloatArray.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
@@ -22,6 +23,8 @@
 
 #include "data/DSContainer.h"
 #include "graphics/Fish.h"
+#include "graphics/FishCloud.h"
+#include "graphics/GlyphWrapper.h"
 #include "graphics/Grid.h"
 #include "graphics/PickReport.h"
 #include "graphics/Renderer.h"
@@ -352,6 +355,64 @@ TEST_F(Picking, ClicksKeysAndRendersSetAndClearThePick)
   EXPECT_EQ(changes.count(), signalled + 1);
   EXPECT_EQ(r->GetScenePicker()->GetMarkActor(), nullptr);
 }
+
+// Fish drawn in several batches: a click names the fish under it, found by
+// the cell of the batch it hit, and the mark boxes that fish alone. A fish
+// hidden through its own actor leaves the picture and is not picked.
+TEST_F(Picking, ClickOnABatchedFishNamesThatFish)
+{
+  {
+    ConsoleCapture quiet;
+    auto big = vtkSmartPointer<vtkFloatArray>::New();
+    big->SetName("big");
+    big->SetNumberOfComponents(3);
+    for (int k = 0; k < 144; ++k)
+      for (int c = 0; c < 3; ++c)
+        big->InsertNextValue(0.5f + 0.4f * std::sin(0.9f * k + 2.0f * c));
+    DSContainer::GetMe()->AddDS(big, 12, 12, SOM);
+  }
+  auto set = Record(0);
+  set->setSomDS("big");
+  Show(set.get());
+  ASSERT_GE(r->GetNumberOfBatches(), 2);
+  // Close enough that a fish is several pixels thick, over the fish where
+  // the first batch ends (fish 128 is the second batch's first).
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  GlyphWrapper* border = r->GetGlyph(128);
+  const double* at = camera->GetFocalPoint();
+  const double shift[3] = {border->GetOffsetX() - at[0], 0.0, border->GetOffsetZ() - at[2]};
+  camera->SetFocalPoint(at[0] + shift[0], at[1], at[2] + shift[2]);
+  const double* from = camera->GetPosition();
+  camera->SetPosition(from[0] + shift[0], from[1], from[2] + shift[2]);
+  camera->Zoom(4);
+  r->GetVTKRenderer()->ResetCameraClippingRange();
+  r->GetRenderWindow()->Render();
+  const std::vector<FishSpot> spots = FreeFishSpots(r);
+  ASSERT_GT(spots.size(), 8u);
+  std::set<vtkProp*> hit;
+  for (size_t k = 0; k < spots.size(); ++k) {
+    const FishSpot& spot = spots[k];
+    Click(spot.at);
+    const ScenePick& pick = r->GetPick();
+    ASSERT_EQ(pick.what, ScenePick::Fish) << "node " << spot.node;
+    EXPECT_EQ(pick.node, spot.node);
+    EXPECT_EQ(pick.fish.tuple, spot.node);
+    const double* own = r->GetGlyph(spot.node)->GetCloud()->GetSingle(0)->GetActor()->GetBounds();
+    for (int e = 0; e < 6; ++e)
+      EXPECT_NEAR(pick.bounds[e], own[e], 1e-4) << "node " << spot.node << " bound " << e;
+    hit.insert(r->GetPicker()->GetViewProp());
+  }
+  EXPECT_GE(hit.size(), 2u) << "fish of more than one batch";
+
+  const FishSpot& gone = spots.front();
+  r->GetGlyph(gone.node)->GetCloud()->GetSingle(0)->GetActor()->VisibilityOff();
+  Click(gone.at);
+  EXPECT_TRUE(r->GetPick().what != ScenePick::Fish || r->GetPick().node != gone.node);
+  r->GetGlyph(gone.node)->GetCloud()->GetSingle(0)->GetActor()->VisibilityOn();
+  Click(gone.at);
+  EXPECT_EQ(r->GetPick().node, gone.node);
+}
+
 
 // The quick pick finds what the cell picker finds over every prop of the
 // renderer, at points all over the view.

@@ -198,7 +198,9 @@ TEST_F(RendererScene, FirstRenderFindsNoOldGlyphs)
   EXPECT_NE(second.find("mainglyph still exists!\nno. of actors in renderer: 5\n"
                         "deleting old glyphs...\n"),
             std::string::npos);
-  EXPECT_EQ(TheRenderer()->GetVTKRenderer()->VisibleActorCount(), 5);
+  EXPECT_EQ(TheRenderer()->GetSceneActorCount(), 5);
+  // The four fish are drawn as one batch.
+  EXPECT_EQ(TheRenderer()->GetVTKRenderer()->VisibleActorCount(), 2);
 }
 
 // One fish per node has radius 4: the nodes stand 16 apart and the default
@@ -353,7 +355,9 @@ TEST_F(RendererScene, TenByEightMapInRowOrder)
   EXPECT_EQ(r->GetGlyph(80), nullptr);
   EXPECT_FLOAT_EQ(r->GetGlyph(13)->GetOffsetX(), 60.0f); // column 3
   EXPECT_FLOAT_EQ(r->GetGlyph(13)->GetOffsetZ(), 20.0f); // row 1
-  EXPECT_EQ(r->GetVTKRenderer()->VisibleActorCount(), 81);
+  EXPECT_EQ(r->GetSceneActorCount(), 81);
+  EXPECT_EQ(r->GetNumberOfBatches(), 1);
+  EXPECT_EQ(r->GetVTKRenderer()->VisibleActorCount(), 2);
 }
 
 // Without a surface the glyphs stand at the default height.
@@ -432,7 +436,7 @@ TEST_F(RendererScene, TieGoesToLowerNodeAndEmptyNodesDifferByType)
   EXPECT_EQ(CloudCount(0), 0);
   EXPECT_FLOAT_EQ(TheRenderer()->GetGlyph(4)->GetSingleParams()[12], 0.2f);
   // Seven empty wrappers, one fish, the terrain.
-  EXPECT_EQ(TheRenderer()->GetVTKRenderer()->VisibleActorCount(), 2);
+  EXPECT_EQ(TheRenderer()->GetSceneActorCount(), 2);
 }
 
 // A scene without any fish (type 2 over a data set of no tuples) still lays

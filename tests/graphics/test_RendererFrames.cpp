@@ -161,11 +161,11 @@ TEST_F(RendererFrames, MappedColourReachesTheFrame)
             30);
 }
 
-// Fish built on many threads, each drawn unseen once it is built, and fish
-// built one after another and drawn only in the frame: the same frame. Every
-// shader text or program one fish takes over from another is what VTK would
-// have written and compiled for it.
-TEST_F(RendererFrames, FishPreparedWhileBuildingDrawTheSameFrame)
+// Fish built on many threads and fish built one after another: the same
+// frame. Drawn each through its own actor, every shader text or program one
+// fish takes over from another is what VTK would have written and compiled
+// for it.
+TEST_F(RendererFrames, FishBuiltOnManyThreadsDrawTheSameFrame)
 {
   auto set = std::make_unique<Settings>();
   set->setVisType(0);
@@ -179,21 +179,106 @@ TEST_F(RendererFrames, FishPreparedWhileBuildingDrawTheSameFrame)
     r->SetBuildThreads(threads);
     return Draw(set.get());
   };
+  r->SetBatchedDrawing(false);
   FishMapper::ResetCounts();
   FishMapper::SetChecking(true);
   const Frame oneByOne = drawFresh(1);
-  const Frame prepared = drawFresh(0);
+  const Frame parallel = drawFresh(0);
   FishMapper::SetChecking(false);
+  r->SetBatchedDrawing(true);
 
   EXPECT_GE(FishMapper::GetSharedCount(), 2 * 15);
   EXPECT_EQ(FishMapper::GetMismatchCount(), 0);
-  ASSERT_EQ(prepared.width, oneByOne.width);
-  ASSERT_EQ(prepared.height, oneByOne.height);
-  EXPECT_TRUE(prepared.rgb == oneByOne.rgb);
-  EXPECT_GT(prepared.Count([](const Frame::Pixel& p) { return !IsBackground(p) && !IsTerrain(p); }),
+  ASSERT_EQ(parallel.width, oneByOne.width);
+  ASSERT_EQ(parallel.height, oneByOne.height);
+  EXPECT_TRUE(parallel.rgb == oneByOne.rgb);
+  EXPECT_GT(parallel.Count([](const Frame::Pixel& p) { return !IsBackground(p) && !IsTerrain(p); }),
             100);
-  // The terrain is executed and prepared alongside the fish.
-  EXPECT_GT(prepared.Count(IsTerrain), 100);
+  EXPECT_GT(parallel.Count(IsTerrain), 100);
+}
+
+// Pixels where two frames differ, and of those how many are not on an edge
+// of `reference` (a pixel whose eight neighbours all have its colour there).
+struct FrameDifference
+{
+  int pixels = 0;
+  int inside = 0;
+};
+
+FrameDifference Compare(const Frame& reference, const Frame& other)
+{
+  FrameDifference d;
+  auto same = [](const Frame::Pixel& a, const Frame::Pixel& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+  };
+  for (int y = 0; y < reference.height; ++y)
+    for (int x = 0; x < reference.width; ++x) {
+      const Frame::Pixel p = reference.At(x, y);
+      if (same(p, other.At(x, y)))
+        continue;
+      ++d.pixels;
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int u = std::min(std::max(x + dx, 0), reference.width - 1);
+          const int v = std::min(std::max(y + dy, 0), reference.height - 1);
+          edge = edge || !same(reference.At(u, v), p);
+        }
+      d.inside += edge ? 0 : 1;
+    }
+  return d;
+}
+
+// The batched scene and the same scene drawn fish by fish through their own
+// actors show the same frame, for all three types: the same pixels but where
+// the rasteriser breaks a tie at an edge differently (the batch's points
+// stand in world coordinates, a fish actor's are moved there on the GPU).
+TEST_F(RendererFrames, BatchedSceneDrawsThePerActorFrame)
+{
+  {
+    ConsoleCapture quiet;
+    auto data = vtkSmartPointer<vtkFloatArray>::New();
+    data->SetName("data");
+    data->SetNumberOfComponents(3);
+    auto extra = vtkSmartPointer<vtkFloatArray>::New();
+    extra->SetName("extra");
+    extra->SetNumberOfComponents(3);
+    for (int k = 0; k < 60; ++k)
+      for (int c = 0; c < 3; ++c) {
+        data->InsertNextValue(0.5f + 0.45f * std::sin(0.7f * k + c));
+        extra->InsertNextValue(0.5f + 0.45f * std::cos(0.3f * k * (c + 1)));
+      }
+    DSContainer::GetMe()->AddDS(data, -1, -1, DATA);
+    DSContainer::GetMe()->AddDS(extra, -1, -1, DATA);
+  }
+  Renderer* r = Renderer::GetMe();
+  for (int type = 0; type <= 2; ++type) {
+    auto set = std::make_unique<Settings>();
+    set->setVisType(type);
+    set->setSomDS("som");
+    if (type >= 1)
+      set->setDataset("data");
+    if (type == 2)
+      set->setMappingDataset("extra");
+    for (int p = 0; p < 17; ++p)
+      set->setMapping((p * 5) % 3, p);
+    const Frame batched = Draw(set.get());
+    EXPECT_LE(r->GetVTKRenderer()->VisibleActorCount(), 3) << "type " << type;
+    r->SetBatchedDrawing(false);
+    r->GetRenderWindow()->Render();
+    const Frame single = GrabFrame(r->GetRenderWindow());
+    r->SetBatchedDrawing(true);
+    r->GetRenderWindow()->Render();
+    const Frame again = GrabFrame(r->GetRenderWindow());
+
+    const int fishPixels =
+      single.Count([](const Frame::Pixel& p) { return !IsBackground(p) && !IsTerrain(p); });
+    EXPECT_GT(fishPixels, 200) << "type " << type;
+    const FrameDifference d = Compare(single, batched);
+    EXPECT_EQ(d.inside, 0) << "type " << type;
+    EXPECT_LE(d.pixels, fishPixels / 200) << "type " << type;
+    EXPECT_TRUE(again.rgb == batched.rgb) << "type " << type;
+  }
 }
 
 // Terrain colours -----------------------------------------------------------

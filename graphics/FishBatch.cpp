@@ -1,0 +1,221 @@
+#include "graphics/FishBatch.h"
+
+#include "graphics/Fish.h"
+
+#include <vtkActor.h>
+#include <vtkCellArray.h>
+#include <vtkFloatArray.h>
+#include <vtkLookupTable.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkTypeInt32Array.h>
+#include <vtkUnsignedCharArray.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The 8-bit colours the fish's own mapper would make of its point scalars
+// (Fish::ApplyColours): its three-entry table over the range [0, 3].
+vtkSmartPointer<vtkUnsignedCharArray> TableColours(Fish* fish, vtkDataArray* scalars)
+{
+  const float* c = fish->GetBodyColour();
+  vtkNew<vtkLookupTable> lut;
+  lut->SetNumberOfTableValues(3);
+  lut->SetTableValue(0, c[0], c[1], c[2], 1.0);
+  lut->SetTableValue(1, 0.0, 0.0, 0.0, 1.0);
+  lut->SetTableValue(2, 1.0, 1.0, 1.0, 1.0);
+  lut->SetRange(0.0, 3.0);
+  lut->Build();
+  return vtkSmartPointer<vtkUnsignedCharArray>::Take(
+      lut->MapScalars(scalars, VTK_COLOR_MODE_MAP_SCALARS, -1));
+}
+
+vtkDataArray* Scalars(Fish* fish)
+{
+  vtkPolyData* s = fish->GetSurface();
+  return s ? s->GetPointData()->GetScalars() : nullptr;
+}
+
+} // namespace
+
+FishBatch::FishBatch()
+    : mesh(vtkSmartPointer<vtkPolyData>::New()), mapper(vtkSmartPointer<vtkPolyDataMapper>::New()),
+      actor(vtkSmartPointer<vtkActor>::New())
+{
+  mapper->SetInputData(mesh);
+  // The mesh changes only through this class, which marks it modified.
+  mapper->StaticOn();
+  actor->SetMapper(mapper);
+  actor->GetProperty()->SetInterpolationToPhong();
+  actor->GetProperty()->BackfaceCullingOn();
+  actor->ForceOpaqueOn();
+}
+
+FishBatch::~FishBatch() = default;
+
+bool FishBatch::SameDrawing(Fish* a, Fish* b)
+{
+  const bool tableA = Scalars(a) != nullptr;
+  const bool tableB = Scalars(b) != nullptr;
+  if (tableA != tableB)
+    return false;
+  if (tableA)
+    return true;
+  const float* ca = a->GetBodyColour();
+  const float* cb = b->GetBodyColour();
+  return ca[0] == cb[0] && ca[1] == cb[1] && ca[2] == cb[2];
+}
+
+void FishBatch::Fill(const std::vector<Fish*>& fish)
+{
+  fishes = fish;
+  const size_t n = fishes.size();
+  firstPoint.assign(n + 1, 0);
+  firstCell.assign(n + 1, 0);
+  bounds.assign(n, {});
+  shown.assign(n, 1);
+  shownCount = static_cast<int>(n);
+  filled = nullptr;
+  vtkIdType connectivity = 0;
+  for (size_t i = 0; i < n; ++i) {
+    vtkPolyData* s = fishes[i]->GetSurface();
+    firstPoint[i + 1] = firstPoint[i] + s->GetNumberOfPoints();
+    firstCell[i + 1] = firstCell[i] + s->GetPolys()->GetNumberOfCells();
+    connectivity += s->GetPolys()->GetNumberOfConnectivityIds();
+  }
+  const vtkIdType points = firstPoint[n];
+  const bool table = n > 0 && Scalars(fishes[0]) != nullptr;
+
+  vtkNew<vtkFloatArray> xyz;
+  xyz->SetNumberOfComponents(3);
+  xyz->SetNumberOfTuples(points);
+  vtkNew<vtkFloatArray> normals;
+  normals->SetName("Normals");
+  normals->SetNumberOfComponents(3);
+  normals->SetNumberOfTuples(points);
+  vtkSmartPointer<vtkUnsignedCharArray> colours;
+  if (table) {
+    colours = vtkSmartPointer<vtkUnsignedCharArray>::New();
+    colours->SetName("fish colour");
+    colours->SetNumberOfComponents(4);
+    colours->SetNumberOfTuples(points);
+  }
+  vtkNew<vtkTypeInt32Array> offsets;
+  offsets->SetNumberOfTuples(firstCell[n] + 1);
+  vtkNew<vtkTypeInt32Array> ids;
+  ids->SetNumberOfTuples(connectivity);
+
+  float* outXyz = xyz->GetPointer(0);
+  float* outNormals = normals->GetPointer(0);
+  vtkTypeInt32* outOffsets = offsets->GetPointer(0);
+  vtkTypeInt32* outIds = ids->GetPointer(0);
+  vtkIdType at = 0;
+  outOffsets[0] = 0;
+  for (size_t i = 0; i < n; ++i) {
+    Fish* f = fishes[i];
+    vtkPolyData* s = f->GetSurface();
+    const double offset[3] = {f->GetOffsetX(), f->GetOffsetY(), f->GetOffsetZ()};
+    const double scale = f->GetScale();
+    std::array<double, 6>& b = bounds[i];
+    b = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+         std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+         std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    const vtkIdType base = firstPoint[i];
+    const vtkIdType count = s->GetNumberOfPoints();
+    vtkDataArray* fishNormals = s->GetPointData()->GetNormals();
+    for (vtkIdType q = 0; q < count; ++q) {
+      double p[3];
+      s->GetPoint(q, p);
+      for (int k = 0; k < 3; ++k) {
+        const float w = static_cast<float>(offset[k] + scale * p[k]);
+        outXyz[3 * (base + q) + k] = w;
+        b[2 * k] = std::min(b[2 * k], static_cast<double>(w));
+        b[2 * k + 1] = std::max(b[2 * k + 1], static_cast<double>(w));
+      }
+      double nq[3] = {0.0, 0.0, 1.0};
+      if (fishNormals)
+        fishNormals->GetTuple(q, nq);
+      for (int k = 0; k < 3; ++k)
+        outNormals[3 * (base + q) + k] = static_cast<float>(nq[k]);
+    }
+    if (table) {
+      vtkSmartPointer<vtkUnsignedCharArray> mapped =
+          TableColours(f, s->GetPointData()->GetScalars());
+      std::copy(mapped->GetPointer(0), mapped->GetPointer(0) + 4 * count,
+                colours->GetPointer(4 * base));
+    }
+    vtkCellArray* polys = s->GetPolys();
+    const vtkIdType cells = polys->GetNumberOfCells();
+    const vtkIdType c0 = firstCell[i];
+    for (vtkIdType c = 0; c < cells; ++c) {
+      vtkIdType size;
+      const vtkIdType* pts;
+      polys->GetCellAtId(c, size, pts);
+      for (vtkIdType k = 0; k < size; ++k)
+        outIds[at++] = static_cast<vtkTypeInt32>(base + pts[k]);
+      outOffsets[c0 + c + 1] = static_cast<vtkTypeInt32>(at);
+    }
+  }
+
+  vtkNew<vtkPoints> meshPoints;
+  meshPoints->SetData(xyz);
+  vtkNew<vtkCellArray> meshPolys;
+  meshPolys->SetData(offsets, ids);
+  mesh->Initialize();
+  mesh->SetPoints(meshPoints);
+  mesh->SetPolys(meshPolys);
+  mesh->GetPointData()->SetNormals(normals);
+  if (table) {
+    mesh->GetPointData()->SetScalars(colours);
+    mapper->ScalarVisibilityOn();
+    mapper->SetColorModeToDefault();
+    mapper->SetScalarModeToUsePointData();
+  } else {
+    mapper->ScalarVisibilityOff();
+    if (n > 0) {
+      const float* c = fishes[0]->GetBodyColour();
+      actor->GetProperty()->SetColor(c[0], c[1], c[2]);
+    }
+  }
+  mesh->Modified();
+}
+
+bool FishBatch::SyncVisibility()
+{
+  bool changed = false;
+  for (size_t i = 0; i < fishes.size(); ++i) {
+    Fish* f = fishes[i];
+    const char now = !f->HasActor() || f->GetActor()->GetVisibility();
+    if (now == shown[i])
+      continue;
+    if (!changed) {
+      changed = true;
+      if (!filled) {
+        filled = vtkSmartPointer<vtkTypeInt32Array>::New();
+        filled->DeepCopy(mesh->GetPolys()->GetConnectivityArray32());
+      }
+    }
+    shown[i] = now;
+    shownCount += now ? 1 : -1;
+    // Offsets stay: a hidden fish's triangles collapse onto one point.
+    vtkTypeInt32Array* offsets = mesh->GetPolys()->GetOffsetsArray32();
+    vtkTypeInt32* ids = mesh->GetPolys()->GetConnectivityArray32()->GetPointer(0);
+    const vtkTypeInt32* original = filled->GetPointer(0);
+    const vtkTypeInt32 begin = offsets->GetValue(firstCell[i]);
+    const vtkTypeInt32 end = offsets->GetValue(firstCell[i + 1]);
+    for (vtkTypeInt32 k = begin; k < end; ++k)
+      ids[k] = now ? original[k] : static_cast<vtkTypeInt32>(firstPoint[i]);
+  }
+  if (changed) {
+    mesh->GetPolys()->Modified();
+    mesh->Modified();
+    actor->SetVisibility(shownCount > 0);
+  }
+  return changed;
+}
