@@ -7,6 +7,10 @@
 #include <vtkFloatArray.h>
 #include <vtkLookupTable.h>
 #include <vtkNew.h>
+#include <vtkObjectFactory.h>
+#include <vtkOpenGLPolyDataMapper.h>
+#include <vtkOpenGLVertexBufferObject.h>
+#include <vtkOpenGLVertexBufferObjectGroup.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -19,6 +23,27 @@
 #include <limits>
 
 namespace {
+
+// VTK's mapper, but for the copy of the vertex data it packs for the upload
+// and keeps: once uploaded, a scene's batches hold it a second time in main
+// memory (some 80 MB for 20,000 fish). A later upload packs it anew.
+class BatchMapper : public vtkOpenGLPolyDataMapper
+{
+public:
+  static BatchMapper* New();
+  vtkTypeMacro(BatchMapper, vtkOpenGLPolyDataMapper);
+
+protected:
+  void BuildBufferObjects(vtkRenderer* ren, vtkActor* act) override
+  {
+    vtkOpenGLPolyDataMapper::BuildBufferObjects(ren, act);
+    for (const char* attribute : {"vertexMC", "normalMC", "scalarColor"})
+      if (vtkOpenGLVertexBufferObject* vbo = this->VBOs->GetVBO(attribute))
+        std::vector<float>().swap(vbo->GetPackedVBO());
+  }
+};
+
+vtkStandardNewMacro(BatchMapper);
 
 // The 8-bit colours the fish's own mapper would make of its point scalars
 // (Fish::ApplyColours): its three-entry table over the range [0, 3].
@@ -45,7 +70,7 @@ vtkDataArray* Scalars(Fish* fish)
 } // namespace
 
 FishBatch::FishBatch()
-    : mesh(vtkSmartPointer<vtkPolyData>::New()), mapper(vtkSmartPointer<vtkPolyDataMapper>::New()),
+    : mesh(vtkSmartPointer<vtkPolyData>::New()), mapper(vtkSmartPointer<BatchMapper>::New()),
       actor(vtkSmartPointer<vtkActor>::New())
 {
   mapper->SetInputData(mesh);

@@ -4,8 +4,13 @@
 //   * a 50 x 50 SOM of 10 components, type 0 (2,500 fish), and
 //   * a 20 x 20 SOM with 20,000 data tuples, type 1 (20,400 fish):
 //     time from Render(Settings*) to the first frame drawn, with the fish
-//     surfaces built on one thread (baseline) and on all threads, then the
-//     median frame time while the camera orbits;
+//     surfaces built on one thread (baseline) and on all threads; the
+//     median frame time while the camera orbits, against the same triangles
+//     drawn as one merged mesh through one actor (baseline), frame by frame
+//     from the same points of view; the time to discard the scene;
+//   * the resident memory of the whole process at its peak (VmHWM) while it
+//     builds, draws and orbits the 20,400-fish scene, measured first in a
+//     fresh process, against the size of the scene's mesh arrays;
 //   * the winning-node assignment of 100,000 tuples x 20 components on a
 //     40 x 40 map: the plain scan (baseline) against the parallel one;
 //   * a million tuples x 10 components over a 40 x 40 map, type 1, with the
@@ -19,6 +24,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -38,13 +45,22 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <vtkActor.h>
+#include <vtkAppendPolyData.h>
 #include <vtkCamera.h>
+#include <vtkCellArray.h>
+#include <vtkDataArray.h>
 #include <vtkFloatArray.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "graphics/FishBatch.h"
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
 #include "graphics/TupleSample.h"
@@ -132,25 +148,23 @@ void ClearScene(Renderer* r)
 }
 
 // Render(Settings*) to the first frame drawn, for each way of building:
-// -1 leaves the fish pipelines to the first draw, which executes them one
-// after another (VTK's own way), 1 executes them one after another before the
-// draw, 0 on every hardware thread. Every iteration is a round of all three,
-// in an order that turns from round to round, so that each way meets the
-// process in the same states (a process that has built and thrown away
-// scenes before allocates more slowly than a fresh one).
+// 1 builds the fish one after another, 0 on every hardware thread. Every
+// iteration is a round of both, in an order that turns from round to round,
+// so that each way meets the process in the same states (a process that has
+// built and thrown away scenes before allocates more slowly than a fresh one).
 void BM_FirstFrame(benchmark::State& state)
 {
   Renderer* r = Renderer::GetMe();
   Scene& scene = scenes[state.range(0)];
-  const int ways[3] = {0, 1, -1};
-  const char* names[3] = {" parallel", " sequential", " lazy"};
-  std::vector<double> times[3];
-  double renderPart[3] = {0, 0, 0}, drawPart[3] = {0, 0, 0};
+  const int ways[2] = {0, 1};
+  const char* names[2] = {" parallel", " sequential"};
+  std::vector<double> times[2];
+  double renderPart[2] = {0, 0}, drawPart[2] = {0, 0};
   int round = 0;
   for (auto _ : state) {
     double roundTime = 0;
-    for (int k = 0; k < 3; ++k) {
-      const int w = (k + round) % 3;
+    for (int k = 0; k < 2; ++k) {
+      const int w = (k + round) % 2;
       r->SetBuildThreads(ways[w]);
       ClearScene(r);
       const Clock::time_point start = Clock::now();
@@ -169,7 +183,7 @@ void BM_FirstFrame(benchmark::State& state)
     state.SetIterationTime(roundTime);
     ++round;
   }
-  for (int w = 0; w < 3; ++w) {
+  for (int w = 0; w < 2; ++w) {
     std::sort(times[w].begin(), times[w].end());
     figures[std::string("first frame ") + scene.name + names[w]] = times[w][times[w].size() / 2];
     const std::string way = names[w] + 1;
@@ -179,11 +193,40 @@ void BM_FirstFrame(benchmark::State& state)
   }
   r->SetBuildThreads(0);
   state.counters["threads"] = r->GetEffectiveBuildThreads();
-  state.counters["actors"] = r->GetVTKRenderer()->VisibleActorCount();
+  state.counters["fish_and_terrain"] = r->GetSceneActorCount();
+  state.counters["vtk_actors"] = r->GetVTKRenderer()->VisibleActorCount();
   state.SetLabel(scene.name);
 }
 
-// Median frame time while the camera orbits the finished scene.
+// The scene's fish as one mesh through one actor, drawn as a batch draws.
+vtkSmartPointer<vtkActor> MergedFish(Renderer* r)
+{
+  vtkNew<vtkAppendPolyData> append;
+  for (int k = 0; k < r->GetNumberOfBatches(); ++k)
+    append->AddInputData(r->GetBatch(k)->GetMesh());
+  append->Update();
+  auto mesh = vtkSmartPointer<vtkPolyData>::New();
+  mesh->ShallowCopy(append->GetOutput());
+  vtkNew<vtkPolyDataMapper> mapper;
+  mapper->SetInputData(mesh);
+  mapper->StaticOn();
+  auto actor = vtkSmartPointer<vtkActor>::New();
+  actor->SetMapper(mapper);
+  actor->GetProperty()->SetInterpolationToPhong();
+  actor->GetProperty()->BackfaceCullingOn();
+  actor->ForceOpaqueOn();
+  return actor;
+}
+
+void ShowBatches(Renderer* r, bool on)
+{
+  for (int k = 0; k < r->GetNumberOfBatches(); ++k)
+    r->GetBatch(k)->GetActor()->SetVisibility(on);
+}
+
+// Median frame time while the camera orbits the finished scene, frame by
+// frame against the same view of the same triangles as one merged mesh;
+// then the time to discard the scene (down to the next frame drawn).
 void BM_OrbitFrame(benchmark::State& state)
 {
   Renderer* r = Renderer::GetMe();
@@ -194,10 +237,20 @@ void BM_OrbitFrame(benchmark::State& state)
     r->Render(scene.set.get());
   }
   DrawNow(r);
+  vtkSmartPointer<vtkActor> merged = MergedFish(r);
+  merged->VisibilityOff();
+  r->GetVTKRenderer()->AddActor(merged);
   vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
   camera->Elevation(30);
   camera->OrthogonalizeViewUp();
-  std::vector<double> times;
+  // Both drawn once before timing: their buffers are uploaded.
+  ShowBatches(r, false);
+  merged->VisibilityOn();
+  DrawNow(r);
+  merged->VisibilityOff();
+  ShowBatches(r, true);
+  DrawNow(r);
+  std::vector<double> times, mergedTimes;
   for (auto _ : state) {
     camera->Azimuth(5);
     const Clock::time_point start = Clock::now();
@@ -205,9 +258,88 @@ void BM_OrbitFrame(benchmark::State& state)
     const double t = Seconds(start, Clock::now());
     state.SetIterationTime(t);
     times.push_back(t);
+    ShowBatches(r, false);
+    merged->VisibilityOn();
+    const Clock::time_point mergedStart = Clock::now();
+    DrawNow(r);
+    mergedTimes.push_back(Seconds(mergedStart, Clock::now()));
+    merged->VisibilityOff();
+    ShowBatches(r, true);
   }
+  r->GetVTKRenderer()->RemoveActor(merged);
+  merged = nullptr;
   std::sort(times.begin(), times.end());
+  std::sort(mergedTimes.begin(), mergedTimes.end());
   figures[std::string("orbit frame (median) ") + scene.name] = times[times.size() / 2];
+  figures[std::string("orbit frame (median) ") + scene.name + " merged mesh"] =
+    mergedTimes[mergedTimes.size() / 2];
+  const Clock::time_point start = Clock::now();
+  ClearScene(r);
+  figures[std::string("discard ") + scene.name] = Seconds(start, Clock::now());
+  state.SetLabel(scene.name);
+}
+
+// Kilobytes of a line of /proc/self/status ("VmHWM:", "VmRSS:").
+double StatusKB(const char* key)
+{
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f)
+    return -1;
+  char line[256];
+  double kb = -1;
+  const size_t n = std::strlen(key);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, key, n) == 0)
+      kb = std::atof(line + n);
+  std::fclose(f);
+  return kb;
+}
+
+double meshBytes = 0;
+
+// The peak resident memory of the whole process over building, drawing and
+// orbiting the 20,400-fish scene; first of all benchmarks, so that no other
+// scene was built before. The peak is reset just before (clear_refs), so the
+// process's start (libraries, data sets) counts, other scenes do not.
+void BM_SceneMemory(benchmark::State& state)
+{
+  Renderer* r = Renderer::GetMe();
+  Scene& scene = scenes[1];
+  r->SetBuildThreads(0);
+  for (auto _ : state) {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", f);
+      std::fclose(f);
+    }
+    const double before = StatusKB("VmRSS:");
+    const Clock::time_point start = Clock::now();
+    {
+      Quiet quiet;
+      r->Render(scene.set.get());
+    }
+    figures["resident peak while building"] = StatusKB("VmHWM:") * 1024.0;
+    figures["resident after building"] = StatusKB("VmRSS:") * 1024.0;
+    DrawNow(r);
+    state.SetIterationTime(Seconds(start, Clock::now()));
+    figures["resident after the first frame"] = StatusKB("VmRSS:") * 1024.0;
+    vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+    for (int k = 0; k < 5; ++k) {
+      camera->Azimuth(10);
+      DrawNow(r);
+    }
+    meshBytes = 0;
+    for (int k = 0; k < r->GetNumberOfBatches(); ++k) {
+      vtkPolyData* mesh = r->GetBatch(k)->GetMesh();
+      meshBytes += mesh->GetPoints()->GetData()->GetActualMemorySize() * 1024.0;
+      meshBytes += mesh->GetPointData()->GetActualMemorySize() * 1024.0;
+      meshBytes += mesh->GetPolys()->GetActualMemorySize() * 1024.0;
+    }
+    figures["resident before the scene"] = before * 1024.0;
+    figures["resident peak with the scene"] = StatusKB("VmHWM:") * 1024.0;
+    ClearScene(r);
+  }
+  state.counters["VmHWM_MB"] = figures["resident peak with the scene"] / 1e6;
+  state.counters["mesh_MB"] = meshBytes / 1e6;
   state.SetLabel(scene.name);
 }
 
@@ -246,6 +378,7 @@ void BM_Winners(benchmark::State& state)
   figures[names[how]] = times[times.size() / 2];
 }
 
+BENCHMARK(BM_SceneMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Winners)
     ->Arg(0)
     ->Arg(1)
@@ -446,13 +579,28 @@ int main(int argc, char** argv)
   for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
     const std::string base = std::string("first frame ") + s;
     Ratio((base + ", one after another").c_str(), base + " sequential", base + " parallel");
-    Ratio((base + ", left to the draw").c_str(), base + " lazy", base + " parallel");
   }
   for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
     const std::string key = std::string("orbit frame (median) ") + s;
-    if (figures.count(key))
-      std::printf("%-44s %9.1f ms\n", key.c_str(), 1e3 * figures[key]);
+    if (figures.count(key) && figures.count(key + " merged mesh"))
+      std::printf("%-44s %9.1f ms, merged mesh %9.1f ms   %5.2fx the merged mesh\n", key.c_str(),
+                  1e3 * figures[key], 1e3 * figures[key + " merged mesh"],
+                  figures[key] / figures[key + " merged mesh"]);
+    const std::string discard = std::string("discard ") + s;
+    if (figures.count(discard))
+      std::printf("%-44s %9.1f ms\n", discard.c_str(), 1e3 * figures[discard]);
   }
+  if (figures.count("resident peak with the scene"))
+    std::printf("resident peak (VmHWM) with the 20,400-fish scene: %.0f MB (%.0f MB before it; "
+                "the scene's mesh arrays: %.0f MB)\n",
+                figures["resident peak with the scene"] / 1e6,
+                figures["resident before the scene"] / 1e6, meshBytes / 1e6);
+  if (figures.count("resident after building"))
+    std::printf("  resident after Render %.0f MB (peak while building %.0f MB), after the first "
+                "frame %.0f MB\n",
+                figures["resident after building"] / 1e6,
+                figures["resident peak while building"] / 1e6,
+                figures["resident after the first frame"] / 1e6);
   Ratio("winners, 100,000 x 20 on 40 x 40", "winners plain scan",
         "winners node-major scan, all threads");
   Ratio("  of which node-major layout (1 thread)", "winners plain scan",
