@@ -33,7 +33,7 @@ protected:
   }
 
   // A 4 x 3 shoal of varied fish; in HSI mode fish 2k and 2k + 1 share a colour.
-  void MakeShoal(bool hsi, int detail)
+  void MakeShoal(bool hsi, int detail, float scale = 1.0f)
   {
     Fish::EnableHSI(hsi);
     Fish::SetLevelOfDetail(detail);
@@ -45,6 +45,7 @@ protected:
       for (int j = 12; j < 15; ++j)
         fish->SetParam(0.5f + 0.45f * std::sin(2.1f * (i / 2) + j), j);
       fish->SetOffset(10.0f * (i % 4), 0.0f, 8.0f * (i / 4), false);
+      fish->SetScale(scale);
       fish->Build();
       shoal.push_back(std::move(fish));
     }
@@ -111,26 +112,30 @@ int FishPixels(const Frame& f)
 }
 
 // RGB colours through the fish's tables and HSI colours of their
-// properties, at two levels of detail: the frames agree but for a few
-// pixels on edges, where the rasteriser breaks ties differently.
+// properties, at two levels of detail and two scales: the frames agree but
+// for a few pixels on edges, where the rasteriser breaks ties differently.
 TEST_F(FishBatchTest, DrawsTheFramesOfTheFishOwnActors)
 {
-  for (bool hsi : {false, true})
-    for (int detail : {0, 1}) {
-      SCOPED_TRACE(std::string(hsi ? "HSI" : "RGB") + " detail " + std::to_string(detail));
-      shoal.clear();
-      batches.clear();
-      MakeShoal(hsi, detail);
-      MakeBatches();
-      // RGB: one batch; HSI: one per colour.
-      EXPECT_EQ(batches.size(), hsi ? 6u : 1u);
-      const Frame batched = Draw(true);
-      const Frame single = Draw(false);
-      const int fish = FishPixels(single);
-      EXPECT_GT(fish, 2000);
-      EXPECT_LE(Differing(batched, single), fish / 200);
-      EXPECT_GT(FishPixels(batched), fish * 99 / 100);
-    }
+  for (float scale : {1.0f, 1.5f})
+    for (bool hsi : {false, true})
+      for (int detail : {0, 1}) {
+        if (scale != 1.0f && detail != 0)
+          continue;
+        SCOPED_TRACE(std::string(hsi ? "HSI" : "RGB") + " detail " + std::to_string(detail) +
+                     " scale " + std::to_string(scale));
+        shoal.clear();
+        batches.clear();
+        MakeShoal(hsi, detail, scale);
+        MakeBatches();
+        // RGB: one batch; HSI: one per colour.
+        EXPECT_EQ(batches.size(), hsi ? 6u : 1u);
+        const Frame batched = Draw(true);
+        const Frame single = Draw(false);
+        const int fish = FishPixels(single);
+        EXPECT_GT(fish, 2000);
+        EXPECT_LE(Differing(batched, single), fish / 200);
+        EXPECT_GT(FishPixels(batched), fish * 99 / 100);
+      }
 }
 
 TEST_F(FishBatchTest, KeepsEachFishCellsAndBounds)
