@@ -60,10 +60,14 @@
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "graphics/Fish.h"
 #include "graphics/FishBatch.h"
+#include "graphics/FishCloud.h"
+#include "graphics/GlyphWrapper.h"
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
 #include "graphics/TupleSample.h"
+#include "tests/support/FishReferenceSurface.h"
 
 namespace {
 
@@ -279,6 +283,41 @@ void BM_OrbitFrame(benchmark::State& state)
   state.SetLabel(scene.name);
 }
 
+// The same surfaces through the plain pipeline (a new VTK pipeline per fish,
+// as the geometry tests' reference builds them), one after another: every
+// tenth fish of the 20,400-fish scene, the figure per fish.
+void BM_PlainPipeline(benchmark::State& state)
+{
+  Renderer* r = Renderer::GetMe();
+  r->SetBuildThreads(0);
+  {
+    Quiet quiet;
+    r->Render(scenes[1].set.get());
+  }
+  std::vector<Fish*> fishes;
+  for (int i = 0; i < r->GetNumberOfGlyphs(); ++i) {
+    FishCloud* cloud = r->GetGlyph(i)->GetCloud();
+    for (int j = 0; cloud && j < cloud->GetNumberOfGlyphs(); ++j)
+      fishes.push_back(cloud->GetSingle(j));
+  }
+  std::vector<Fish*> sample;
+  for (size_t k = 0; k < fishes.size(); k += 10)
+    sample.push_back(fishes[k]);
+  for (Fish* f : sample)
+    f->GetData(); // the body the reference starts from, made outside the timing
+  double t = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    for (Fish* f : sample)
+      benchmark::DoNotOptimize(FishReference::Surface(*f).Get());
+    t = Seconds(start, Clock::now());
+    state.SetIterationTime(t);
+  }
+  figures["plain pipeline per fish"] = t / sample.size();
+  figures["plain pipeline, all fish of type1_20x20_20000"] = t / sample.size() * fishes.size();
+  ClearScene(r);
+}
+
 // Kilobytes of a line of /proc/self/status ("VmHWM:", "VmRSS:").
 double StatusKB(const char* key)
 {
@@ -388,6 +427,7 @@ BENCHMARK(BM_Winners)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Arg(0)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrame)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPipeline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrbitFrame)
     ->Arg(0)
     ->Arg(1)
@@ -580,6 +620,11 @@ int main(int argc, char** argv)
     const std::string base = std::string("first frame ") + s;
     Ratio((base + ", one after another").c_str(), base + " sequential", base + " parallel");
   }
+  if (figures.count("plain pipeline per fish"))
+    std::printf("plain pipeline, one fish after another: %.0f us a fish (every tenth fish)\n",
+                1e6 * figures["plain pipeline per fish"]);
+  Ratio("type1_20x20_20000 first frame against the plain pipeline's 20,400 builds",
+        "plain pipeline, all fish of type1_20x20_20000", "first frame type1_20x20_20000 parallel");
   for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
     const std::string key = std::string("orbit frame (median) ") + s;
     if (figures.count(key) && figures.count(key + " merged mesh"))
