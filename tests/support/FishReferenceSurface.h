@@ -10,6 +10,7 @@
 #include <vtkAppendPolyData.h>
 #include <vtkButterflySubdivisionFilter.h>
 #include <vtkCellArray.h>
+#include <vtkDataArray.h>
 #include <vtkClipPolyData.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
@@ -100,8 +101,8 @@ inline vtkSmartPointer<vtkPolyData> Surface(Fish& fish)
   return out;
 }
 
-// Empty when both surfaces have the same points (bit for bit) and the same
-// triangles; otherwise what differs first.
+// Empty when both surfaces have the same points and normals (bit for bit)
+// and the same triangles; otherwise what differs first.
 inline std::string Difference(vtkPolyData* a, vtkPolyData* b)
 {
   if (a->GetNumberOfPoints() != b->GetNumberOfPoints()) {
@@ -114,6 +115,19 @@ inline std::string Difference(vtkPolyData* a, vtkPolyData* b)
     b->GetPoint(i, q);
     if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
       return "point " + std::to_string(i);
+    }
+  }
+  vtkDataArray* na = a->GetPointData()->GetNormals();
+  vtkDataArray* nb = b->GetPointData()->GetNormals();
+  if ((na == nullptr) != (nb == nullptr)) {
+    return "normals on one surface only";
+  }
+  for (vtkIdType i = 0; na && i < a->GetNumberOfPoints(); ++i) {
+    double p[3], q[3];
+    na->GetTuple(i, p);
+    nb->GetTuple(i, q);
+    if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) {
+      return "normal " + std::to_string(i);
     }
   }
   vtkCellArray* ca = a->GetPolys();
