@@ -47,8 +47,8 @@ public:
   // prop are added in increasing order of block, then of first cell, and
   // do not overlap. `bounds`, when given, are the fish's world bounds (the
   // prop's stand for them otherwise).
-  void AddCells(vtkProp* prop, int block, vtkIdType firstCell, vtkIdType cells,
-                const FishRef& fish, const double* bounds = nullptr);
+  void AddCells(vtkProp* prop, int block, vtkIdType firstCell, vtkIdType cells, const FishRef& fish,
+                const double* bounds = nullptr);
 
   // The fish drawn by cell `cell` of block `block` of `prop`; false when
   // that is no fish (the terrain, a highlight, an unknown prop or cell).

@@ -51,11 +51,11 @@
 #include <vtkCellArray.h>
 #include <vtkDataArray.h>
 #include <vtkFloatArray.h>
+#include <vtkOpenGLRenderWindow.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
-#include <vtkOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
 
@@ -276,7 +276,7 @@ void BM_OrbitFrame(benchmark::State& state)
   std::sort(mergedTimes.begin(), mergedTimes.end());
   figures[std::string("orbit frame (median) ") + scene.name] = times[times.size() / 2];
   figures[std::string("orbit frame (median) ") + scene.name + " merged mesh"] =
-    mergedTimes[mergedTimes.size() / 2];
+      mergedTimes[mergedTimes.size() / 2];
   const Clock::time_point start = Clock::now();
   ClearScene(r);
   figures[std::string("discard ") + scene.name] = Seconds(start, Clock::now());

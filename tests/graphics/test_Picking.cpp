@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <vtkCamera.h>
-#include <vtkPicker.h>
 #include <vtkFloatArray.h>
+#include <vtkPicker.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
@@ -412,7 +412,6 @@ TEST_F(Picking, ClickOnABatchedFishNamesThatFish)
   Click(gone.at);
   EXPECT_EQ(r->GetPick().node, gone.node);
 }
-
 
 // The quick pick finds what the cell picker finds over every prop of the
 // renderer, at points all over the view.

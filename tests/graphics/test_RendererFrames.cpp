@@ -272,7 +272,7 @@ TEST_F(RendererFrames, BatchedSceneDrawsThePerActorFrame)
     const Frame again = GrabFrame(r->GetRenderWindow());
 
     const int fishPixels =
-      single.Count([](const Frame::Pixel& p) { return !IsBackground(p) && !IsTerrain(p); });
+        single.Count([](const Frame::Pixel& p) { return !IsBackground(p) && !IsTerrain(p); });
     EXPECT_GT(fishPixels, 200) << "type " << type;
     const FrameDifference d = Compare(single, batched);
     EXPECT_EQ(d.inside, 0) << "type " << type;

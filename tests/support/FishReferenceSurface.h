@@ -10,8 +10,8 @@
 #include <vtkAppendPolyData.h>
 #include <vtkButterflySubdivisionFilter.h>
 #include <vtkCellArray.h>
-#include <vtkDataArray.h>
 #include <vtkClipPolyData.h>
+#include <vtkDataArray.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
 #include <vtkPlane.h>
