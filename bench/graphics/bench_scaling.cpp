@@ -31,41 +31,19 @@
 #include "graphics/Renderer.h"
 #include "graphics/Settings.h"
 
+#include "bench/support/SceneBench.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using scenebench::Clock;
+using scenebench::Quiet;
+using scenebench::Seconds;
+using scenebench::Uniform;
 
 std::map<std::string, double> figures;
 
-double Seconds(Clock::time_point a, Clock::time_point b)
-{
-  return std::chrono::duration<double>(b - a).count();
-}
 
-class Quiet
-{
-public:
-  Quiet() : old(std::cout.rdbuf(sink.rdbuf())) {}
-  ~Quiet() { std::cout.rdbuf(old); }
 
-private:
-  std::ostringstream sink;
-  std::streambuf* old;
-};
-
-vtkSmartPointer<vtkFloatArray> Uniform(const char* name, int tuples, int components, unsigned seed)
-{
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  vtkSmartPointer<vtkFloatArray> a = vtkSmartPointer<vtkFloatArray>::New();
-  a->SetName(name);
-  a->SetNumberOfComponents(components);
-  a->SetNumberOfTuples(tuples);
-  float* v = a->GetPointer(0);
-  for (size_t i = 0; i < static_cast<size_t>(tuples) * components; ++i)
-    v[i] = u(gen);
-  return a;
-}
 
 std::unique_ptr<Settings> scene[2];
 std::unique_ptr<Settings> emptyScene;
