@@ -3,6 +3,7 @@
 #include "data/ComponentNames.h"
 
 #include <vtkFloatArray.h>
+#include <vtkSmartPointer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,29 @@ std::vector<AutoMapping::Assignment> AutoMapping::Propose(vtkFloatArray* data)
     result.push_back(Assignment{ pair.second, mappingFunction[16 - t], pair.first });
   }
   return result;
+}
+
+std::vector<AutoMapping::Assignment> AutoMapping::ProposeScaled(vtkFloatArray* data)
+{
+  if (!data)
+    return {};
+  const int components = data->GetNumberOfComponents();
+  const vtkIdType tuples = data->GetNumberOfTuples();
+  vtkSmartPointer<vtkFloatArray> scaled = vtkSmartPointer<vtkFloatArray>::New();
+  scaled->SetNumberOfComponents(components);
+  scaled->SetNumberOfTuples(tuples);
+  for (int c = 0; c < components; ++c)
+  {
+    double range[2] = { 0.0, 0.0 };
+    data->GetRange(range, c);
+    const double span = range[1] - range[0];
+    for (vtkIdType t = 0; t < tuples; ++t)
+    {
+      const double v = data->GetComponent(t, c);
+      scaled->SetComponent(t, c, span > 0.0 ? (v - range[0]) / span : 0.5);
+    }
+  }
+  return Propose(scaled);
 }
 
 std::string AutoMapping::Describe(vtkFloatArray* data, const Assignment& a)

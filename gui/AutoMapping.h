@@ -30,6 +30,10 @@ public:
 
   // One assignment per mapped parameter, in ranking order: min(components, 17) entries.
   static std::vector<Assignment> Propose(vtkFloatArray* data);
+  // The same for fish that show every component scaled to [0, 1] by its own
+  // minimum and maximum (display scaling): the variances are those of the
+  // scaled values, so a component's units do not decide its rank.
+  static std::vector<Assignment> ProposeScaled(vtkFloatArray* data);
 
   // The console line of one assignment, the component by its label:
   // " row: 3 alcohol variance: 0.25 parameter: 13".

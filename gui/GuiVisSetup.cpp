@@ -1238,7 +1238,10 @@ void GuiVisSetup::AutoMapping()
   vtkFloatArray* data = DSContainer::GetMe()->GetDS(name);
   if (!data)
     return;
-  for (const AutoMapping::Assignment& a : AutoMapping::Propose(data))
+  // With display scaling every component reaches the fish over its own range.
+  const std::vector<AutoMapping::Assignment> proposal =
+    rec->getDisplayScaling() ? AutoMapping::ProposeScaled(data) : AutoMapping::Propose(data);
+  for (const AutoMapping::Assignment& a : proposal)
   {
     std::cout << AutoMapping::Describe(data, a) << std::endl;
     rec->setMapping(a.component, a.parameter);

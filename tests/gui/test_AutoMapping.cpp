@@ -181,3 +181,25 @@ TEST(AutoMapping, TheConsoleListingNamesTheComponents)
   EXPECT_NE(out.find(" row: 0 variance: 0.02 parameter: 14\n"), std::string::npos);
   DSContainer::Delete();
 }
+
+// Fish that show every component over its own range rank the components by
+// how they spread within that range, not by their units.
+TEST(AutoMapping, WithDisplayScalingUnitsDoNotDecideTheRank)
+{
+  auto data = vtkSmartPointer<vtkFloatArray>::New();
+  data->SetNumberOfComponents(3);
+  // Component 0 in the hundreds, bunched at its ends' middle; component 1
+  // small, spread over its whole range; component 2 constant.
+  const float tuples[6][3] = { { 100, 0.0f, 7 }, { 1000, 0.0f, 7 }, { 540, 0.0f, 7 },
+                               { 560, 1.0f, 7 }, { 550, 1.0f, 7 }, { 555, 1.0f, 7 } };
+  for (const auto& t : tuples)
+    data->InsertNextTypedTuple(t);
+  EXPECT_EQ(AutoMapping::Propose(data)[0].component, 0);
+  const auto scaled = AutoMapping::ProposeScaled(data);
+  ASSERT_EQ(scaled.size(), 3u);
+  EXPECT_EQ(scaled[0].component, 1);
+  EXPECT_EQ(scaled[1].component, 0);
+  EXPECT_EQ(scaled[2].component, 2);
+  EXPECT_FLOAT_EQ(scaled[2].variance, 0.0f);
+  EXPECT_EQ(scaled[0].parameter, AutoMapping::Propose(data)[0].parameter);
+}
