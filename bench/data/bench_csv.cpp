@@ -22,23 +22,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/support/PeakMemory.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 constexpr int rows = 1000000;
 constexpr int columns = 10;
 constexpr int rounds = 5;
-
-long statusKb(const char* field)
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, length, field) == 0)
-      return std::atol(line.c_str() + length + 1);
-  return -1;
-}
 
 void makeFile(const std::string& path)
 {
@@ -96,35 +87,13 @@ double pandasMs(const std::string& path)
 
 int peakChild(const std::string& path)
 {
-  const long before = statusKb("VmRSS:");
+  const long before = peakmemory::StatusKb("VmRSS:");
   long long values = 0;
   readOnce(path, values);
-  std::printf("%ld %ld %lld\n", before, statusKb("VmHWM:"), values);
+  peakmemory::ReportChild(before, values);
   return 0;
 }
 
-bool measurePeak(const std::string& path, long& beforeKb, long& peakKb, long long& values)
-{
-  int pipes[2];
-  if (pipe(pipes) != 0)
-    return false;
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(pipes[1], STDOUT_FILENO);
-    close(pipes[0]);
-    close(pipes[1]);
-    execl("/proc/self/exe", "bench_csv", "--peak-child", path.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  close(pipes[1]);
-  char text[256] = {0};
-  const ssize_t got = read(pipes[0], text, sizeof text - 1);
-  close(pipes[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-         std::sscanf(text, "%ld %ld %lld", &beforeKb, &peakKb, &values) == 3;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -169,7 +138,7 @@ int main(int argc, char** argv)
 
   long beforeKb = 0;
   long peakKb = 0;
-  if (measurePeak(path, beforeKb, peakKb, values)) {
+  if (peakmemory::MeasureInChild("bench_csv", path, beforeKb, peakKb, values)) {
     const double arrayMb = double(values) * sizeof(float) / (1024.0 * 1024.0);
     const double extraMb = double(peakKb - beforeKb) / 1024.0 - arrayMb;
     std::printf("memory: ReadFile in a fresh process: resident %.1f MiB before, peak %.1f MiB; "

@@ -27,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/support/PeakMemory.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -37,22 +39,6 @@ const std::string setName = "bench data";
 
 fs::path workDir;
 std::string dataFile;
-
-// Whole-process figures from /proc/self/status, in kB.
-long statusKb(const char* field)
-{
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line))
-  {
-    if (line.compare(0, length, field) == 0)
-    {
-      return std::atol(line.c_str() + length + 1);
-    }
-  }
-  return -1;
-}
 
 void makeData()
 {
@@ -201,46 +187,19 @@ int peakChild(const std::string& path)
 {
   std::ostringstream quiet;
   std::streambuf* old = std::cout.rdbuf(quiet.rdbuf());
-  const long before = statusKb("VmRSS:");
+  const long before = peakmemory::StatusKb("VmRSS:");
   {
     DataReader reader;
     reader.Init();
     reader.OpenFile(path);
     std::cout.rdbuf(old);
-    std::printf("%ld %ld %lld\n", before, statusKb("VmHWM:"),
-      static_cast<long long>(reader.GetDataArray()->GetNumberOfValues()));
-    std::fflush(stdout);
+    peakmemory::ReportChild(before, static_cast<long long>(reader.GetDataArray()->GetNumberOfValues()));
     std::cout.rdbuf(quiet.rdbuf());
   }
   std::cout.rdbuf(old);
   return 0;
 }
 
-bool measurePeak(long& beforeKb, long& peakKb, long long& values)
-{
-  int pipes[2];
-  if (pipe(pipes) != 0)
-  {
-    return false;
-  }
-  const pid_t child = fork();
-  if (child == 0)
-  {
-    dup2(pipes[1], STDOUT_FILENO);
-    close(pipes[0]);
-    close(pipes[1]);
-    execl("/proc/self/exe", "bench_native_io", "--peak-child", dataFile.c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  close(pipes[1]);
-  char text[256] = { 0 };
-  const ssize_t got = read(pipes[0], text, sizeof text - 1);
-  close(pipes[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-    std::sscanf(text, "%ld %ld %lld", &beforeKb, &peakKb, &values) == 3;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -316,7 +275,7 @@ int main(int argc, char** argv)
   long beforeKb = 0;
   long peakKb = 0;
   long long values = 0;
-  if (measurePeak(beforeKb, peakKb, values))
+  if (peakmemory::MeasureInChild("bench_native_io", dataFile, beforeKb, peakKb, values))
   {
     const double arrayMb = double(values) * sizeof(float) / (1024.0 * 1024.0);
     const double extraMb = double(peakKb - beforeKb) / 1024.0 - arrayMb;
