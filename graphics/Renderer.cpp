@@ -546,7 +546,6 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
   }
 
   mainglyph = nullptr;
-  glyphacts = nullptr;
   glyphnum = -1;
   paramnum = -1;
   maxrad = -1.0f;
@@ -752,7 +751,6 @@ void Renderer::RemoveProps()
 struct Renderer::Scene
 {
   GlyphWrapper** mainglyph = nullptr;
-  vtkActorCollection** glyphacts = nullptr;
   Grid* grid = nullptr;
   int glyphnum = -1;
   int paramnum = -1;
@@ -775,9 +773,7 @@ void Renderer::ClearScene()
       delete mainglyph[i];
   }
   delete[] mainglyph;
-  delete[] glyphacts;
   mainglyph = nullptr;
-  glyphacts = nullptr;
   if (glyphnum > 0)
     glyphnum = 0;
 }
@@ -785,7 +781,6 @@ void Renderer::ClearScene()
 void Renderer::TakeScene(Scene& old)
 {
   old.mainglyph = mainglyph;
-  old.glyphacts = glyphacts;
   old.grid = grid;
   old.glyphnum = glyphnum;
   old.paramnum = paramnum;
@@ -799,7 +794,6 @@ void Renderer::TakeScene(Scene& old)
   fishCount = 0;
   sceneUndrawn = false;
   mainglyph = nullptr;
-  glyphacts = nullptr;
   grid = new Grid();
   if (glyphnum > 0)
     glyphnum = 0;
@@ -817,10 +811,8 @@ void Renderer::PutScene(Scene& old)
       delete mainglyph[i];
   }
   delete[] mainglyph;
-  delete[] glyphacts;
   delete grid;
   mainglyph = old.mainglyph;
-  glyphacts = old.glyphacts;
   grid = old.grid;
   glyphnum = old.glyphnum;
   paramnum = old.paramnum;
@@ -832,7 +824,6 @@ void Renderer::PutScene(Scene& old)
   fishCount = old.fishCount;
   old.batches.clear();
   old.mainglyph = nullptr;
-  old.glyphacts = nullptr;
   old.grid = nullptr;
 }
 
@@ -903,7 +894,6 @@ void Renderer::Render(Settings* set, Fishes fishes)
       delete old.mainglyph[i];
   }
   delete[] old.mainglyph;
-  delete[] old.glyphacts;
   // The renderer's grid stays the same object for its callers: it takes
   // over the new terrain, and the old one goes with the grid it was built in.
   Grid* fresh = grid;
@@ -1246,7 +1236,6 @@ void Renderer::init_single_glyphs(Settings* set)
   scratch->SetNumberOfComponents(paramnum);
   scratch->SetNumberOfTuples(1);
   mainglyph = new GlyphWrapper*[glyphnum]();
-  glyphacts = new vtkActorCollection*[glyphnum]();
 
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   int* mapping = set->getMapping();
@@ -1287,7 +1276,6 @@ void Renderer::init_multi_glyphs(Settings* set)
       unfed.push_back(j);
 
   mainglyph = new GlyphWrapper*[glyphnum]();
-  glyphacts = new vtkActorCollection*[glyphnum]();
   std::vector<float> prototype(width, 0.0f);
   vtkIdType placed = 0, reported = -1;
   const vtkIdType fish = sceneContents->TuplesShown() + glyphnum;
@@ -1329,7 +1317,6 @@ void Renderer::renderExternData(Settings* set)
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   int* mapping = set->getMapping();
   mainglyph = new GlyphWrapper*[glyphnum]();
-  glyphacts = new vtkActorCollection*[glyphnum]();
   vtkIdType placed = 0, reported = -1;
   const vtkIdType fish = sceneContents->TuplesShown();
   ReportClouds(placed, fish, reported);

@@ -335,7 +335,6 @@ private:
   vtkRenderWindowInteractor* iren;
   vtkPicker* ppick;
   GlyphWrapper** mainglyph;
-  vtkActorCollection** glyphacts;
   Grid* grid;
   int glyphnum;
   int paramnum;
