@@ -1,12 +1,14 @@
 #include "graphics/FishCloud.h"
 
 #include "graphics/Fish.h"
+#include "graphics/PlacementGrid.h"
 #include "graphics/Renderer.h"
 
 #include <vtkActor.h>
 #include <vtkActorCollection.h>
 #include <vtkFloatArray.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +20,9 @@ const float kTwoPi = 2.0f * 3.14159265358979f;
 const int kDrawsBeforeGrowth = 1000;
 const float kGrowth = 1.1f;
 } // namespace
+
+unsigned FishCloud::placementSeed = 0;
+bool FishCloud::collisionGrid = true;
 
 FishCloud::FishCloud(vtkFloatArray* darray_, int* mapping, bool som_, float x_off_, float y_off_,
                      float z_off_)
@@ -212,7 +217,8 @@ void FishCloud::GenerateOffsets()
   radiusGrowths = 0;
   actorsAtCentre = false;
   radmax = Fish::GetMaxSize() * glyphScale * powf(static_cast<float>(cloudsize), 1.0f / 3.0f);
-  srand(static_cast<unsigned>(time(nullptr)) + static_cast<unsigned>(fishes[0]->GetID()));
+  const unsigned start = placementSeed ? placementSeed : static_cast<unsigned>(time(nullptr));
+  srand(start + static_cast<unsigned>(fishes[0]->GetID()));
 
   if (cloudsize == 1) {
     fishes[0]->SetOffset(x_off, y_off, z_off, false);
@@ -223,8 +229,26 @@ void FishCloud::GenerateOffsets()
     return;
   }
 
+  // Every fish, placed or still where it stood, keeps others out of its box.
+  // A large cloud tests a draw against the fish near it only (the same
+  // answer as testing all of them, which costs the square of the cloud).
+  PlacementGrid grid;
+  float reach = 0.0f;
+  for (auto& fish : fishes)
+    reach = std::max(reach, fish->GetSize() * glyphScale);
+  const bool useGrid = collisionGrid && grid.Reset(reach, cloudsize);
+  if (useGrid)
+    for (int i = 0; i < cloudsize; ++i)
+      grid.Insert(i, fishes[i]->GetOffsetX(), fishes[i]->GetOffsetY(), fishes[i]->GetOffsetZ());
+  auto collides = [&](float x, float y, float z) {
+    if (!useGrid)
+      return DetectCollision(x, y, z) != 0;
+    return grid.Any(x, y, z, [&](int j) { return Collides(*fishes[j], x, y, z); });
+  };
+
   const float lift = som ? default_height : 0.0f;
-  for (auto& fish : fishes) {
+  for (int i = 0; i < cloudsize; ++i) {
+    Fish* fish = fishes[i].get();
     int collisions = 0;
     for (;;) {
       const int a = rand();
@@ -237,8 +261,10 @@ void FishCloud::GenerateOffsets()
       const float x = r * cosf(phi) + x_off;
       const float y = r * sinf(phi) * sinf(theta) + y_off + lift;
       const float z = r * sinf(phi) * cosf(theta) + z_off;
-      if (!DetectCollision(x, y, z)) {
+      if (!collides(x, y, z)) {
         fish->SetOffset(x, y, z, false);
+        if (useGrid)
+          grid.Move(i, x, y, z);
         break;
       }
       if (++collisions == kDrawsBeforeGrowth) {
@@ -250,16 +276,31 @@ void FishCloud::GenerateOffsets()
   }
 }
 
+bool FishCloud::Collides(Fish& fish, float x, float y, float z) const
+{
+  const float s = fish.GetSize() * glyphScale;
+  const float ox = fish.GetOffsetX();
+  const float oy = fish.GetOffsetY();
+  const float oz = fish.GetOffsetZ();
+  return x - s <= ox && ox <= x + s && y - s <= oy && oy <= y + s && z - s <= oz && oz <= z + s;
+}
+
 int FishCloud::DetectCollision(float x, float y, float z)
 {
   for (auto& fish : fishes) {
-    const float s = fish->GetSize() * glyphScale;
-    const float ox = fish->GetOffsetX();
-    const float oy = fish->GetOffsetY();
-    const float oz = fish->GetOffsetZ();
-    if (x - s <= ox && ox <= x + s && y - s <= oy && oy <= y + s && z - s <= oz && oz <= z + s) {
+    if (Collides(*fish, x, y, z)) {
       return 1;
     }
   }
   return 0;
+}
+
+void FishCloud::SetPlacementSeed(unsigned seed)
+{
+  placementSeed = seed;
+}
+
+void FishCloud::UseCollisionGrid(bool on)
+{
+  collisionGrid = on;
 }

@@ -57,9 +57,17 @@ public:
   // fish met 1000 collisions in a row.
   int GetRadiusGrowths() const;
 
+  // Placements draw from rand() seeded with the time (0, the default) or with
+  // this seed, plus the first fish's id: a fixed seed places alike each run.
+  static void SetPlacementSeed(unsigned seed);
+  // Placements test draws against the nearby fish only (the default) or
+  // against every fish, the reference: both place every fish alike.
+  static void UseCollisionGrid(bool on);
+
 private:
   void GenerateOffsets();
   int DetectCollision(float x, float y, float z);
+  bool Collides(Fish& fish, float x, float y, float z) const;
 
   std::vector<std::unique_ptr<Fish>> fishes;
   vtkActorCollection* fishacts;
@@ -75,6 +83,8 @@ private:
   int radiusGrowths;
   float glyphScale = 1.0f;
   bool actorsAtCentre = false;
+  static unsigned placementSeed;
+  static bool collisionGrid;
 };
 
 #endif

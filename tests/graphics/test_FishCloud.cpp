@@ -286,3 +286,43 @@ TEST_F(FishCloudTest, DestructorLines)
                            "deleting params (~Fish)\nFish destructor done\n"
                            "deleted fishes (~FishCloud)\n");
 }
+
+TEST_F(FishCloudTest, NearbyTestPlacesLikeTestingEveryFish)
+{
+  // The same draws (a fixed seed) tested against the nearby fish only and
+  // against every fish give the same places: fish of several sizes, a cloud
+  // placed again over its old places, one moved far away, one scaled.
+  struct Case {
+    int fish;
+    float cx, cy, cz;
+    float scale;
+  };
+  const Case cases[] = {{300, 0, 0, 0, 1.0f},
+                        {300, 1e6f, -3e5f, 17.5f, 1.0f},
+                        {200, -40, 8, 3, 0.25f},
+                        {2, 0, 0, 0, 1.0f}};
+  FishCloud::SetPlacementSeed(12345);
+  for (const Case& c : cases) {
+    std::vector<std::vector<float>> places[2];
+    for (int grid = 0; grid < 2; ++grid) {
+      FishCloud::UseCollisionGrid(grid == 1);
+      Fish::InitNum(); // the first fish's id seeds the draws too
+      auto data = Data(c.fish);
+      FishCloud cloud(data, kUnmapped, true, 0, 0, 0);
+      for (int i = 0; i < c.fish; i += 3)
+        cloud.SetSize(1.0f + (i % 7), i);
+      cloud.SetGlyphScale(c.scale, false);
+      for (int round = 0; round < 2; ++round) {
+        cloud.SetOffset(c.cx, c.cy, c.cz, true);
+        for (int i = 0; i < c.fish; ++i) {
+          Fish* f = cloud.GetSingle(i);
+          places[grid].push_back({f->GetOffsetX(), f->GetOffsetY(), f->GetOffsetZ()});
+        }
+      }
+      places[grid].push_back({cloud.GetMaxRadius(), float(cloud.GetRadiusGrowths())});
+    }
+    EXPECT_EQ(places[0], places[1]) << c.fish << " fish at " << c.cx;
+  }
+  FishCloud::UseCollisionGrid(true);
+  FishCloud::SetPlacementSeed(0);
+}
