@@ -23,9 +23,10 @@ public:
   EyeCap();
 
   // The eye of a fish of half length h around `centre` (Fish::GetEyeCenter):
-  // side -1 is the eye on -z, the part of the sphere in front of the plane
-  // (the clip's output); side +1 the one on +z, the part behind its plane
-  // (the clipped output). `out` gets points, polygons and scalars.
+  // side -1 is the eye on -z, the part of the sphere where its plane's
+  // function is above 0 (the clip's output); side +1 the one on +z, the part
+  // where its plane's function is at or below 0 (the clipped output). `out`
+  // gets points, polygons and scalars; its normals and strips are emptied.
   void Make(float h, const double centre[3], float side, FishMesh& out);
 
 private:
