@@ -104,10 +104,15 @@ bool ButterflySubdivider::BuildTopology(const FishMesh& mesh)
   }
   linkOffsets_[0] = 0;
 
-  across_.resize(static_cast<size_t>(3) * cells);
+  // Each edge is looked for once, from its first triangle; -2 marks an edge
+  // not looked at yet.
+  across_.assign(static_cast<size_t>(3) * cells, -2);
   for (int c = 0; c < cells; ++c) {
     const int* pts = Cell(c);
     for (int e = 0; e < 3; ++e) {
+      if (across_[3 * c + e] != -2) {
+        continue;
+      }
       const int a = pts[(e + 2) % 3], b = pts[e];
       int count = 0, other = -1;
       for (int l = linkOffsets_[a]; l < linkOffsets_[a + 1]; ++l) {
@@ -122,6 +127,9 @@ bool ButterflySubdivider::BuildTopology(const FishMesh& mesh)
         return false;
       }
       across_[3 * c + e] = other;
+      if (other != -1) {
+        across_[3 * other + EdgeOf(other, a, b)] = c;
+      }
     }
   }
   return true;
@@ -214,8 +222,9 @@ bool ButterflySubdivider::Subdivide(const FishMesh& in, FishMesh& out)
             x[j] += static_cast<double>(xx[j]) * weights[i];
           }
         }
-        out.points.insert(out.points.end(), {static_cast<float>(x[0]), static_cast<float>(x[1]),
-                                             static_cast<float>(x[2])});
+        out.points.push_back(static_cast<float>(x[0]));
+        out.points.push_back(static_cast<float>(x[1]));
+        out.points.push_back(static_cast<float>(x[2]));
         if (scalars) {
           double val = 0.;
           for (int i = 0; i < size; ++i) {
@@ -245,16 +254,18 @@ bool ButterflySubdivider::Subdivide(const FishMesh& in, FishMesh& out)
 
   // Four triangles for each: one at each corner, then the middle one.
   FishMesh::Cells& polys = out.polys;
-  polys.Clear();
-  polys.offsets.reserve(static_cast<size_t>(4) * cells + 1);
-  polys.ids.reserve(static_cast<size_t>(12) * cells);
+  polys.offsets.resize(static_cast<size_t>(4) * cells + 1);
+  polys.ids.resize(static_cast<size_t>(12) * cells);
+  for (size_t k = 0; k < polys.offsets.size(); ++k) {
+    polys.offsets[k] = static_cast<int>(3 * k);
+  }
+  int* ids = polys.ids.data();
   for (int cellId = 0; cellId < cells; ++cellId) {
     const int* pts = Cell(cellId);
     const int* e = &edgeData_[3 * cellId];
-    polys.Add({pts[0], e[1], e[0]});
-    polys.Add({e[1], pts[1], e[2]});
-    polys.Add({e[2], pts[2], e[0]});
-    polys.Add({e[1], e[2], e[0]});
+    const int four[12] = {pts[0], e[1],   e[0], e[1], pts[1], e[2],
+                          e[2],   pts[2], e[0], e[1], e[2],   e[0]};
+    std::copy(four, four + 12, ids + 12 * cellId);
   }
   return true;
 }

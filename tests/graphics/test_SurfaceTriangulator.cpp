@@ -123,7 +123,8 @@ TEST_F(FishSurfaceStagesTest, TrianglesAndSubdivisionAsVtksOnRandomAndExtremeFis
   int compared = 0;
   for (int level = 0; level <= 2; ++level) {
     Fish::SetLevelOfDetail(level);
-    for (const FishCase& c : Fishes(level == 0 ? 200 : 100)) {
+    // Fewer at the finer levels, where VTK's reference costs the most.
+    for (const FishCase& c : Fishes(level == 0 ? 200 : level == 1 ? 100 : 60)) {
       Fish fish;
       c.make(fish);
       const FishStages::Stages s = FishStages::Run(fish);
@@ -138,7 +139,7 @@ TEST_F(FishSurfaceStagesTest, TrianglesAndSubdivisionAsVtksOnRandomAndExtremeFis
       ++compared;
     }
   }
-  EXPECT_EQ(compared, 200 + 2 * 100 + 3 * 6);
+  EXPECT_EQ(compared, 200 + 100 + 60 + 3 * 6);
 }
 
 // One instance and one output mesh over fish of every level give what fresh
