@@ -5,6 +5,7 @@
 #include "graphics/Fish.h"
 #include "graphics/FishMesh.h"
 #include "graphics/SurfaceTriangulator.h"
+#include "tests/support/ConsoleCapture.h"
 #include "tests/support/FishStages.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,12 @@
 #include <vector>
 
 namespace {
+// The fish's destructor lines are kept off the test output.
 class FishSurfaceStagesTest : public ::testing::Test
 {
 protected:
   void TearDown() override { Fish::SetLevelOfDetail(0); }
+  ConsoleCapture console;
 };
 
 // The points used by no triangle: VTK's subdivision leaves their scalars
@@ -128,7 +131,7 @@ TEST_F(FishSurfaceStagesTest, TrianglesAndSubdivisionAsVtksOnRandomAndExtremeFis
       Fish fish;
       c.make(fish);
       const FishStages::Stages s = FishStages::Run(fish);
-      if (level == 0) {
+      if (level == 0) { // the level of detail tells on the subdivision only
         triangulator.Run(FishMesh::FromPolyData(s.smoothed), triangles);
         ASSERT_EQ(FishStages::Difference(triangles, s.triangles), "") << c.name;
       }
