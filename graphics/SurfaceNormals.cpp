@@ -1,0 +1,348 @@
+#include "graphics/SurfaceNormals.h"
+
+#include <vtkMath.h>
+
+#include <algorithm>
+#include <cmath>
+
+// A port of the paths vtkPolyDataNormals (VTK 9.1) takes for a fish: the same
+// traversal orders, the same float and double steps, so that the result is the
+// filter's bit for bit.
+
+namespace {
+constexpr int kNotVisited = 0;
+constexpr int kVisited = 1;
+
+// vtkPolygon::ComputeNormal on float points, in double.
+void PolygonNormal(const float* points, const int* pts, int npts, double n[3])
+{
+  n[0] = n[1] = n[2] = 0.0;
+  if (npts < 3) {
+    return;
+  }
+  auto get = [points](int id, double v[3]) {
+    v[0] = points[3 * id];
+    v[1] = points[3 * id + 1];
+    v[2] = points[3 * id + 2];
+  };
+  if (npts == 3) {
+    // vtkTriangle::ComputeNormal
+    double v1[3], v2[3], v3[3];
+    get(pts[0], v1);
+    get(pts[1], v2);
+    get(pts[2], v3);
+    const double ax = v3[0] - v2[0], ay = v3[1] - v2[1], az = v3[2] - v2[2];
+    const double bx = v1[0] - v2[0], by = v1[1] - v2[1], bz = v1[2] - v2[2];
+    n[0] = (ay * bz - az * by);
+    n[1] = (az * bx - ax * bz);
+    n[2] = (ax * by - ay * bx);
+    double length;
+    if ((length = std::sqrt((n[0] * n[0] + n[1] * n[1] + n[2] * n[2]))) != 0.0) {
+      n[0] /= length;
+      n[1] /= length;
+      n[2] /= length;
+    }
+    return;
+  }
+  // A possibly concave polygon: the sum of the cross products at its corners.
+  double v[3][3], *v0 = v[0], *v1 = v[1], *v2 = v[2], *tmp;
+  get(pts[0], v1);
+  get(pts[1], v2);
+  for (int i = 0; i < npts; i++) {
+    tmp = v0;
+    v0 = v1;
+    v1 = v2;
+    v2 = tmp;
+    get(pts[(i + 2) % npts], v2);
+    const double ax = v2[0] - v1[0], ay = v2[1] - v1[1], az = v2[2] - v1[2];
+    const double bx = v0[0] - v1[0], by = v0[1] - v1[1], bz = v0[2] - v1[2];
+    n[0] += (ay * bz - az * by);
+    n[1] += (az * bx - ax * bz);
+    n[2] += (ax * by - ay * bx);
+  }
+  vtkMath::Normalize(n);
+}
+} // namespace
+
+SurfaceNormals::SurfaceNormals()
+  : cosAngle(std::cos(vtkMath::RadiansFromDegrees(60.0)))
+{
+}
+
+void SurfaceNormals::BuildLinks(const FishMesh& in)
+{
+  // vtkCellLinks::BuildLinks: each point's cells in increasing cell id, a cell
+  // listed once for every time it uses the point.
+  const int numPts = in.PointCount();
+  const FishMesh::Cells& polys = in.polys;
+  linkStart.assign(numPts + 1, 0);
+  for (int id : polys.ids) {
+    ++linkStart[id + 1];
+  }
+  for (int p = 0; p < numPts; ++p) {
+    linkStart[p + 1] += linkStart[p];
+  }
+  linkFill.assign(linkStart.begin(), linkStart.end() - 1);
+  linkCells.resize(polys.ids.size());
+  const int numPolys = polys.Count();
+  for (int c = 0; c < numPolys; ++c) {
+    const int* pts = polys.Cell(c);
+    for (int k = 0, n = polys.Size(c); k < n; ++k) {
+      linkCells[linkFill[pts[k]]++] = c;
+    }
+  }
+}
+
+void SurfaceNormals::EdgeNeighbors(int cellId, int p1, int p2)
+{
+  // vtkPolyData::GetCellEdgeNeighbors: in the order of p1's cells.
+  cellIds.clear();
+  const int* cells2 = linkCells.data() + linkStart[p2];
+  const int* cells2End = linkCells.data() + linkStart[p2 + 1];
+  for (int k = linkStart[p1]; k < linkStart[p1 + 1]; ++k) {
+    const int c = linkCells[k];
+    if (c != cellId) {
+      for (const int* c2 = cells2; c2 != cells2End; ++c2) {
+        if (c == *c2) {
+          cellIds.push_back(c);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void SurfaceNormals::TraverseAndOrder(FishMesh::Cells& cells)
+{
+  // A wave from the seed to its edge neighbours, breadth first; a neighbour
+  // that runs along a shared edge in the same direction is reversed.
+  while (!wave.empty()) {
+    for (size_t i = 0; i < wave.size(); i++) {
+      const int cellId = wave[i];
+      // Only unvisited cells are reversed, so this one stays as it is.
+      const int* pts = cells.Cell(cellId);
+      const int npts = cells.Size(cellId);
+      for (int j = 0, j1 = 1; j < npts; ++j, j1 = (j1 + 1 < npts) ? j1 + 1 : 0) {
+        EdgeNeighbors(cellId, pts[j], pts[j1]);
+        for (size_t k = 0; k < cellIds.size(); k++) {
+          const int neighbor = cellIds[k];
+          if (visited[neighbor] == kNotVisited) {
+            int* neiPts = cells.ids.data() + cells.offsets[neighbor];
+            const int numNeiPts = cells.Size(neighbor);
+            int l;
+            for (l = 0; l < numNeiPts; l++) {
+              if (neiPts[l] == pts[j1]) {
+                break;
+              }
+            }
+            if (neiPts[(l + 1) % numNeiPts] != pts[j]) {
+              std::reverse(neiPts, neiPts + numNeiPts);
+            }
+            visited[neighbor] = kVisited;
+            wave2.push_back(neighbor);
+          }
+        }
+      }
+    }
+    wave.swap(wave2);
+    wave2.clear();
+  }
+}
+
+void SurfaceNormals::MarkAndSplit(const FishMesh::Cells& oldCells, FishMesh::Cells& newCells,
+                                  int ptId)
+{
+  const int ncells = linkStart[ptId + 1] - linkStart[ptId];
+  if (ncells <= 1) {
+    return;
+  }
+  const int* cells = linkCells.data() + linkStart[ptId];
+  for (int i = 0; i < ncells; i++) {
+    visited[cells[i]] = -1;
+  }
+
+  // Number the groups of the point's cells joined by edges no sharper than the
+  // feature angle, in the order of the point's cells; the topology is the
+  // input's (before reordering).
+  auto spotOf = [ptId](const int* pts, int numPts) {
+    int spot;
+    for (spot = 0; spot < numPts; spot++) {
+      if (pts[spot] == ptId) {
+        break;
+      }
+    }
+    return spot;
+  };
+  int numRegions = 0;
+  for (int j = 0; j < ncells; j++) {
+    if (visited[cells[j]] >= 0) {
+      continue;
+    }
+    visited[cells[j]] = numRegions;
+    const int* pts = oldCells.Cell(cells[j]);
+    int numPts = oldCells.Size(cells[j]);
+    int spot = spotOf(pts, numPts);
+    int neiPt[2];
+    if (spot == 0) {
+      neiPt[0] = pts[spot + 1];
+      neiPt[1] = pts[numPts - 1];
+    } else if (spot == (numPts - 1)) {
+      neiPt[0] = pts[spot - 1];
+      neiPt[1] = pts[0];
+    } else {
+      neiPt[0] = pts[spot + 1];
+      neiPt[1] = pts[spot - 1];
+    }
+
+    for (int i = 0; i < 2; i++) {
+      int cellId = cells[j];
+      int nei = neiPt[i];
+      while (cellId >= 0) {
+        EdgeNeighbors(cellId, ptId, nei);
+        int neiCellId;
+        if (cellIds.size() == 1 && visited[(neiCellId = cellIds[0])] < 0) {
+          const double thisNormal[3] = {polyNormals[3 * cellId], polyNormals[3 * cellId + 1],
+                                        polyNormals[3 * cellId + 2]};
+          const double neiNormal[3] = {polyNormals[3 * neiCellId],
+                                       polyNormals[3 * neiCellId + 1],
+                                       polyNormals[3 * neiCellId + 2]};
+          if (vtkMath::Dot(thisNormal, neiNormal) > cosAngle) {
+            visited[neiCellId] = numRegions;
+            cellId = neiCellId;
+            pts = oldCells.Cell(cellId);
+            numPts = oldCells.Size(cellId);
+            spot = spotOf(pts, numPts);
+            if (spot == 0) {
+              nei = (pts[spot + 1] != nei ? pts[spot + 1] : pts[numPts - 1]);
+            } else if (spot == (numPts - 1)) {
+              nei = (pts[spot - 1] != nei ? pts[spot - 1] : pts[0]);
+            } else {
+              nei = (pts[spot + 1] != nei ? pts[spot + 1] : pts[spot - 1]);
+            }
+          } else {
+            cellId = -1; // a feature edge
+          }
+        } else {
+          cellId = -1; // visited already, a boundary or a non-manifold edge
+        }
+      }
+    }
+    numRegions++;
+  }
+
+  if (numRegions <= 1) {
+    return;
+  }
+
+  // The cells of region r > 0 get the (r - 1)th new copy of the point.
+  const int lastId = static_cast<int>(map.size());
+  for (int j = 0; j < ncells; j++) {
+    if (visited[cells[j]] > 0) {
+      const int replacementPoint = lastId + visited[cells[j]] - 1;
+      if (replacementPoint >= static_cast<int>(map.size())) {
+        map.resize(replacementPoint + 1);
+      }
+      map[replacementPoint] = ptId;
+      int* pts = newCells.ids.data() + newCells.offsets[cells[j]];
+      const int numPts = newCells.Size(cells[j]);
+      for (int k = 0; k < numPts; k++) {
+        if (pts[k] == ptId) {
+          pts[k] = replacementPoint;
+          break;
+        }
+      }
+    }
+  }
+}
+
+void SurfaceNormals::Run(const FishMesh& in, FishMesh& out)
+{
+  out.points.clear();
+  out.normals.clear();
+  out.scalars.clear();
+  out.polys.Clear();
+  out.strips.Clear();
+  const int numPts = in.PointCount();
+  if (numPts < 1) {
+    return;
+  }
+  const int numPolys = in.polys.Count();
+  if (numPolys < 1) {
+    // Nothing to do: the data passes through.
+    out.points = in.points;
+    out.normals = in.normals;
+    out.scalars = in.scalars;
+    return;
+  }
+
+  BuildLinks(in);
+  out.polys.offsets.assign(in.polys.offsets.begin(), in.polys.offsets.end());
+  out.polys.ids.assign(in.polys.ids.begin(), in.polys.ids.end());
+
+  // Consistent ordering, a wave from each cell not reached yet.
+  visited.assign(numPolys, kNotVisited);
+  for (int cellId = 0; cellId < numPolys; cellId++) {
+    if (visited[cellId] == kNotVisited) {
+      wave.clear();
+      wave2.clear();
+      wave.push_back(cellId);
+      visited[cellId] = kVisited;
+      TraverseAndOrder(out.polys);
+    }
+  }
+
+  // The polygons' normals, of the reordered polygons, kept as float.
+  polyNormals.resize(3 * static_cast<size_t>(numPolys));
+  for (int cellId = 0; cellId < numPolys; cellId++) {
+    double n[3];
+    PolygonNormal(in.points.data(), out.polys.Cell(cellId), out.polys.Size(cellId), n);
+    polyNormals[3 * cellId] = static_cast<float>(n[0]);
+    polyNormals[3 * cellId + 1] = static_cast<float>(n[1]);
+    polyNormals[3 * cellId + 2] = static_cast<float>(n[2]);
+  }
+
+  // Splitting at feature edges: the copies of a point follow the input's points.
+  map.resize(numPts);
+  for (int i = 0; i < numPts; i++) {
+    map[i] = i;
+  }
+  for (int ptId = 0; ptId < numPts; ptId++) {
+    MarkAndSplit(in.polys, out.polys, ptId);
+  }
+  const int numNewPts = static_cast<int>(map.size());
+
+  out.points.resize(3 * static_cast<size_t>(numNewPts));
+  for (int i = 0; i < numNewPts; i++) {
+    const float* p = in.points.data() + 3 * static_cast<size_t>(map[i]);
+    std::copy(p, p + 3, out.points.data() + 3 * static_cast<size_t>(i));
+  }
+  if (!in.scalars.empty()) {
+    out.scalars.resize(numNewPts);
+    for (int i = 0; i < numNewPts; i++) {
+      out.scalars[i] = in.scalars[map[i]];
+    }
+  }
+
+  // Point normals: the float sum of the polygons' float normals, divided by
+  // its length taken in double.
+  out.normals.assign(3 * static_cast<size_t>(numNewPts), 0.0f);
+  float* fNormals = out.normals.data();
+  for (int cellId = 0; cellId < numPolys; ++cellId) {
+    const int* pts = out.polys.Cell(cellId);
+    for (int i = 0, npts = out.polys.Size(cellId); i < npts; ++i) {
+      fNormals[3 * pts[i]] += polyNormals[3 * cellId];
+      fNormals[3 * pts[i] + 1] += polyNormals[3 * cellId + 1];
+      fNormals[3 * pts[i] + 2] += polyNormals[3 * cellId + 2];
+    }
+  }
+  for (int i = 0; i < numNewPts; ++i) {
+    float* n = fNormals + 3 * i;
+    const float squared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+    const double length = std::sqrt(static_cast<double>(squared));
+    if (length != 0.0) {
+      n[0] = static_cast<float>(n[0] / length);
+      n[1] = static_cast<float>(n[1] / length);
+      n[2] = static_cast<float>(n[2] / length);
+    }
+  }
+}

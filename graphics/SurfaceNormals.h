@@ -1,0 +1,52 @@
+#ifndef SHOALMARK_GRAPHICS_SURFACENORMALS_H
+#define SHOALMARK_GRAPHICS_SURFACENORMALS_H
+
+#include "graphics/FishMesh.h"
+
+#include <vector>
+
+// The last stage of a fish's surface without VTK's pipeline: what
+// vtkPolyDataNormals gives with splitting on at a feature angle of 60 degrees
+// and its other settings at their defaults (consistent ordering, no automatic
+// orientation, non-manifold traversal, point normals only, no flipping), bit
+// for bit. The polygons are ordered consistently with their neighbours, the
+// points on edges sharper than the feature angle are duplicated (the copies
+// appended after the input's points, with their scalars), and every point gets
+// the normalised sum of its polygons' normals as float "Normals".
+//
+// Assumes what a fish's subdivided surface gives it: float points, polygons
+// only (no verts, lines or strips), point scalars or none, no cell data.
+//
+// One instance per thread: it keeps its scratch arrays between calls.
+class SurfaceNormals
+{
+public:
+  SurfaceNormals();
+
+  // `out` gets the points, polygons, scalars and normals; `in` is read only
+  // and must not be `out`.
+  void Run(const FishMesh& in, FishMesh& out);
+
+private:
+  void BuildLinks(const FishMesh& in);
+  void EdgeNeighbors(int cellId, int p1, int p2);
+  void TraverseAndOrder(FishMesh::Cells& cells);
+  void MarkAndSplit(const FishMesh::Cells& oldCells, FishMesh::Cells& newCells, int ptId);
+
+  double cosAngle;
+
+  // Cells using each point, in cell order: linkCells[linkStart[p]] to
+  // linkCells[linkStart[p + 1] - 1].
+  std::vector<int> linkStart;
+  std::vector<int> linkCells;
+  std::vector<int> linkFill;
+
+  std::vector<int> visited;
+  std::vector<int> wave;
+  std::vector<int> wave2;
+  std::vector<int> cellIds;       // edge neighbours of the last query
+  std::vector<float> polyNormals; // x, y, z per polygon
+  std::vector<int> map;           // output point -> input point
+};
+
+#endif
