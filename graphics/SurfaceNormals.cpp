@@ -64,10 +64,7 @@ void PolygonNormal(const float* points, const int* pts, int npts, double n[3])
 }
 } // namespace
 
-SurfaceNormals::SurfaceNormals()
-  : cosAngle(std::cos(vtkMath::RadiansFromDegrees(60.0)))
-{
-}
+SurfaceNormals::SurfaceNormals() : cosAngle(std::cos(vtkMath::RadiansFromDegrees(60.0))) {}
 
 void SurfaceNormals::BuildLinks(const FishMesh& in)
 {
@@ -203,8 +200,7 @@ void SurfaceNormals::MarkAndSplit(const FishMesh::Cells& oldCells, FishMesh::Cel
         if (cellIds.size() == 1 && visited[(neiCellId = cellIds[0])] < 0) {
           const double thisNormal[3] = {polyNormals[3 * cellId], polyNormals[3 * cellId + 1],
                                         polyNormals[3 * cellId + 2]};
-          const double neiNormal[3] = {polyNormals[3 * neiCellId],
-                                       polyNormals[3 * neiCellId + 1],
+          const double neiNormal[3] = {polyNormals[3 * neiCellId], polyNormals[3 * neiCellId + 1],
                                        polyNormals[3 * neiCellId + 2]};
           if (vtkMath::Dot(thisNormal, neiNormal) > cosAngle) {
             visited[neiCellId] = numRegions;

@@ -14,6 +14,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,7 @@ void Make(Fish& fish, const FishCase& c)
 std::string Name(const FishCase& c)
 {
   return c.extreme < 0 ? "seed " + std::to_string(c.seed)
-                       : "all " + std::to_string(c.extreme) + ", size " +
-                             std::to_string(c.size);
+                       : "all " + std::to_string(c.extreme) + ", size " + std::to_string(c.size);
 }
 
 class SurfaceNormalsTest : public ::testing::TestWithParam<int>
@@ -70,11 +70,19 @@ protected:
   ConsoleCapture console; // the fish's destructor lines
 };
 
+// Bit for bit: the subdivision leaves the scalars of points no cell uses
+// uninitialised, so they may be NaNs, which == would call different.
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
 bool Same(const FishMesh& a, const FishMesh& b)
 {
-  return a.points == b.points && a.normals == b.normals && a.scalars == b.scalars &&
-         a.polys.offsets == b.polys.offsets && a.polys.ids == b.polys.ids &&
-         a.strips.offsets == b.strips.offsets && a.strips.ids == b.strips.ids;
+  return SameBits(a.points, b.points) && SameBits(a.normals, b.normals) &&
+         SameBits(a.scalars, b.scalars) && a.polys.offsets == b.polys.offsets &&
+         a.polys.ids == b.polys.ids && a.strips.offsets == b.strips.offsets &&
+         a.strips.ids == b.strips.ids;
 }
 } // namespace
 
@@ -116,7 +124,7 @@ TEST(SurfaceNormalsReuse, OneInstanceAndOneOutputOverManyFishGiveWhatFreshOnesGi
       fresh.Run(in, freshOut);
       EXPECT_TRUE(Same(out, freshOut)) << "seed " << seed << ", level " << level;
       EXPECT_EQ(FishStages::Difference(out, stages.normals), "")
-        << "seed " << seed << ", level " << level;
+          << "seed " << seed << ", level " << level;
     }
   }
   Fish::SetLevelOfDetail(0);
@@ -138,29 +146,30 @@ TEST(SurfaceNormalsSmallMeshes, GiveTheNormalsFilterResult)
   const std::vector<float> cube = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
                                    0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
   const Mesh meshes[] = {
-    {"cube of triangles, some reversed",
-     cube,
-     {{0, 2, 1},
-      {0, 2, 3},
-      {4, 5, 6},
-      {4, 6, 7},
-      {0, 1, 5},
-      {5, 4, 0},
-      {1, 2, 6},
-      {1, 6, 5},
-      {2, 3, 7},
-      {7, 6, 2},
-      {3, 0, 4},
-      {3, 4, 7}}},
-    {"fan around a point, alternately reversed, bent along one edge",
-     {0, 0, 0, 1, 0, 0, 0.7f, 0.7f, 0.1f, 0, 1, 0, -0.7f, 0.7f, 0.2f, -1, 0, 0.9f, 0, -1, 0, 5, 5, 5},
-     {{0, 1, 2}, {0, 3, 2}, {0, 3, 4}, {0, 5, 4}, {0, 5, 6}, {0, 6, 1}}},
-    {"three triangles on one edge, a quad and a degenerate triangle",
-     {0, 0, 0, 1, 0, 0, 0.5f, 1, 0, 0.5f, -1, 0, 0.5f, 0, 1, 2, 0, 0, 2, 1, 0, 3, 3, 3},
-     {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {1, 5, 6, 2}, {1, 1, 5}}},
-    {"two pieces and a lone triangle",
-     {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0.1f, 5, 5, 5, 6, 5, 5, 5, 6, 5},
-     {{0, 1, 2}, {4, 5, 6}, {2, 1, 3}}},
+      {"cube of triangles, some reversed",
+       cube,
+       {{0, 2, 1},
+        {0, 2, 3},
+        {4, 5, 6},
+        {4, 6, 7},
+        {0, 1, 5},
+        {5, 4, 0},
+        {1, 2, 6},
+        {1, 6, 5},
+        {2, 3, 7},
+        {7, 6, 2},
+        {3, 0, 4},
+        {3, 4, 7}}},
+      {"fan around a point, alternately reversed, bent along one edge",
+       {0,     0,    0,    1,  0, 0,    0.7f, 0.7f, 0.1f, 0, 1, 0,
+        -0.7f, 0.7f, 0.2f, -1, 0, 0.9f, 0,    -1,   0,    5, 5, 5},
+       {{0, 1, 2}, {0, 3, 2}, {0, 3, 4}, {0, 5, 4}, {0, 5, 6}, {0, 6, 1}}},
+      {"three triangles on one edge, a quad and a degenerate triangle",
+       {0, 0, 0, 1, 0, 0, 0.5f, 1, 0, 0.5f, -1, 0, 0.5f, 0, 1, 2, 0, 0, 2, 1, 0, 3, 3, 3},
+       {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {1, 5, 6, 2}, {1, 1, 5}}},
+      {"two pieces and a lone triangle",
+       {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0.1f, 5, 5, 5, 6, 5, 5, 5, 6, 5},
+       {{0, 1, 2}, {4, 5, 6}, {2, 1, 3}}},
   };
   for (const Mesh& m : meshes) {
     FishMesh in;
