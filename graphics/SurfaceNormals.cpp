@@ -12,6 +12,10 @@
 namespace {
 constexpr int kNotVisited = 0;
 constexpr int kVisited = 1;
+// Edge neighbours when there is not exactly one.
+constexpr int kBoundary = -1;
+constexpr int kSeveral = -2;
+constexpr int kUnknown = -3;
 
 // vtkPolygon::ComputeNormal on float points, in double.
 void PolygonNormal(const float* points, const int* pts, int npts, double n[3])
@@ -90,21 +94,101 @@ void SurfaceNormals::BuildLinks(const FishMesh& in)
   }
 }
 
-void SurfaceNormals::EdgeNeighbors(int cellId, int p1, int p2)
+void SurfaceNormals::BuildEdges(const FishMesh& in)
 {
-  // vtkPolyData::GetCellEdgeNeighbors: in the order of p1's cells.
-  cellIds.clear();
-  const int* cells2 = linkCells.data() + linkStart[p2];
-  const int* cells2End = linkCells.data() + linkStart[p2 + 1];
-  for (int k = linkStart[p1]; k < linkStart[p1 + 1]; ++k) {
-    const int c = linkCells[k];
-    if (c != cellId) {
-      for (const int* c2 = cells2; c2 != cells2End; ++c2) {
-        if (c == *c2) {
-          cellIds.push_back(c);
-          break;
+  // With triangles only, none using a point twice, the cells using both ends
+  // of a triangle's edge are the triangles with that edge. Most edges have
+  // exactly one other: found once here by grouping the edges by their ends.
+  const int numPolys = in.polys.Count();
+  const int* ids = in.polys.ids.data();
+  triangleEdges = in.polys.ids.size() == 3 * static_cast<size_t>(numPolys);
+  for (int c = 0; triangleEdges && c < numPolys; ++c) {
+    const int* t = ids + 3 * c;
+    triangleEdges = t[0] != t[1] && t[1] != t[2] && t[2] != t[0];
+  }
+  if (!triangleEdges) {
+    return;
+  }
+  const int numPts = in.PointCount();
+  const int numEdges = 3 * numPolys;
+  auto low = [ids](int e) { return std::min(ids[e], ids[e % 3 == 2 ? e - 2 : e + 1]); };
+  auto high = [ids](int e) { return std::max(ids[e], ids[e % 3 == 2 ? e - 2 : e + 1]); };
+  // Edge e runs from corner e % 3 of triangle e / 3; the edges by lower end.
+  edgeStart.assign(numPts + 1, 0);
+  for (int e = 0; e < numEdges; ++e) {
+    ++edgeStart[low(e) + 1];
+  }
+  for (int p = 0; p < numPts; ++p) {
+    edgeStart[p + 1] += edgeStart[p];
+  }
+  edgeFill.assign(edgeStart.begin(), edgeStart.end() - 1);
+  edgeByLow.resize(numEdges);
+  for (int e = 0; e < numEdges; ++e) {
+    edgeByLow[edgeFill[low(e)]++] = e;
+  }
+  edgeOther.assign(numEdges, kUnknown);
+  for (int p = 0; p < numPts; ++p) {
+    const int* begin = edgeByLow.data() + edgeStart[p];
+    const int* end = edgeByLow.data() + edgeStart[p + 1];
+    for (const int* e = begin; e != end; ++e) {
+      if (edgeOther[*e] != kUnknown) {
+        continue;
+      }
+      const int h = high(*e);
+      int count = 1, other = -1;
+      for (const int* e2 = e + 1; e2 != end; ++e2) {
+        if (high(*e2) == h) {
+          ++count;
+          other = *e2;
         }
       }
+      if (count == 1) {
+        edgeOther[*e] = kBoundary;
+      } else if (count == 2) {
+        edgeOther[*e] = other / 3;
+        edgeOther[other] = *e / 3;
+      } else {
+        for (const int* e2 = e; e2 != end; ++e2) {
+          if (high(*e2) == h) {
+            edgeOther[*e2] = kSeveral;
+          }
+        }
+      }
+    }
+  }
+}
+
+void SurfaceNormals::EdgeNeighbors(int cellId, int p1, int p2)
+{
+  cellIds.clear();
+  if (triangleEdges) {
+    // p1, p2 is an edge of the (input) triangle.
+    const int* t = input->polys.ids.data() + 3 * cellId;
+    const int k = (t[0] == p1 || t[0] == p2) ? ((t[1] == p1 || t[1] == p2) ? 0 : 2) : 1;
+    const int other = edgeOther[3 * cellId + k];
+    if (other >= 0) {
+      cellIds.push_back(other);
+      return;
+    }
+    if (other == kBoundary) {
+      return;
+    }
+  }
+  // vtkPolyData::GetCellEdgeNeighbors: each of p1's cells other than cellId
+  // that p2 uses too, in the order of p1's cells (twice if it uses p1 twice).
+  // Both lists ascend, so one pass over each finds them.
+  const int* c2 = linkCells.data() + linkStart[p2];
+  const int* c2End = linkCells.data() + linkStart[p2 + 1];
+  for (int k = linkStart[p1], kEnd = linkStart[p1 + 1]; k < kEnd; ++k) {
+    const int c = linkCells[k];
+    while (c2 != c2End && *c2 < c) {
+      ++c2;
+    }
+    if (c2 == c2End) {
+      break;
+    }
+    if (*c2 == c && c != cellId) {
+      cellIds.push_back(c);
     }
   }
 }
@@ -271,7 +355,9 @@ void SurfaceNormals::Run(const FishMesh& in, FishMesh& out)
     return;
   }
 
+  input = &in;
   BuildLinks(in);
+  BuildEdges(in);
   out.polys.offsets.assign(in.polys.offsets.begin(), in.polys.offsets.end());
   out.polys.ids.assign(in.polys.ids.begin(), in.polys.ids.end());
 

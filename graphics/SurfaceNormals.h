@@ -29,6 +29,9 @@ public:
 
 private:
   void BuildLinks(const FishMesh& in);
+  void BuildEdges(const FishMesh& in);
+  // The cells other than cellId using both p1 and p2 (an edge of cellId), as
+  // vtkPolyData::GetCellEdgeNeighbors lists them, into cellIds.
   void EdgeNeighbors(int cellId, int p1, int p2);
   void TraverseAndOrder(FishMesh::Cells& cells);
   void MarkAndSplit(const FishMesh::Cells& oldCells, FishMesh::Cells& newCells, int ptId);
@@ -40,6 +43,15 @@ private:
   std::vector<int> linkStart;
   std::vector<int> linkCells;
   std::vector<int> linkFill;
+
+  // With triangles only, no point twice in one: the other triangle on edge
+  // 3 c + k (from corner k of triangle c), or < 0 for none or several.
+  bool triangleEdges = false;
+  std::vector<int> edgeStart; // edges by lower end: edgeByLow[edgeStart[p]...]
+  std::vector<int> edgeFill;
+  std::vector<int> edgeByLow;
+  std::vector<int> edgeOther;
+  const FishMesh* input = nullptr;
 
   std::vector<int> visited;
   std::vector<int> wave;
