@@ -111,46 +111,54 @@ void SurfaceNormals::BuildEdges(const FishMesh& in)
   }
   const int numPts = in.PointCount();
   const int numEdges = 3 * numPolys;
-  auto low = [ids](int e) { return std::min(ids[e], ids[e % 3 == 2 ? e - 2 : e + 1]); };
-  auto high = [ids](int e) { return std::max(ids[e], ids[e % 3 == 2 ? e - 2 : e + 1]); };
-  // Edge e runs from corner e % 3 of triangle e / 3; the edges by lower end.
+  // Edge e runs from corner e % 3 of triangle e / 3; the edges by lower end,
+  // each with its higher end.
   edgeStart.assign(numPts + 1, 0);
+  edgeFill.resize(numEdges); // the lower ends, for now
   for (int e = 0; e < numEdges; ++e) {
-    ++edgeStart[low(e) + 1];
+    const int a = ids[e], b = ids[e % 3 == 2 ? e - 2 : e + 1];
+    edgeFill[e] = std::min(a, b);
+    ++edgeStart[edgeFill[e] + 1];
   }
   for (int p = 0; p < numPts; ++p) {
     edgeStart[p + 1] += edgeStart[p];
   }
-  edgeFill.assign(edgeStart.begin(), edgeStart.end() - 1);
   edgeByLow.resize(numEdges);
+  edgeHighByLow.resize(numEdges);
   for (int e = 0; e < numEdges; ++e) {
-    edgeByLow[edgeFill[low(e)]++] = e;
+    const int a = ids[e], b = ids[e % 3 == 2 ? e - 2 : e + 1];
+    const int slot = edgeStart[edgeFill[e]]++;
+    edgeByLow[slot] = e;
+    edgeHighByLow[slot] = std::max(a, b);
   }
+  for (int p = numPts; p > 0; --p) { // undo the filling's shift
+    edgeStart[p] = edgeStart[p - 1];
+  }
+  edgeStart[0] = 0;
   edgeOther.assign(numEdges, kUnknown);
   for (int p = 0; p < numPts; ++p) {
-    const int* begin = edgeByLow.data() + edgeStart[p];
-    const int* end = edgeByLow.data() + edgeStart[p + 1];
-    for (const int* e = begin; e != end; ++e) {
-      if (edgeOther[*e] != kUnknown) {
+    for (int i = edgeStart[p], end = edgeStart[p + 1]; i < end; ++i) {
+      const int e = edgeByLow[i];
+      if (edgeOther[e] != kUnknown) {
         continue;
       }
-      const int h = high(*e);
+      const int h = edgeHighByLow[i];
       int count = 1, other = -1;
-      for (const int* e2 = e + 1; e2 != end; ++e2) {
-        if (high(*e2) == h) {
+      for (int i2 = i + 1; i2 < end; ++i2) {
+        if (edgeHighByLow[i2] == h) {
           ++count;
-          other = *e2;
+          other = edgeByLow[i2];
         }
       }
       if (count == 1) {
-        edgeOther[*e] = kBoundary;
+        edgeOther[e] = kBoundary;
       } else if (count == 2) {
-        edgeOther[*e] = other / 3;
-        edgeOther[other] = *e / 3;
+        edgeOther[e] = other / 3;
+        edgeOther[other] = e / 3;
       } else {
-        for (const int* e2 = e; e2 != end; ++e2) {
-          if (high(*e2) == h) {
-            edgeOther[*e2] = kSeveral;
+        for (int i2 = i; i2 < end; ++i2) {
+          if (edgeHighByLow[i2] == h) {
+            edgeOther[edgeByLow[i2]] = kSeveral;
           }
         }
       }

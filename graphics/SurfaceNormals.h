@@ -50,6 +50,7 @@ private:
   std::vector<int> edgeStart; // edges by lower end: edgeByLow[edgeStart[p]...]
   std::vector<int> edgeFill;
   std::vector<int> edgeByLow;
+  std::vector<int> edgeHighByLow; // their higher ends
   std::vector<int> edgeOther;
   const FishMesh* input = nullptr;
 
