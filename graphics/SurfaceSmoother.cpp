@@ -252,6 +252,9 @@ void SurfaceSmoother::MakeCells(const FishMesh& in)
   }
   for (int c = 0; c < in.strips.Count(); ++c) {
     const int n = in.strips.Size(c);
+    if (n < 3) {
+      continue; // no triangle
+    }
     const int* pts = in.strips.Cell(c);
     int p1 = pts[0], p2 = pts[1];
     for (int i = 0; i < n - 2; ++i) {
@@ -540,17 +543,66 @@ void SurfaceSmoother::QueueDelete(int id)
   }
 }
 
-// The topological analysis of vtkSmoothPolyDataFilter::RequestData:
-// simple vertices move towards all their neighbours, feature and boundary
-// edge vertices along their two edges, the rest stay.
-void SurfaceSmoother::ClassifyVertices(const FishMesh& in)
+// vtkPolyData::GetCellEdgeNeighbors(cell, p1, p2) for every edge p1-p2 of
+// every cell: the other cells among p1's links (as often as they use p1)
+// that use p2 too; how many, the first, whether one comes before the cell.
+void SurfaceSmoother::FindEdgeNeighbours(int numPts)
 {
-  const int numPts = in.PointCount();
-  MakeCells(in);
   const int numCells = static_cast<int>(cellOffsets.size()) - 1;
+  edgeNeighbours.resize(cellIds.size());
 
-  // vtkCellLinks: the cells of each point in ascending order, a cell once
-  // for every time it uses the point.
+  // Triangles of three different points share an edge exactly when they
+  // both use its two points, each once: count the cells of every edge in a
+  // hash table, in cell order, so that an edge's first cell is its least.
+  bool triangles = true;
+  for (int c = 0; c < numCells && triangles; ++c) {
+    const int* t = cellIds.data() + cellOffsets[c];
+    triangles =
+        cellOffsets[c + 1] - cellOffsets[c] == 3 && t[0] != t[1] && t[1] != t[2] && t[0] != t[2];
+  }
+  if (triangles) {
+    size_t size = 16;
+    while (size < 2 * cellIds.size()) {
+      size *= 2;
+    }
+    const EdgeSlot empty = {-1, -1, 0, -1, -1};
+    edgeSlots.assign(size, empty);
+    edgeSlotOf.resize(cellIds.size());
+    const unsigned mask = static_cast<unsigned>(size - 1);
+    for (int c = 0; c < numCells; ++c) {
+      for (int i = 0; i < 3; ++i) {
+        const int a = cellIds[3 * c + i], b = cellIds[3 * c + (i < 2 ? i + 1 : 0)];
+        const int lo = a < b ? a : b, hi = a < b ? b : a;
+        unsigned h =
+            (static_cast<unsigned>(lo) * 0x9E3779B1u ^ static_cast<unsigned>(hi) * 0x85EBCA77u) >>
+            7;
+        for (h &= mask; edgeSlots[h].lo != -1 && (edgeSlots[h].lo != lo || edgeSlots[h].hi != hi);
+             h = (h + 1) & mask) {
+        }
+        EdgeSlot& slot = edgeSlots[h];
+        if (slot.lo == -1) {
+          slot = {lo, hi, 0, c, -1};
+        } else if (slot.count == 1) {
+          slot.second = c;
+        }
+        ++slot.count;
+        edgeSlotOf[3 * c + i] = static_cast<int>(h);
+      }
+    }
+    for (int c = 0; c < numCells; ++c) {
+      for (int i = 0; i < 3; ++i) {
+        const EdgeSlot& slot = edgeSlots[edgeSlotOf[3 * c + i]];
+        EdgeNeighbours& n = edgeNeighbours[3 * c + i];
+        n.count = slot.count - 1;
+        n.first = slot.first == c ? slot.second : slot.first;
+        n.earlier = slot.first < c;
+      }
+    }
+    return;
+  }
+
+  // Anything else goes through vtkCellLinks: the cells of each point in
+  // ascending order, a cell once for every time it uses the point.
   linkOffsets.assign(static_cast<size_t>(numPts) + 1, 0);
   for (int p : cellIds) {
     ++linkOffsets[p + 1];
@@ -565,10 +617,51 @@ void SurfaceSmoother::ClassifyVertices(const FishMesh& in)
       linkCells[linkFill[cellIds[j]]++] = c;
     }
   }
+  for (int cellId = 0; cellId < numCells; ++cellId) {
+    const int* pts = cellIds.data() + cellOffsets[cellId];
+    const int npts = cellOffsets[cellId + 1] - cellOffsets[cellId];
+    for (int i = 0; i < npts; ++i) {
+      const int p1 = pts[i];
+      const int p2 = pts[i + 1 < npts ? i + 1 : 0];
+      EdgeNeighbours n = {0, -1, false};
+      for (int k = linkOffsets[p1]; k < linkOffsets[p1 + 1]; ++k) {
+        const int c = linkCells[k];
+        if (c == cellId) {
+          continue;
+        }
+        const int* q = cellIds.data() + cellOffsets[c];
+        const int size = cellOffsets[c + 1] - cellOffsets[c];
+        bool uses = false;
+        for (int j = 0; j < size && !uses; ++j) {
+          uses = q[j] == p2;
+        }
+        if (uses) {
+          if (n.count == 0) {
+            n.first = c;
+          }
+          n.earlier = n.earlier || c < cellId;
+          ++n.count;
+        }
+      }
+      edgeNeighbours[cellOffsets[cellId] + i] = n;
+    }
+  }
+}
+
+// The topological analysis of vtkSmoothPolyDataFilter::RequestData:
+// simple vertices move towards all their neighbours, feature and boundary
+// edge vertices along their two edges, the rest stay.
+void SurfaceSmoother::ClassifyVertices(const FishMesh& in)
+{
+  const int numPts = in.PointCount();
+  MakeCells(in);
+  const int numCells = static_cast<int>(cellOffsets.size()) - 1;
+
+  FindEdgeNeighbours(numPts);
 
   cellNormals.resize(static_cast<size_t>(numCells) * 3);
   for (int c = 0; c < numCells; ++c) {
-    PolygonNormal(in, cellOffsets[c + 1] - cellOffsets[c], &cellIds[cellOffsets[c]],
+    PolygonNormal(in, cellOffsets[c + 1] - cellOffsets[c], cellIds.data() + cellOffsets[c],
                   &cellNormals[3 * c]);
   }
 
@@ -581,33 +674,15 @@ void SurfaceSmoother::ClassifyVertices(const FishMesh& in)
   }
 
   for (int cellId = 0; cellId < numCells; ++cellId) {
-    const int* pts = &cellIds[cellOffsets[cellId]];
+    const int* pts = cellIds.data() + cellOffsets[cellId];
     const int npts = cellOffsets[cellId + 1] - cellOffsets[cellId];
     for (int i = 0; i < npts; ++i) {
       const int p1 = pts[i];
-      const int p2 = pts[(i + 1) % npts];
+      const int p2 = pts[i + 1 < npts ? i + 1 : 0];
 
-      // vtkPolyData::GetCellEdgeNeighbors: the other cells using both points.
-      int numNei = 0, nei = -1;
-      bool earlier = false;
-      const int* cells2 = linkCells.data() + linkOffsets[p2];
-      const int* cells2End = linkCells.data() + linkOffsets[p2 + 1];
-      for (int k = linkOffsets[p1]; k < linkOffsets[p1 + 1]; ++k) {
-        const int c = linkCells[k];
-        if (c == cellId) {
-          continue;
-        }
-        for (const int* c2 = cells2; c2 != cells2End; ++c2) {
-          if (*c2 == c) {
-            if (numNei == 0) {
-              nei = c;
-            }
-            earlier = earlier || c < cellId;
-            ++numNei;
-            break;
-          }
-        }
-      }
+      const EdgeNeighbours& n = edgeNeighbours[cellOffsets[cellId] + i];
+      const int numNei = n.count, nei = n.first;
+      const bool earlier = n.earlier;
 
       char edge = Simple;
       if (numNei == 0) {
@@ -667,17 +742,75 @@ void SurfaceSmoother::ClassifyVertices(const FishMesh& in)
     }
   }
 
-  // The points that move, with their neighbours in flat lists.
+  ScheduleMovingPoints(numPts);
+}
+
+// The points that move, with their neighbours in flat lists, in an order
+// that gives the same points as VTK's point order: points that move
+// together (through each other's neighbour lists) keep their order, groups
+// that do not meet (the two eyes) take turns, so that the processor can
+// overlap their chains of dependent updates.
+void SurfaceSmoother::ScheduleMovingPoints(int numPts)
+{
+  movingIndex.assign(numPts, -1);
+  groupOf.clear();
+  for (int i = 0; i < numPts; ++i) {
+    if (kinds[i] != Fixed && !edges[i].empty()) {
+      movingIndex[i] = static_cast<int>(groupOf.size());
+      groupOf.push_back(static_cast<int>(groupOf.size()));
+    }
+  }
+  const int numMoving = static_cast<int>(groupOf.size());
+  auto root = [this](int m) {
+    while (groupOf[m] != m) {
+      m = groupOf[m] = groupOf[groupOf[m]];
+    }
+    return m;
+  };
+  for (int i = 0; i < numPts; ++i) {
+    if (movingIndex[i] < 0) {
+      continue;
+    }
+    for (int j : edges[i]) {
+      if (movingIndex[j] >= 0) {
+        const int a = root(movingIndex[i]), b = root(movingIndex[j]);
+        groupOf[a > b ? a : b] = a > b ? b : a;
+      }
+    }
+  }
+  // Each group's points in point order, the groups by their first point.
+  groupStart.assign(static_cast<size_t>(numMoving) + 1, 0);
+  for (int m = 0; m < numMoving; ++m) {
+    groupOf[m] = root(m);
+    ++groupStart[groupOf[m] + 1];
+  }
+  for (int m = 0; m < numMoving; ++m) {
+    groupStart[m + 1] += groupStart[m];
+  }
+  groupFill.assign(groupStart.begin(), groupStart.end() - 1);
+  groupPoints.resize(numMoving);
+  for (int i = 0; i < numPts; ++i) {
+    if (movingIndex[i] >= 0) {
+      groupPoints[groupFill[groupOf[movingIndex[i]]]++] = i;
+    }
+  }
+
   moving.clear();
   movingOffsets.assign(1, 0);
   neighbours.clear();
   counts.clear();
-  for (int i = 0; i < numPts; ++i) {
-    if (kinds[i] != Fixed && !edges[i].empty()) {
+  for (bool more = true; more;) {
+    more = false;
+    for (int g = 0; g < numMoving; ++g) {
+      if (groupStart[g] == groupFill[g]) {
+        continue; // not a group, or done
+      }
+      const int i = groupPoints[groupStart[g]++];
       moving.push_back(i);
       neighbours.insert(neighbours.end(), edges[i].begin(), edges[i].end());
       movingOffsets.push_back(static_cast<int>(neighbours.size()));
       counts.push_back(static_cast<float>(static_cast<long long>(edges[i].size())));
+      more = true;
     }
   }
 }

@@ -35,6 +35,22 @@ private:
     int next;
     int previous;
   };
+  // The other cells on a cell's edge: how many, the first (the only one
+  // when there is one), whether any comes before the cell.
+  struct EdgeNeighbours
+  {
+    int count;
+    int first;
+    bool earlier;
+  };
+  struct EdgeSlot
+  {
+    int lo;
+    int hi;
+    int count;
+    int first;
+    int second;
+  };
   struct QueueItem
   {
     double priority;
@@ -44,7 +60,9 @@ private:
   void MakeCells(const FishMesh& in);
   void AddCell(std::initializer_list<int> ids);
   void TriangulatePolygon(const float* points, const int* ids, int n);
+  void FindEdgeNeighbours(int numPts);
   void ClassifyVertices(const FishMesh& in);
+  void ScheduleMovingPoints(int numPts);
   void MovePoints();
 
   // The ear cut of vtkPolygon::Triangulate and its priority queue.
@@ -59,10 +77,13 @@ private:
   double cosFeatureAngle;
   double cosEdgeAngle;
 
-  // The cells analysed (in vtkCellArray's layout), the cells of each point
-  // (ascending), each cell's normal.
+  // The cells analysed (in vtkCellArray's layout), their neighbours across
+  // each edge, each cell's normal.
   std::vector<int> cellOffsets;
   std::vector<int> cellIds;
+  std::vector<EdgeNeighbours> edgeNeighbours; // per cell corner, for its edge to the next
+  std::vector<EdgeSlot> edgeSlots;
+  std::vector<int> edgeSlotOf;
   std::vector<int> linkOffsets;
   std::vector<int> linkCells;
   std::vector<int> linkFill;
@@ -72,8 +93,14 @@ private:
   std::vector<char> kinds;
   std::vector<std::vector<int>> edges;
 
-  // The movable points in order, with their neighbours in flat lists, and
-  // the points as x, y, z, 0 while they move.
+  // The moving points in the order they move, with their neighbours in flat
+  // lists, and the points as x, y, z, 0 while they move; the groups of
+  // points that move together.
+  std::vector<int> movingIndex;
+  std::vector<int> groupOf;
+  std::vector<int> groupStart;
+  std::vector<int> groupFill;
+  std::vector<int> groupPoints;
   std::vector<int> moving;
   std::vector<int> movingOffsets;
   std::vector<int> neighbours;

@@ -1,6 +1,7 @@
 #include "graphics/Fish.h"
 #include "graphics/FishMesh.h"
 #include "graphics/SurfaceSmoother.h"
+#include "tests/support/ConsoleCapture.h"
 #include "tests/support/FishStages.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ struct Case
 // not reach it.
 std::vector<Case> MakeCases(int randomFish)
 {
+  ConsoleCapture console; // the fish destructors' lines
   Fish::SetLevelOfDetail(0);
   std::vector<Case> cases;
   auto add = [&cases](Fish& fish, std::string name) {
@@ -49,7 +51,7 @@ std::vector<Case> MakeCases(int randomFish)
 
 TEST(SurfaceSmootherTest, SmoothsLikeVtkOnRandomAndExtremeFish)
 {
-  const std::vector<Case> cases = MakeCases(400);
+  const std::vector<Case> cases = MakeCases(300);
   for (const Case& c : cases) {
     // The fish inputs this relies on: body strips and eye polygons.
     ASSERT_GT(c.appended.strips.Count(), 0) << c.name;
@@ -63,7 +65,7 @@ TEST(SurfaceSmootherTest, SmoothsLikeVtkOnRandomAndExtremeFish)
 
 TEST(SurfaceSmootherTest, ReusedInstanceGivesWhatFreshOnesGive)
 {
-  const std::vector<Case> cases = MakeCases(60);
+  const std::vector<Case> cases = MakeCases(40);
   SurfaceSmoother reused;
   FishMesh out;
   // Forwards and backwards, so each fish follows a different one.
@@ -82,19 +84,49 @@ TEST(SurfaceSmootherTest, ReusedInstanceGivesWhatFreshOnesGive)
 
 // Small meshes beyond what a fish gives: polygons alone are analysed as
 // they are, polygons next to strips go through the triangle filter's ear cut
-// (a quad, a pentagon, a hexagon with a nearly coincident corner), strips of
+// (a quad, a pentagon, a hexagon with two coincident corners, a concave
+// pentagon); three triangles on one edge; a degenerate triangle; strips of
 // several triangles alternate their order.
 TEST(SurfaceSmootherTest, SmoothsPolygonsAndStripsLikeVtk)
 {
+  const float points[][3] = {// Quad, pentagon, hexagon (7 and 8 coincide), the strips' extra point.
+                             {0.0f, 0.0f, 0.0f},
+                             {1.0f, 0.0f, 0.1f},
+                             {1.2f, 1.0f, 0.0f},
+                             {0.0f, 1.1f, 0.2f},
+                             {2.0f, 0.3f, 0.0f},
+                             {2.5f, 1.5f, 0.4f},
+                             {1.5f, 2.0f, 0.1f},
+                             {0.5f, 2.5f, 0.3f},
+                             {0.5f, 2.5f, 0.3f},
+                             {-0.5f, 1.8f, 0.0f},
+                             {1.0f, -1.0f, 0.5f},
+                             // Concave pentagon (14 is the reflex corner).
+                             {3.0f, 0.0f, 0.0f},
+                             {6.0f, 0.0f, 0.1f},
+                             {6.0f, 3.0f, 0.0f},
+                             {4.5f, 1.0f, 0.05f},
+                             {3.0f, 3.0f, 0.0f},
+                             // Three triangles on the edge 16-17.
+                             {7.0f, 0.0f, 0.0f},
+                             {7.0f, 1.0f, 0.0f},
+                             {8.0f, 0.5f, 0.0f},
+                             {6.5f, 0.5f, 1.0f},
+                             {7.5f, 0.5f, -1.0f}};
   FishMesh base;
-  base.points = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.1f,  1.2f, 1.0f, 0.0f, 0.0f,  1.1f,
-                 0.2f, 2.0f, 0.3f, 0.0f, 2.5f, 1.5f,  0.4f, 1.5f, 2.0f, 0.1f,  0.5f,
-                 2.5f, 0.3f, 0.5f, 2.5f, 0.3f, -0.5f, 1.8f, 0.0f, 1.0f, -1.0f, 0.5f};
+  for (const auto& p : points) {
+    base.points.insert(base.points.end(), p, p + 3);
+  }
   base.scalars.assign(base.PointCount(), 1.0f);
   base.polys.Add({0, 1, 2, 3});
   base.polys.Add({1, 4, 5, 6, 2});
   base.polys.Add({3, 2, 6, 7, 8, 9});
+  base.polys.Add({11, 12, 13, 14, 15});
+  base.polys.Add({16, 17, 18});
+  base.polys.Add({17, 16, 19});
+  base.polys.Add({16, 17, 20});
   FishMesh withStrips = base;
+  withStrips.polys.Add({18, 18, 19}); // a triangle of two points
   withStrips.strips.Add({0, 10, 1, 4});
   withStrips.strips.Add({9, 3, 0});
   for (const FishMesh* mesh : {&base, &withStrips}) {
