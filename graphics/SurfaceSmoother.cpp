@@ -795,22 +795,29 @@ void SurfaceSmoother::ScheduleMovingPoints(int numPts)
     }
   }
 
+  groupRoots.clear();
+  for (int m = 0; m < numMoving; ++m) {
+    if (groupOf[m] == m) {
+      groupRoots.push_back(m);
+    }
+  }
   moving.clear();
   movingOffsets.assign(1, 0);
   neighbours.clear();
   counts.clear();
-  for (bool more = true; more;) {
-    more = false;
-    for (int g = 0; g < numMoving; ++g) {
-      if (groupStart[g] == groupFill[g]) {
-        continue; // not a group, or done
-      }
+  for (size_t live = groupRoots.size(); live > 0;) {
+    for (size_t r = 0; r < live;) {
+      const int g = groupRoots[r];
       const int i = groupPoints[groupStart[g]++];
       moving.push_back(i);
       neighbours.insert(neighbours.end(), edges[i].begin(), edges[i].end());
       movingOffsets.push_back(static_cast<int>(neighbours.size()));
       counts.push_back(static_cast<float>(static_cast<long long>(edges[i].size())));
-      more = true;
+      if (groupStart[g] == groupFill[g]) {
+        groupRoots[r] = groupRoots[--live]; // done
+      } else {
+        ++r;
+      }
     }
   }
 }

@@ -101,6 +101,7 @@ private:
   std::vector<int> groupStart;
   std::vector<int> groupFill;
   std::vector<int> groupPoints;
+  std::vector<int> groupRoots;
   std::vector<int> moving;
   std::vector<int> movingOffsets;
   std::vector<int> neighbours;
