@@ -13,7 +13,8 @@
 // vtkTriangleFilter, vtkPolygon ear cut and vtkPriorityQueue it runs) in
 // type, order and tie-breaking, so that the points come out bit for bit the
 // same: the classification works in double on the input points, the passes
-// in float, updating the points in place in point order.
+// in float, updating the points in place, each point after the points it
+// reads that VTK's point order moves before it.
 
 namespace {
 enum Kind : char
@@ -822,9 +823,9 @@ void SurfaceSmoother::ScheduleMovingPoints(int numPts)
   }
 }
 
-// vtkSPDF_MovePoints in float: each moving point, in point order and in
-// place, goes the relaxation factor of the way to the mean of its
-// neighbours. The passes stop early only when no point has neighbours off
+// vtkSPDF_MovePoints in float: each moving point, in place and in the order
+// ScheduleMovingPoints set, goes the relaxation factor of the way to the
+// mean of its neighbours. The passes stop early only when no point has neighbours off
 // the origin (the largest norm of the neighbour sums is the convergence
 // measure, against a convergence of 0).
 void SurfaceSmoother::MovePoints()

@@ -9,12 +9,15 @@
 // Laplacian smoothing of a fish's appended mesh (body strips and eye
 // polygons), the same points bit for bit as vtkSmoothPolyDataFilter with 100
 // iterations, boundary and feature edge smoothing on and every other setting
-// at its default (relaxation 0.01, feature angle 45, edge angle 15, no
-// convergence test, float points in and out), without VTK's pipeline.
+// at its default (relaxation 0.01, feature angle 45, edge angle 15,
+// convergence 0, float points in and out), without VTK's pipeline.
 //
-// What a fish's mesh lets this assume: float points of finite coordinates,
+// What a fish's mesh lets this assume: float points of finite coordinates
+// (so that the convergence bound, 0 times the bounds' diagonal, is 0),
 // polygons and strips only (no verts or lines), no cell data, no source
-// surface to constrain the points to.
+// surface to constrain the points to. Polygons of any size and strips of
+// any length are handled as VTK handles them (the fish has triangles and
+// quads, and strips of one triangle).
 //
 // One instance per thread: Run() reuses the scratch arrays it keeps.
 class SurfaceSmoother

@@ -89,30 +89,16 @@ TEST(SurfaceSmootherTest, ReusedInstanceGivesWhatFreshOnesGive)
 // several triangles alternate their order.
 TEST(SurfaceSmootherTest, SmoothsPolygonsAndStripsLikeVtk)
 {
-  const float points[][3] = {// Quad, pentagon, hexagon (7 and 8 coincide), the strips' extra point.
-                             {0.0f, 0.0f, 0.0f},
-                             {1.0f, 0.0f, 0.1f},
-                             {1.2f, 1.0f, 0.0f},
-                             {0.0f, 1.1f, 0.2f},
-                             {2.0f, 0.3f, 0.0f},
-                             {2.5f, 1.5f, 0.4f},
-                             {1.5f, 2.0f, 0.1f},
-                             {0.5f, 2.5f, 0.3f},
-                             {0.5f, 2.5f, 0.3f},
-                             {-0.5f, 1.8f, 0.0f},
-                             {1.0f, -1.0f, 0.5f},
-                             // Concave pentagon (14 is the reflex corner).
-                             {3.0f, 0.0f, 0.0f},
-                             {6.0f, 0.0f, 0.1f},
-                             {6.0f, 3.0f, 0.0f},
-                             {4.5f, 1.0f, 0.05f},
-                             {3.0f, 3.0f, 0.0f},
-                             // Three triangles on the edge 16-17.
-                             {7.0f, 0.0f, 0.0f},
-                             {7.0f, 1.0f, 0.0f},
-                             {8.0f, 0.5f, 0.0f},
-                             {6.5f, 0.5f, 1.0f},
-                             {7.5f, 0.5f, -1.0f}};
+  // 0-10: a quad, a pentagon, a hexagon (7 and 8 coincide), the strips'
+  // extra point; 11-15: a concave pentagon (14 is the reflex corner); 16-20:
+  // three triangles on the edge 16-17.
+  const float points[][3] = {{0.0f, 0.0f, 0.0f},  {1.0f, 0.0f, 0.1f},  {1.2f, 1.0f, 0.0f},
+                             {0.0f, 1.1f, 0.2f},  {2.0f, 0.3f, 0.0f},  {2.5f, 1.5f, 0.4f},
+                             {1.5f, 2.0f, 0.1f},  {0.5f, 2.5f, 0.3f},  {0.5f, 2.5f, 0.3f},
+                             {-0.5f, 1.8f, 0.0f}, {1.0f, -1.0f, 0.5f}, {3.0f, 0.0f, 0.0f},
+                             {6.0f, 0.0f, 0.1f},  {6.0f, 3.0f, 0.0f},  {4.5f, 1.0f, 0.05f},
+                             {3.0f, 3.0f, 0.0f},  {7.0f, 0.0f, 0.0f},  {7.0f, 1.0f, 0.0f},
+                             {8.0f, 0.5f, 0.0f},  {6.5f, 0.5f, 1.0f},  {7.5f, 0.5f, -1.0f}};
   FishMesh base;
   for (const auto& p : points) {
     base.points.insert(base.points.end(), p, p + 3);
