@@ -562,12 +562,18 @@ void SurfaceSmoother::FindEdgeNeighbours(int numPts)
         cellOffsets[c + 1] - cellOffsets[c] == 3 && t[0] != t[1] && t[1] != t[2] && t[0] != t[2];
   }
   if (triangles) {
-    size_t size = 16;
+    // The table only grows; a slot is in use when it has this call's stamp.
+    size_t size = edgeSlots.empty() ? 16 : edgeSlots.size();
     while (size < 2 * cellIds.size()) {
       size *= 2;
     }
-    const EdgeSlot empty = {-1, -1, 0, -1, -1};
-    edgeSlots.assign(size, empty);
+    edgeSlots.resize(size, EdgeSlot{0, -1, -1, 0, -1, -1});
+    if (++edgeStamp == 0) {
+      for (EdgeSlot& slot : edgeSlots) {
+        slot.stamp = 0;
+      }
+      edgeStamp = 1;
+    }
     edgeSlotOf.resize(cellIds.size());
     const unsigned mask = static_cast<unsigned>(size - 1);
     for (int c = 0; c < numCells; ++c) {
@@ -577,12 +583,13 @@ void SurfaceSmoother::FindEdgeNeighbours(int numPts)
         unsigned h =
             (static_cast<unsigned>(lo) * 0x9E3779B1u ^ static_cast<unsigned>(hi) * 0x85EBCA77u) >>
             7;
-        for (h &= mask; edgeSlots[h].lo != -1 && (edgeSlots[h].lo != lo || edgeSlots[h].hi != hi);
+        for (h &= mask;
+             edgeSlots[h].stamp == edgeStamp && (edgeSlots[h].lo != lo || edgeSlots[h].hi != hi);
              h = (h + 1) & mask) {
         }
         EdgeSlot& slot = edgeSlots[h];
-        if (slot.lo == -1) {
-          slot = {lo, hi, 0, c, -1};
+        if (slot.stamp != edgeStamp) {
+          slot = {edgeStamp, lo, hi, 0, c, -1};
         } else if (slot.count == 1) {
           slot.second = c;
         }

@@ -48,6 +48,7 @@ private:
   };
   struct EdgeSlot
   {
+    unsigned stamp;
     int lo;
     int hi;
     int count;
@@ -86,6 +87,7 @@ private:
   std::vector<int> cellIds;
   std::vector<EdgeNeighbours> edgeNeighbours; // per cell corner, for its edge to the next
   std::vector<EdgeSlot> edgeSlots;
+  unsigned edgeStamp = 0;
   std::vector<int> edgeSlotOf;
   std::vector<int> linkOffsets;
   std::vector<int> linkCells;
