@@ -1,6 +1,8 @@
 #include "graphics/Fish.h"
 
 #include "graphics/FishMapper.h"
+#include "graphics/FishMesh.h"
+#include "graphics/FishSurfaceStages.h"
 
 #include <vtkActor.h>
 #include <vtkAppendPolyData.h>
@@ -202,6 +204,12 @@ SurfaceBuilder& ThreadBuilder()
   static thread_local SurfaceBuilder builder;
   return builder;
 }
+
+FishSurfaceStages& ThreadDirectStages()
+{
+  static thread_local FishSurfaceStages stages;
+  return stages;
+}
 } // namespace
 
 const char* const Fish::desc = "p[1],p[4]: front upper point (length,angle)\n"
@@ -223,6 +231,7 @@ float Fish::minsize = 4.0f;
 bool Fish::hsi = false;
 int Fish::detail = 0;
 int Fish::num = 0;
+Fish::SurfaceStages Fish::stages = Fish::SurfaceStages::Direct;
 FishCellArray Fish::strips;
 
 FishCellArray::FishCellArray() : strips(vtkCellArray::New())
@@ -254,6 +263,7 @@ Fish::~Fish()
 {
   std::cout << "deleting params (~Fish)" << std::endl;
   surface = nullptr;
+  mesh.reset();
   pmap = nullptr;
   pdata = nullptr;
   fishact = nullptr;
@@ -285,7 +295,7 @@ void Fish::BuildSurfacePipeline()
   BuildActors();
 }
 
-void Fish::BodyPoints(vtkPolyData* body) const
+void Fish::BodyVertices(float v[25][3]) const
 {
   const float h = fLength / 2.0f;
   const float* p = params.data();
@@ -293,7 +303,7 @@ void Fish::BodyPoints(vtkPolyData* body) const
   const float L = x5 + 0.6f * (x4 - x5);
   const float topFinX = h * (x1 + 0.65f * (x2 - x1));
   const float bottomFinX = h * (x5 - 0.35f * (x5 - x6));
-  const float v[25][3] = {
+  const float vertices[25][3] = {
       {-1.5f * h, 0.0625f, 0.0f},
       {-1.05f * h, 1.25f * y1, 0.0f},
       {-1.05f * h, 0.0f, -0.25f},
@@ -320,6 +330,13 @@ void Fish::BodyPoints(vtkPolyData* body) const
       {bottomFinX, 1.25f * (y5 + y6), -0.02f},
       {bottomFinX, 1.25f * (y5 + y6), 0.02f},
   };
+  std::copy(&vertices[0][0], &vertices[0][0] + 75, &v[0][0]);
+}
+
+void Fish::BodyPoints(vtkPolyData* body) const
+{
+  float v[25][3];
+  BodyVertices(v);
   vtkNew<vtkPoints> points;
   points->SetDataTypeToFloat();
   points->SetNumberOfPoints(25);
@@ -377,18 +394,37 @@ void Fish::BuildActors()
 
 void Fish::MakeSurface()
 {
-  SurfaceBuilder& builder = ThreadBuilder();
-  FillBody(builder.Body());
   double centre[2][3];
   GetEyeCenter(0, centre[0]);
   GetEyeCenter(1, centre[1]);
-  surface = builder.Run(fLength / 2.0f, centre, builtDetail);
+  const float h = fLength / 2.0f;
+  if (!mesh) {
+    mesh = std::make_unique<FishMesh>();
+  }
+  surface = nullptr;
+  if (stages == SurfaceStages::Vtk) {
+    SurfaceBuilder& builder = ThreadBuilder();
+    FillBody(builder.Body());
+    *mesh = FishMesh::FromPolyData(builder.Run(h, centre, builtDetail));
+  } else {
+    float body[25][3];
+    BodyVertices(body);
+    ThreadDirectStages().Build(body, bodyScalars, h, centre, builtDetail, *mesh);
+  }
+}
+
+const FishMesh* Fish::EnsureMesh()
+{
+  if (built && !mesh) {
+    RunOnThisThread([this] { MakeSurface(); });
+  }
+  return mesh.get();
 }
 
 vtkPolyData* Fish::EnsureSurface()
 {
-  if (built && !surface) {
-    RunOnThisThread([this] { MakeSurface(); });
+  if (EnsureMesh() && !surface) {
+    surface = mesh->ToPolyData();
   }
   return surface;
 }
@@ -436,10 +472,16 @@ vtkPolyData* Fish::GetSurface()
   return EnsureSurface();
 }
 
+const FishMesh* Fish::GetMesh()
+{
+  return EnsureMesh();
+}
+
 void Fish::ReleaseSurface()
 {
   if (!fishact) {
     surface = nullptr;
+    mesh.reset();
   }
 }
 
@@ -764,4 +806,14 @@ int Fish::GetNumberOfFishes()
 vtkCellArray* Fish::GetSharedTopology()
 {
   return strips.getCellArray();
+}
+
+void Fish::SetSurfaceStages(SurfaceStages how)
+{
+  stages = how;
+}
+
+Fish::SurfaceStages Fish::GetSurfaceStages()
+{
+  return stages;
 }

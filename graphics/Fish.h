@@ -4,6 +4,9 @@
 #include <vtkSmartPointer.h>
 
 #include <array>
+#include <memory>
+
+struct FishMesh;
 
 class vtkActor;
 class vtkCellArray;
@@ -29,11 +32,12 @@ private:
 
 // One fish glyph: 17 parameters in [0, 1] drive its outline, fins and colour.
 //
-// A fish keeps its parameters, its place and its final surface; its own VTK
-// objects (body poly data, actor, mapper, lookup table) are made only when
-// asked for (GetData(), GetActor()), as a scene of thousands of fish draws
-// them in batches. Build() runs the surface pipeline at once, on stages each
-// thread keeps and reuses.
+// A fish keeps its parameters, its place and its final surface (plain
+// arrays); its own VTK objects (body poly data, surface poly data, actor,
+// mapper, lookup table) are made only when asked for (GetData(),
+// GetSurface(), GetActor()), as a scene of thousands of fish draws them in
+// batches. Build() runs the surface stages at once, on instances each thread
+// keeps and reuses.
 //
 // Parallel scene building: Build() followed by UpdateSurface() may run for
 // DISTINCT fish on several threads at once (no shared mutable state; the
@@ -56,10 +60,12 @@ public:
   // From then on the mapper draws that surface without asking the pipeline
   // again, until the next build reconnects it.
   void UpdateSurface();
-  // The pipeline's final output (the surface with normals, in the fish's own
-  // coordinates); null before the first Build().
+  // The final surface (with normals, in the fish's own coordinates) as plain
+  // arrays; null before the first Build().
+  const FishMesh* GetMesh();
+  // The same surface as poly data, made from the mesh when first asked for.
   vtkPolyData* GetSurface();
-  // Lets go of the surface; GetSurface() builds the same one again when next
+  // Lets go of the surface; GetMesh() builds the same one again when next
   // asked. For scenes that keep the surfaces in their batches.
   void ReleaseSurface();
   // Whether the fish has been built.
@@ -124,17 +130,30 @@ public:
   static int GetNumberOfFishes();
   static vtkCellArray* GetSharedTopology();
 
+  // How surfaces are built: by the fish's own stages on plain arrays (the
+  // default), or through VTK's filters, which give the same surfaces bit for
+  // bit at several times the cost (the reference for tests and benchmarks).
+  enum class SurfaceStages
+  {
+    Direct,
+    Vtk
+  };
+  static void SetSurfaceStages(SurfaceStages stages);
+  static SurfaceStages GetSurfaceStages();
+
 private:
   void BuildSurfacePipeline();
   void BuildPoints();
   void BuildTriangles();
   void BuildActors();
   // The 25 body vertices of the current control points.
+  void BodyVertices(float v[25][3]) const;
   void BodyPoints(vtkPolyData* body) const;
   // Points, shared strips and (after SetColorRGB) the body scalars.
   void FillBody(vtkPolyData* body) const;
-  // Runs the surface pipeline on this thread's stages.
+  // Runs the surface stages on this thread's instances.
   void MakeSurface();
+  const FishMesh* EnsureMesh();
   vtkPolyData* EnsureSurface();
   void ApplyColours();
   void AttachMapper();
@@ -149,7 +168,9 @@ private:
   vtkSmartPointer<vtkPolyData> pdata;
   vtkSmartPointer<vtkActor> fishact;
   vtkSmartPointer<vtkPolyDataMapper> pmap;
-  // The final surface of the last build (null before it, or once released).
+  // The final surface of the last build (null before it, or once released),
+  // and its poly data once asked for.
+  std::unique_ptr<FishMesh> mesh;
   vtkSmartPointer<vtkPolyData> surface;
   bool built = false;
   int builtDetail = 0;
@@ -168,6 +189,7 @@ private:
   static bool hsi;
   static int detail;
   static int num;
+  static SurfaceStages stages;
   static FishCellArray strips;
 };
 

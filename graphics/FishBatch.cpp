@@ -1,11 +1,11 @@
 #include "graphics/FishBatch.h"
 
 #include "graphics/Fish.h"
+#include "graphics/FishMesh.h"
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
-#include <vtkLookupTable.h>
 #include <vtkNew.h>
 #include <vtkObjectFactory.h>
 #include <vtkOpenGLPolyDataMapper.h>
@@ -45,26 +45,36 @@ protected:
 
 vtkStandardNewMacro(BatchMapper);
 
-// The 8-bit colours the fish's own mapper would make of its point scalars
-// (Fish::ApplyColours): its three-entry table over the range [0, 3].
-vtkSmartPointer<vtkUnsignedCharArray> TableColours(Fish* fish, vtkDataArray* scalars)
+// The 8-bit colour the fish's own mapper makes of a point scalar
+// (Fish::ApplyColours): its three-entry table (body colour, black pupil, white
+// eyeball) over the range [0, 3], as vtkLookupTable stores and indexes it.
+// Fish scalars lie in [0, 2].
+struct TableColours
 {
-  const float* c = fish->GetBodyColour();
-  vtkNew<vtkLookupTable> lut;
-  lut->SetNumberOfTableValues(3);
-  lut->SetTableValue(0, c[0], c[1], c[2], 1.0);
-  lut->SetTableValue(1, 0.0, 0.0, 0.0, 1.0);
-  lut->SetTableValue(2, 1.0, 1.0, 1.0, 1.0);
-  lut->SetRange(0.0, 3.0);
-  lut->Build();
-  return vtkSmartPointer<vtkUnsignedCharArray>::Take(
-      lut->MapScalars(scalars, VTK_COLOR_MODE_MAP_SCALARS, -1));
-}
+  explicit TableColours(const float* body)
+  {
+    for (int k = 0; k < 3; ++k) {
+      entry[0][k] = static_cast<unsigned char>(static_cast<double>(body[k]) * 255.0 + 0.5);
+      entry[1][k] = 0;
+      entry[2][k] = 255;
+    }
+    for (auto& e : entry)
+      e[3] = 255;
+  }
+  const unsigned char* operator()(float scalar) const
+  {
+    const double range[2] = {0.0, 3.0};
+    const double scale = 3 / (range[1] - range[0]);
+    const auto index = static_cast<int>((scalar - range[0]) * scale);
+    return entry[std::min(std::max(index, 0), 2)];
+  }
+  unsigned char entry[3][4];
+};
 
-vtkDataArray* Scalars(Fish* fish)
+bool HasScalars(Fish* fish)
 {
-  vtkPolyData* s = fish->GetSurface();
-  return s ? s->GetPointData()->GetScalars() : nullptr;
+  const FishMesh* m = fish->GetMesh();
+  return m && !m->scalars.empty();
 }
 
 } // namespace
@@ -86,8 +96,8 @@ FishBatch::~FishBatch() = default;
 
 bool FishBatch::SameDrawing(Fish* a, Fish* b)
 {
-  const bool tableA = Scalars(a) != nullptr;
-  const bool tableB = Scalars(b) != nullptr;
+  const bool tableA = HasScalars(a);
+  const bool tableB = HasScalars(b);
   if (tableA != tableB)
     return false;
   if (tableA)
@@ -109,13 +119,13 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
   filled = nullptr;
   vtkIdType connectivity = 0;
   for (size_t i = 0; i < n; ++i) {
-    vtkPolyData* s = fishes[i]->GetSurface();
-    firstPoint[i + 1] = firstPoint[i] + s->GetNumberOfPoints();
-    firstCell[i + 1] = firstCell[i] + s->GetPolys()->GetNumberOfCells();
-    connectivity += s->GetPolys()->GetNumberOfConnectivityIds();
+    const FishMesh* s = fishes[i]->GetMesh();
+    firstPoint[i + 1] = firstPoint[i] + s->PointCount();
+    firstCell[i + 1] = firstCell[i] + s->polys.Count();
+    connectivity += static_cast<vtkIdType>(s->polys.ids.size());
   }
   const vtkIdType points = firstPoint[n];
-  const bool table = n > 0 && Scalars(fishes[0]) != nullptr;
+  const bool table = n > 0 && HasScalars(fishes[0]);
 
   vtkNew<vtkFloatArray> xyz;
   xyz->SetNumberOfComponents(3);
@@ -144,7 +154,7 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
   outOffsets[0] = 0;
   for (size_t i = 0; i < n; ++i) {
     Fish* f = fishes[i];
-    vtkPolyData* s = f->GetSurface();
+    const FishMesh* s = f->GetMesh();
     const double offset[3] = {f->GetOffsetX(), f->GetOffsetY(), f->GetOffsetZ()};
     const double scale = f->GetScale();
     std::array<double, 6>& b = bounds[i];
@@ -152,37 +162,30 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
          std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
          std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
     const vtkIdType base = firstPoint[i];
-    const vtkIdType count = s->GetNumberOfPoints();
-    vtkDataArray* fishNormals = s->GetPointData()->GetNormals();
-    for (vtkIdType q = 0; q < count; ++q) {
-      double p[3];
-      s->GetPoint(q, p);
+    const int count = s->PointCount();
+    const bool fishNormals = !s->normals.empty();
+    for (int q = 0; q < count; ++q) {
       for (int k = 0; k < 3; ++k) {
-        const float w = static_cast<float>(offset[k] + scale * p[k]);
+        const double p = s->points[3 * q + k];
+        const float w = static_cast<float>(offset[k] + scale * p);
         outXyz[3 * (base + q) + k] = w;
         b[2 * k] = std::min(b[2 * k], static_cast<double>(w));
         b[2 * k + 1] = std::max(b[2 * k + 1], static_cast<double>(w));
       }
-      double nq[3] = {0.0, 0.0, 1.0};
-      if (fishNormals)
-        fishNormals->GetTuple(q, nq);
       for (int k = 0; k < 3; ++k)
-        outNormals[3 * (base + q) + k] = static_cast<float>(nq[k]);
+        outNormals[3 * (base + q) + k] =
+            fishNormals ? s->normals[3 * q + k] : (k == 2 ? 1.0f : 0.0f);
     }
     if (table) {
-      vtkSmartPointer<vtkUnsignedCharArray> mapped =
-          TableColours(f, s->GetPointData()->GetScalars());
-      std::copy(mapped->GetPointer(0), mapped->GetPointer(0) + 4 * count,
-                colours->GetPointer(4 * base));
+      const TableColours colour(f->GetBodyColour());
+      unsigned char* out = colours->GetPointer(4 * base);
+      for (int q = 0; q < count; ++q)
+        std::copy(colour(s->scalars[q]), colour(s->scalars[q]) + 4, out + 4 * q);
     }
-    vtkCellArray* polys = s->GetPolys();
-    const vtkIdType cells = polys->GetNumberOfCells();
     const vtkIdType c0 = firstCell[i];
-    for (vtkIdType c = 0; c < cells; ++c) {
-      vtkIdType size;
-      const vtkIdType* pts;
-      polys->GetCellAtId(c, size, pts);
-      for (vtkIdType k = 0; k < size; ++k)
+    for (int c = 0; c < s->polys.Count(); ++c) {
+      const int* pts = s->polys.Cell(c);
+      for (int k = 0; k < s->polys.Size(c); ++k)
         outIds[at++] = static_cast<vtkTypeInt32>(base + pts[k]);
       outOffsets[c0 + c + 1] = static_cast<vtkTypeInt32>(at);
     }

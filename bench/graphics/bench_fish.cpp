@@ -1,11 +1,13 @@
 // shoalmark-bench: own-main
 // Building fish surfaces and placing fish clouds, single-threaded.
 //
-// BM_FishSurface: construct a fish, Build(), UpdateSurface(): the renderer's
-// cost per fish. BM_FishSurfacePlain: the baseline, the same surface from the
-// straightforward pipeline (stock locators, VTK's parallel loops as they come),
-// timed without construction and body points. Both give identical geometry
-// (tests/graphics/test_Fish.cpp compares them point for point).
+// BM_FishSurface/<detail>/<stages>: construct a fish, Build(): the renderer's
+// cost per fish, with the direct stages (0) or through VTK's filters, reused
+// per thread (1). BM_FishSurfacePlain: the baseline, the same surface from the
+// straightforward pipeline (a new VTK pipeline per fish, stock locators, VTK's
+// parallel loops as they come), timed without construction and body points.
+// All give identical geometry (the fish and stage tests compare them point for
+// point).
 //
 // BM_CloudCreate: create a cloud of n fish (created, placed around the
 // origin, mapped); BM_CloudPlace: place an existing cloud again. "growths"
@@ -17,6 +19,7 @@
 
 #include "graphics/Fish.h"
 #include "graphics/FishCloud.h"
+#include "graphics/FishMesh.h"
 #include "tests/support/FishReferenceSurface.h"
 
 #include <benchmark/benchmark.h>
@@ -58,18 +61,19 @@ static void BM_FishSurface(benchmark::State& state)
 {
   Quiet quiet;
   Fish::SetLevelOfDetail(static_cast<int>(state.range(0)));
+  Fish::SetSurfaceStages(state.range(1) ? Fish::SurfaceStages::Vtk : Fish::SurfaceStages::Direct);
   int seed = 0;
   for (auto _ : state) {
     Fish fish;
     Vary(fish, seed++ % 8);
     fish.Build();
-    fish.UpdateSurface();
-    benchmark::DoNotOptimize(fish.GetSurface()->GetNumberOfPoints());
+    benchmark::DoNotOptimize(fish.GetMesh()->PointCount());
   }
-  state.SetLabel(vtkSMPTools::GetBackend());
+  state.SetLabel(state.range(1) ? "VTK stages" : "direct stages");
   Fish::SetLevelOfDetail(0);
+  Fish::SetSurfaceStages(Fish::SurfaceStages::Direct);
 }
-BENCHMARK(BM_FishSurface)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FishSurface)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 static void BM_FishSurfacePlain(benchmark::State& state)
 {
@@ -146,7 +150,20 @@ static void BM_CloudPlace(benchmark::State& state)
   state.counters["growths/placement"] =
       placements ? static_cast<double>(growths) / static_cast<double>(placements) : 0.0;
 }
-BENCHMARK(BM_CloudPlace)->ArgsProduct({{1, 8, 64, 512}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloudPlace)
+    ->ArgsProduct({{1, 8, 64, 512, 4096, 100000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The baseline for large clouds: every draw tested against every fish.
+static void BM_CloudPlaceEveryFish(benchmark::State& state)
+{
+  FishCloud::UseCollisionGrid(false);
+  BM_CloudPlace(state);
+  FishCloud::UseCollisionGrid(true);
+}
+BENCHMARK(BM_CloudPlaceEveryFish)
+    ->ArgsProduct({{512, 4096}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 static void BM_CloudDrawsOnly(benchmark::State& state)
 {
@@ -162,7 +179,14 @@ static void BM_CloudDrawsOnly(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_CloudDrawsOnly)->Arg(1)->Arg(8)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CloudDrawsOnly)
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(512)
+    ->Arg(4096)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 
 namespace {
 // Keeps each benchmark's real time (the median when repeated) for the ratios.
@@ -187,7 +211,7 @@ public:
   void Ratio(const std::string& what, const std::string& fast, const std::string& plain)
   {
     if (times.count(fast) && times.count(plain)) {
-      std::printf("%-34s %10.1f us   baseline %10.1f us   this/baseline %7.3f\n", what.c_str(),
+      std::printf("%-46s %10.1f us   baseline %10.1f us   this/baseline %7.3f\n", what.c_str(),
                   times[fast], times[plain], times[fast] / times[plain]);
     }
   }
@@ -202,15 +226,26 @@ int main(int argc, char** argv)
   std::printf("\ncores: %u, VTK parallel backend: %s\n", std::thread::hardware_concurrency(),
               vtkSMPTools::GetBackend());
   for (const char* detail : {"0", "1", "2"}) {
-    reporter.Ratio(std::string("fish surface, detail ") + detail,
-                   std::string("BM_FishSurface/") + detail,
+    reporter.Ratio(std::string("fish surface, detail ") + detail + ", vs VTK stages",
+                   std::string("BM_FishSurface/") + detail + "/0",
+                   std::string("BM_FishSurface/") + detail + "/1");
+    reporter.Ratio(std::string("fish surface, detail ") + detail + ", vs plain pipeline",
+                   std::string("BM_FishSurface/") + detail + "/0",
                    std::string("BM_FishSurfacePlain/") + detail);
   }
-  for (const char* n : {"1", "8", "64", "512"}) {
+  for (const char* n : {"1", "8", "64", "512", "4096", "100000"}) {
     for (const char* where : {"0", "1"}) {
       reporter.Ratio(std::string("placing ") + n + " fish" + (where[0] == '1' ? " in place" : ""),
                      std::string("BM_CloudPlace/") + n + "/" + where,
                      std::string("BM_CloudDrawsOnly/") + n);
+    }
+  }
+  for (const char* n : {"512", "4096"}) {
+    for (const char* where : {"0", "1"}) {
+      reporter.Ratio(std::string("placing ") + n + " fish" + (where[0] == '1' ? " in place" : "") +
+                         ", vs testing every fish",
+                     std::string("BM_CloudPlace/") + n + "/" + where,
+                     std::string("BM_CloudPlaceEveryFish/") + n + "/" + where);
     }
   }
   benchmark::Shutdown();

@@ -4,7 +4,8 @@
 //   * a 50 x 50 SOM of 10 components, type 0 (2,500 fish), and
 //   * a 20 x 20 SOM with 20,000 data tuples, type 1 (20,400 fish):
 //     time from Render(Settings*) to the first frame drawn, with the fish
-//     surfaces built on one thread (baseline) and on all threads; the
+//     surfaces built through VTK's filters on one thread (baseline), by the
+//     direct stages on one thread, and by the direct stages on all threads; the
 //     median frame time while the camera orbits, against the same triangles
 //     drawn as one merged mesh through one actor (baseline), frame by frame
 //     from the same points of view; the time to discard the scene;
@@ -81,9 +82,6 @@ using scenebench::Uniform;
 // Seconds per figure, for the summary.
 std::map<std::string, double> figures;
 
-
-
-
 struct Scene
 {
   const char* name;
@@ -128,25 +126,31 @@ void ClearScene(Renderer* r)
   DrawNow(r);
 }
 
-// Render(Settings*) to the first frame drawn, for each way of building:
-// 1 builds the fish one after another, 0 on every hardware thread. Every
-// iteration is a round of both, in an order that turns from round to round,
-// so that each way meets the process in the same states (a process that has
-// built and thrown away scenes before allocates more slowly than a fresh one).
+// Render(Settings*) to the first frame drawn, for each way of building: 0 the
+// direct stages on every hardware thread (what the program does), 1 the VTK
+// stages one after another (the baseline: the same surfaces through VTK's
+// filters, reused, fish after fish), 2 the direct stages one after another.
+// Every iteration is a round of all three, in an order that turns from round
+// to round, so that each way meets the process in the same states (a process
+// that has built and thrown away scenes before allocates more slowly than a
+// fresh one).
 void BM_FirstFrame(benchmark::State& state)
 {
   Renderer* r = Renderer::GetMe();
   Scene& scene = scenes[state.range(0)];
-  const int ways[2] = {0, 1};
-  const char* names[2] = {" parallel", " sequential"};
-  std::vector<double> times[2];
-  double renderPart[2] = {0, 0}, drawPart[2] = {0, 0};
+  const int threads[3] = {0, 1, 1};
+  const Fish::SurfaceStages stages[3] = {Fish::SurfaceStages::Direct, Fish::SurfaceStages::Vtk,
+                                         Fish::SurfaceStages::Direct};
+  const char* names[3] = {" parallel", " sequential", " sequential direct"};
+  std::vector<double> times[3];
+  double renderPart[3] = {0, 0, 0}, drawPart[3] = {0, 0, 0};
   int round = 0;
   for (auto _ : state) {
     double roundTime = 0;
-    for (int k = 0; k < 2; ++k) {
-      const int w = (k + round) % 2;
-      r->SetBuildThreads(ways[w]);
+    for (int k = 0; k < 3; ++k) {
+      const int w = (k + round) % 3;
+      r->SetBuildThreads(threads[w]);
+      Fish::SetSurfaceStages(stages[w]);
       ClearScene(r);
       const Clock::time_point start = Clock::now();
       {
@@ -164,15 +168,17 @@ void BM_FirstFrame(benchmark::State& state)
     state.SetIterationTime(roundTime);
     ++round;
   }
-  for (int w = 0; w < 2; ++w) {
+  for (int w = 0; w < 3; ++w) {
     std::sort(times[w].begin(), times[w].end());
     figures[std::string("first frame ") + scene.name + names[w]] = times[w][times[w].size() / 2];
-    const std::string way = names[w] + 1;
+    std::string way = names[w] + 1;
+    std::replace(way.begin(), way.end(), ' ', '_');
     state.counters[way + "_s"] = times[w][times[w].size() / 2];
     state.counters[way + "_Render_s"] = renderPart[w] / state.iterations();
     state.counters[way + "_draw_s"] = drawPart[w] / state.iterations();
   }
   r->SetBuildThreads(0);
+  Fish::SetSurfaceStages(Fish::SurfaceStages::Direct);
   state.counters["threads"] = r->GetEffectiveBuildThreads();
   state.counters["fish_and_terrain"] = r->GetSceneActorCount();
   state.counters["vtk_actors"] = r->GetVTKRenderer()->VisibleActorCount();
@@ -595,7 +601,10 @@ int main(int argc, char** argv)
               capacityBefore, capacityAfter);
   for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
     const std::string base = std::string("first frame ") + s;
-    Ratio((base + ", one after another").c_str(), base + " sequential", base + " parallel");
+    Ratio((base + ", VTK stages one after another").c_str(), base + " sequential",
+          base + " parallel");
+    Ratio((base + ", direct stages one after another").c_str(), base + " sequential direct",
+          base + " parallel");
   }
   if (figures.count("plain pipeline per fish"))
     std::printf("plain pipeline, one fish after another: %.0f us a fish (every tenth fish)\n",

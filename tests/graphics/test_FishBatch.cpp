@@ -7,13 +7,17 @@
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkLookupTable.h>
+#include <vtkPointData.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkUnsignedCharArray.h>
 
 #include "graphics/Fish.h"
 #include "graphics/FishBatch.h"
+#include "graphics/FishMesh.h"
 #include "support/ConsoleCapture.h"
 #include "support/FrameGrab.h"
 
@@ -172,3 +176,45 @@ TEST_F(FishBatchTest, KeepsEachFishCellsAndBounds)
 }
 
 } // namespace
+
+// The batch's 8-bit colours are the ones the fish's own three-entry table
+// makes of its scalars, also where subdivision leaves them between entries.
+TEST_F(FishBatchTest, ColoursAreWhatEachFishTableMakesOfItsScalars)
+{
+  for (int detail : {0, 1, 2}) {
+    SCOPED_TRACE("detail " + std::to_string(detail));
+    shoal.clear();
+    batches.clear();
+    MakeShoal(false, detail);
+    MakeBatches();
+    ASSERT_EQ(batches.size(), 1u);
+    vtkUnsignedCharArray* colours =
+        vtkUnsignedCharArray::SafeDownCast(batches[0]->GetMesh()->GetPointData()->GetScalars());
+    ASSERT_NE(colours, nullptr);
+    vtkIdType at = 0;
+    for (auto& fish : shoal) {
+      const float* c = fish->GetBodyColour();
+      vtkNew<vtkLookupTable> lut;
+      lut->SetNumberOfTableValues(3);
+      lut->SetTableValue(0, c[0], c[1], c[2], 1.0);
+      lut->SetTableValue(1, 0.0, 0.0, 0.0, 1.0);
+      lut->SetTableValue(2, 1.0, 1.0, 1.0, 1.0);
+      lut->SetRange(0.0, 3.0);
+      vtkDataArray* scalars = fish->GetSurface()->GetPointData()->GetScalars();
+      auto expected = vtkSmartPointer<vtkUnsignedCharArray>::Take(
+          lut->MapScalars(scalars, VTK_COLOR_MODE_MAP_SCALARS, -1));
+      bool between = false;
+      for (vtkIdType q = 0; q < scalars->GetNumberOfTuples(); ++q) {
+        const double v = scalars->GetTuple1(q);
+        between = between || v != std::floor(v);
+        for (int k = 0; k < 4; ++k)
+          ASSERT_EQ(colours->GetValue(4 * (at + q) + k), expected->GetValue(4 * q + k))
+              << "point " << q << " scalar " << v;
+      }
+      at += scalars->GetNumberOfTuples();
+      if (detail > 0) {
+        EXPECT_TRUE(between) << "subdivided eyes blend their scalars";
+      }
+    }
+  }
+}

@@ -121,7 +121,8 @@ inline std::string CellsDifference(const char* what, const FishMesh::Cells& ours
 }
 
 inline std::string ArrayDifference(const char* what, const std::vector<float>& ours,
-                                   vtkDataArray* theirs, int components)
+                                   vtkDataArray* theirs, int components,
+                                   const std::vector<char>* compared = nullptr)
 {
   if (!theirs) {
     return ours.empty() ? std::string() : std::string(what) + " on ours only";
@@ -130,6 +131,9 @@ inline std::string ArrayDifference(const char* what, const std::vector<float>& o
     return std::string(what) + " sizes differ";
   }
   for (vtkIdType i = 0; i < theirs->GetNumberOfTuples(); ++i) {
+    if (compared && !(*compared)[i]) {
+      continue;
+    }
     for (int k = 0; k < components; ++k) {
       if (!SameBits(ours[i * components + k], theirs->GetComponent(i, k))) {
         return std::string(what) + " " + std::to_string(i);
@@ -140,8 +144,11 @@ inline std::string ArrayDifference(const char* what, const std::vector<float>& o
 }
 
 // Empty when the mesh has the poly data's points, polygons, strips, scalars
-// and normals, bit for bit; otherwise the first difference.
-inline std::string Difference(const FishMesh& ours, vtkPolyData* theirs)
+// and normals, bit for bit; otherwise the first difference. With
+// `usedScalarsOnly`, scalars are compared on points some cell uses: VTK's
+// subdivision leaves the others' unwritten (whatever its memory held).
+inline std::string Difference(const FishMesh& ours, vtkPolyData* theirs,
+                              bool usedScalarsOnly = false)
 {
   if (ours.PointCount() != theirs->GetNumberOfPoints()) {
     return "point counts " + std::to_string(ours.PointCount()) + " and " +
@@ -162,8 +169,18 @@ inline std::string Difference(const FishMesh& ours, vtkPolyData* theirs)
   std::string d = CellsDifference("polys", ours.polys, theirs->GetPolys());
   if (d.empty())
     d = CellsDifference("strips", ours.strips, theirs->GetStrips());
+  std::vector<char> used;
+  if (usedScalarsOnly) {
+    used.assign(ours.PointCount(), 0);
+    for (const FishMesh::Cells* cells : {&ours.polys, &ours.strips}) {
+      for (int id : cells->ids) {
+        used[id] = 1;
+      }
+    }
+  }
   if (d.empty())
-    d = ArrayDifference("scalars", ours.scalars, theirs->GetPointData()->GetScalars(), 1);
+    d = ArrayDifference("scalars", ours.scalars, theirs->GetPointData()->GetScalars(), 1,
+                        usedScalarsOnly ? &used : nullptr);
   if (d.empty())
     d = ArrayDifference("normals", ours.normals, theirs->GetPointData()->GetNormals(), 3);
   return d;
