@@ -1,27 +1,17 @@
 #include "graphics/FishSurfaceStages.h"
 
-#include "graphics/Fish.h"
-
-#include <vtkCellArray.h>
+#include "graphics/FishBodyTriangles.h"
 
 #include <algorithm>
 
 namespace {
-// The shared body strips, read once from the topology every fish shares.
+// The shared body strips, one triangle each.
 const FishMesh::Cells& BodyStrips()
 {
   static const FishMesh::Cells strips = [] {
     FishMesh::Cells cells;
-    vtkCellArray* shared = Fish::GetSharedTopology();
-    for (vtkIdType c = 0; c < shared->GetNumberOfCells(); ++c) {
-      vtkIdType n;
-      const vtkIdType* ids;
-      shared->GetCellAtId(c, n, ids);
-      int cell[3];
-      for (vtkIdType k = 0; k < n; ++k)
-        cell[k] = static_cast<int>(ids[k]);
-      cells.Add(cell, static_cast<int>(n));
-    }
+    for (const auto& t : kFishBodyTriangles)
+      cells.Add(t, 3);
     return cells;
   }();
   return strips;
