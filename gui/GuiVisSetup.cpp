@@ -473,7 +473,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
     "Winning nodes are found on the values as loaded; each mapped component is scaled to [0, 1]\n"
     "by its minimum and maximum over the data sets of the scene, for the fish only."));
   displayScaling->setChecked(lastDisplayScaling());
-  addlay->addWidget(displayScaling, 6, 1, 1, 4);
+  addlay->addWidget(displayScaling, 7, 1, 1, 4);
   ShowSliderValues();
   addgroup->hide();
   main->addWidget(addgroup);

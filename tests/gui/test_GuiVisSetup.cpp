@@ -987,3 +987,34 @@ TEST_F(GuiVisSetupTest, DisplayScalingIsPerRecordAndRemembered)
   ASSERT_NE(record(), nullptr);
   EXPECT_TRUE(record()->getDisplayScaling());
 }
+
+// The panel as it first shows, at the main window's size and at a cramped
+// one: no two widgets of the lower box (labels, sliders, their values, the
+// fish budget, the display scaling box) are drawn over one another.
+TEST_F(GuiVisSetupTest, LowerBoxWidgetsDoNotOverlap)
+{
+  makePanel();
+  addDS("som", 3, 4, SOM, 2, 2);
+  addDS("data", 3, 10, DATA);
+  panel->UpdateWidgets();
+  choose(combo("vis type combo box"), 1);
+  QFrame* frame = child<QFrame>(panel.get(), "addframe");
+  ASSERT_NE(frame, nullptr);
+  for (QSize size : {QSize(900, 700), QSize(640, 480)}) {
+    panel->resize(size);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    ASSERT_TRUE(frame->isVisible());
+    std::vector<QWidget*> shownWidgets;
+    for (QWidget* w : frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (w->isVisible())
+        shownWidgets.push_back(w);
+    ASSERT_GT(shownWidgets.size(), 12u);
+    for (size_t i = 0; i < shownWidgets.size(); ++i)
+      for (size_t j = i + 1; j < shownWidgets.size(); ++j)
+        EXPECT_FALSE(shownWidgets[i]->geometry().intersects(shownWidgets[j]->geometry()))
+            << shownWidgets[i]->objectName().toStdString() << " and "
+            << shownWidgets[j]->objectName().toStdString() << " at " << size.width() << " x "
+            << size.height();
+  }
+}
