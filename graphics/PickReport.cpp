@@ -1,5 +1,7 @@
 #include "graphics/PickReport.h"
 
+#include "graphics/CountText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -81,10 +83,10 @@ double Distance(vtkFloatArray* data, vtkIdType tuple, const std::string& somName
 // How many of the tuples the node and the scene stand for their fish show.
 void Shown(std::ostringstream& out, const SceneContents& scene, int node)
 {
-  out << "node: showing " << scene.TuplesShownAt(node) << " of " << scene.TuplesWon(node)
-      << " tuples\n";
-  out << "scene: showing " << scene.TuplesShown() << " of " << scene.TuplesWonInAll()
-      << " tuples\n";
+  out << "node: showing " << CountText(scene.TuplesShownAt(node)) << " of "
+      << CountText(scene.TuplesWon(node)) << " tuples\n";
+  out << "scene: showing " << CountText(scene.TuplesShown()) << " of "
+      << CountText(scene.TuplesWonInAll()) << " tuples\n";
 }
 
 void DescribeFish(std::ostringstream& out, const ScenePick& pick, const SceneContents& scene)

@@ -1,5 +1,7 @@
 #include "graphics/SceneLegend.h"
 
+#include "graphics/CountText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -269,8 +271,7 @@ void SceneLegend::SetShownTuples(long long shown, long long total)
 {
   if (shown >= total)
     return;
-  keyLines.push_back("showing " + std::to_string(shown) + " of " + std::to_string(total) +
-                     " tuples");
+  keyLines.push_back("showing " + CountText(shown) + " of " + CountText(total) + " tuples");
   std::string text;
   for (const std::string& line : keyLines)
     text += (text.empty() ? "" : "\n") + line;

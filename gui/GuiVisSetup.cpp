@@ -3,6 +3,7 @@
 #include "data/ComponentNames.h"
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "graphics/CountText.h"
 #include "graphics/Fish.h"
 #include "graphics/GlyphWrapper.h"
 #include "graphics/Renderer.h"
@@ -49,6 +50,11 @@
 
 namespace
 {
+QString Count(long long n)
+{
+  return QString::fromStdString(CountText(n));
+}
+
 const char* const kNoDataset = "no dataset";
 
 // The name the combo box's current entry stands for, as the store holds it.
@@ -187,14 +193,15 @@ public:
       return [p, what](int done, int all) {
         p->setMaximum(std::max(all, 1));
         p->setValue(std::min(done, std::max(all, 1)));
-        p->setLabelText(QStringLiteral("%1 of %2 %3").arg(done).arg(all).arg(QLatin1String(what)));
+        p->setLabelText(QStringLiteral("%1 of %2 %3")
+                          .arg(Count(done), Count(all), QLatin1String(what)));
         QCoreApplication::processEvents();
       };
     };
     renderer->SetScanProgressCallback(report("tuples assigned to nodes"));
     renderer->SetCloudProgressCallback(report("fish placed"));
     renderer->SetProgressCallback(report("fish built"));
-    p->setLabelText(QStringLiteral("0 of %1 fish built").arg(total));
+    p->setLabelText(QStringLiteral("0 of %1 fish built").arg(Count(total)));
     progress->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
@@ -254,15 +261,14 @@ LargeSceneAnswer askLargeScene(QWidget* parent, vtkIdType tuples, vtkIdType samp
                                  "A sample keeps each node's share of the tuples it wins, and at "
                                  "least one fish for every node that wins any.\n"
                                  "Drawing every tuple may take long and make the view slow.")
-                    .arg(tuples)
-                    .arg(budget),
+                    .arg(Count(tuples), Count(budget)),
                   QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("large scene question"));
   QPushButton* all =
-    box.addButton(QStringLiteral("Draw all %1 tuples").arg(tuples), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Draw all %1 tuples").arg(Count(tuples)), QMessageBox::AcceptRole);
   all->setObjectName(QStringLiteral("draw all button"));
   QPushButton* sample =
-    box.addButton(QStringLiteral("Draw a sample of %1").arg(sampled), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Draw a sample of %1").arg(Count(sampled)), QMessageBox::AcceptRole);
   sample->setObjectName(QStringLiteral("draw sample button"));
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(sample);
