@@ -1,5 +1,6 @@
 #include "data/SomTrainer.h"
 
+#include "data/NearestNodes.h"
 #include "data/SomPakFile.h"
 
 #include <algorithm>
@@ -58,67 +59,11 @@ NodeXY Position(int node, int width, bool hexagonal)
   return {i + ((j & 1) ? 0.5 : 0.0), j * std::sqrt(3.0) / 2.0};
 }
 
-// Best and second-best node of each tuple by squared Euclidean distance in
-// single precision; nodes are scanned in order and only a strictly smaller
-// distance replaces one, so ties go to the lower node. The prototypes are
-// laid out component after component so that the loop over the nodes runs
-// over contiguous memory; each node still adds its components in order.
-class NearestNodes
-{
-public:
-  NearestNodes(const float* codebook, int nodes, int dim)
-      : nodes(nodes), dim(dim), columns(static_cast<size_t>(nodes) * dim)
-  {
-    for (int p = 0; p < nodes; ++p)
-      for (int c = 0; c < dim; ++c)
-        columns[static_cast<size_t>(c) * nodes + p] = codebook[static_cast<size_t>(p) * dim + c];
-  }
-
-  // Squared distances of the tuple to every node into sums.
-  void Distances(const float* tuple, std::vector<float>& sums) const
-  {
-    sums.assign(static_cast<size_t>(nodes), 0.0f);
-    float* sum = sums.data();
-    for (int c = 0; c < dim; ++c) {
-      const float x = tuple[c];
-      const float* column = columns.data() + static_cast<size_t>(c) * nodes;
-      for (int p = 0; p < nodes; ++p) {
-        const float diff = column[p] - x;
-        sum[p] += diff * diff;
-      }
-    }
-  }
-
-  int Best(const std::vector<float>& sums) const
-  {
-    int best = 0;
-    for (int p = 1; p < nodes; ++p)
-      if (sums[p] < sums[best])
-        best = p;
-    return best;
-  }
-
-  // The node after `best` in the same order, -1 with a single node.
-  int Second(const std::vector<float>& sums, int best) const
-  {
-    int second = -1;
-    for (int p = 0; p < nodes; ++p)
-      if (p != best && (second < 0 || sums[p] < sums[second]))
-        second = p;
-    return second;
-  }
-
-private:
-  int nodes;
-  int dim;
-  std::vector<float> columns;
-};
-
 // Winning node and its distance (not squared) for every tuple.
 void FindWinners(const float* codebook, int nodes, const float* data, size_t tuples, int dim,
                  int threads, std::vector<int>& winners, std::vector<double>& distances)
 {
-  const NearestNodes scan(codebook, nodes, dim);
+  const NearestNodes<float> scan(codebook, nodes, dim, dim);
   winners.resize(tuples);
   distances.resize(tuples);
   ParallelRanges(tuples, threads, [&](size_t begin, size_t end) {
@@ -419,7 +364,7 @@ double SomTrainer::TopographicError(vtkFloatArray* codebook, int width, int heig
       codebook->GetNumberOfComponents() != data->GetNumberOfComponents())
     return 0.0;
   const int dim = data->GetNumberOfComponents();
-  const NearestNodes scan(codebook->GetPointer(0), nodes, dim);
+  const NearestNodes<float> scan(codebook->GetPointer(0), nodes, dim, dim);
   const size_t tuples = static_cast<size_t>(data->GetNumberOfTuples());
   const float* values = data->GetPointer(0);
   std::vector<char> apart(tuples, 0);

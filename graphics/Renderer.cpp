@@ -49,6 +49,7 @@
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "data/NearestNodes.h"
 #include "graphics/DisplayScaling.h"
 #include "graphics/Fish.h"
 #include "graphics/FishBatch.h"
@@ -131,50 +132,9 @@ template <class Index, class Body> void ParallelFor(Index begin, Index end, Inde
   SeenAcquire();
 }
 
-// Distance of one tuple to every prototype, the prototypes laid out component
-// after component so that the loop over the nodes runs over contiguous
-// memory. Each node's sum still adds its components in order 0, 1, 2, ...,
+// The winning node of every tuple, blocks of 256 tuples spread over the
+// threads. NearestNodes adds each node's components in order 0, 1, 2, ...,
 // so the sums are bit for bit those of the plain scan.
-template <class Real> class WinnerScan
-{
-public:
-  WinnerScan(vtkFloatArray* som, int components)
-      : nodes(static_cast<int>(som->GetNumberOfTuples())), components(components),
-        prototypes(static_cast<size_t>(nodes) * components)
-  {
-    const float* s = som->GetPointer(0);
-    const int width = som->GetNumberOfComponents();
-    for (int p = 0; p < nodes; ++p)
-      for (int c = 0; c < components; ++c)
-        prototypes[static_cast<size_t>(c) * nodes + p] =
-            static_cast<Real>(s[static_cast<size_t>(p) * width + c]);
-  }
-
-  int Winner(const float* tuple, std::vector<Real>& sums) const
-  {
-    sums.assign(nodes, Real(0));
-    Real* sum = sums.data();
-    for (int c = 0; c < components; ++c) {
-      const Real x = static_cast<Real>(tuple[c]);
-      const Real* column = prototypes.data() + static_cast<size_t>(c) * nodes;
-      for (int p = 0; p < nodes; ++p) {
-        const Real diff = column[p] - x;
-        sum[p] += diff * diff;
-      }
-    }
-    int best = 0;
-    for (int p = 1; p < nodes; ++p)
-      if (sum[p] < sum[best])
-        best = p;
-    return best;
-  }
-
-private:
-  int nodes;
-  int components;
-  std::vector<Real> prototypes;
-};
-
 template <class Real>
 std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components, int threads,
                          const std::function<void(int, int)>& report)
@@ -183,7 +143,8 @@ std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components
   std::vector<int> winners(tuples, 0);
   if (tuples == 0 || som->GetNumberOfTuples() == 0)
     return winners;
-  const WinnerScan<Real> scan(som, components);
+  const NearestNodes<Real> scan(som->GetPointer(0), static_cast<int>(som->GetNumberOfTuples()),
+                                som->GetNumberOfComponents(), components);
   const float* d = data->GetPointer(0);
   const int width = data->GetNumberOfComponents();
   const int blocks = (tuples + 255) / 256;
