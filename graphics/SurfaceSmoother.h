@@ -2,8 +2,8 @@
 #define SHOALMARK_GRAPHICS_SURFACESMOOTHER_H
 
 #include "graphics/FishMesh.h"
+#include "graphics/SurfaceTriangulator.h"
 
-#include <initializer_list>
 #include <vector>
 
 // Laplacian smoothing of a fish's appended mesh (body strips and eye
@@ -30,14 +30,6 @@ public:
   void Run(const FishMesh& in, FishMesh& out);
 
 private:
-  struct RingVertex
-  {
-    int id;
-    double x[3];
-    double measure;
-    int next;
-    int previous;
-  };
   // The other cells on a cell's edge: how many, the first (the only one
   // when there is one), whether any comes before the cell.
   struct EdgeNeighbours
@@ -55,36 +47,20 @@ private:
     int first;
     int second;
   };
-  struct QueueItem
-  {
-    double priority;
-    int id;
-  };
 
   void MakeCells(const FishMesh& in);
-  void AddCell(std::initializer_list<int> ids);
-  void TriangulatePolygon(const float* points, const int* ids, int n);
   void FindEdgeNeighbours(int numPts);
   void ClassifyVertices(const FishMesh& in);
   void ScheduleMovingPoints(int numPts);
   void MovePoints();
 
-  // The ear cut of vtkPolygon::Triangulate and its priority queue.
-  bool EarCut(int n);
-  double ComputeMeasure(int v);
-  bool CanRemoveVertex(int v);
-  void RemoveVertex(int v);
-  void QueueInsert(double priority, int id);
-  int QueuePop(int location);
-  void QueueDelete(int id);
-
   double cosFeatureAngle;
   double cosEdgeAngle;
 
-  // The cells analysed (in vtkCellArray's layout), their neighbours across
-  // each edge, each cell's normal.
-  std::vector<int> cellOffsets;
-  std::vector<int> cellIds;
+  // The cells analysed (the triangles of vtkTriangleFilter when there are
+  // strips), their neighbours across each edge, each cell's normal.
+  SurfaceTriangulator triangulator;
+  FishMesh::Cells cells;
   std::vector<EdgeNeighbours> edgeNeighbours; // per cell corner, for its edge to the next
   std::vector<EdgeSlot> edgeSlots;
   unsigned edgeStamp = 0;
@@ -112,17 +88,6 @@ private:
   std::vector<int> neighbours;
   std::vector<float> counts;
   std::vector<float> work;
-
-  // Ear cut scratch.
-  std::vector<RingVertex> ring;
-  int ringHead = 0;
-  int ringCount = 0;
-  double ringNormal[3] = {0.0, 0.0, 0.0};
-  double ringTol = 0.0;
-  std::vector<int> earTriangles;
-  std::vector<QueueItem> queue;
-  std::vector<int> queueLocation;
-  int queueMaxId = -1;
 };
 
 #endif

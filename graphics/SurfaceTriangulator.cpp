@@ -114,7 +114,11 @@ void SurfaceTriangulator::Run(const FishMesh& in, FishMesh& out)
   out.scalars = in.scalars;
   out.normals = in.normals;
   out.strips.Clear();
-  FishMesh::Cells& polys = out.polys;
+  Triangulate(in, out.polys);
+}
+
+void SurfaceTriangulator::Triangulate(const FishMesh& in, FishMesh::Cells& polys)
+{
   polys.Clear();
   const int triangles = in.polys.Count() + static_cast<int>(in.strips.ids.size());
   polys.offsets.reserve(static_cast<size_t>(triangles) + 1);

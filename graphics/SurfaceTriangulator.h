@@ -18,6 +18,8 @@ public:
   // `out` gets the points, the scalars and normals (if any) and the
   // triangles as polys. `out` must not be `in`.
   void Run(const FishMesh& in, FishMesh& out);
+  // The triangles alone, as Run() makes them, into `triangles`.
+  void Triangulate(const FishMesh& in, FishMesh::Cells& triangles);
 
 private:
   struct Vertex
