@@ -179,8 +179,10 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
     if (table) {
       const TableColours colour(f->GetBodyColour());
       unsigned char* out = colours->GetPointer(4 * base);
-      for (int q = 0; q < count; ++q)
-        std::copy(colour(s->scalars[q]), colour(s->scalars[q]) + 4, out + 4 * q);
+      for (int q = 0; q < count; ++q) {
+        const unsigned char* rgba = colour(s->scalars[q]);
+        std::copy(rgba, rgba + 4, out + 4 * q);
+      }
     }
     const vtkIdType c0 = firstCell[i];
     for (int c = 0; c < s->polys.Count(); ++c) {

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <vtkNew.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataNormals.h>
@@ -83,27 +85,6 @@ static void BM_PolyDataNormals(benchmark::State& state)
 }
 BENCHMARK(BM_PolyDataNormals)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-namespace {
-// Keeps each benchmark's real time (the median when repeated) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-  std::map<std::string, double> times;
-
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        times[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -111,13 +92,9 @@ int main(int argc, char** argv)
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* detail : {"0", "1", "2"}) {
-    const std::string fast = std::string("BM_SurfaceNormals/") + detail;
-    const std::string plain = std::string("BM_PolyDataNormals/") + detail;
-    if (reporter.times.count(fast) && reporter.times.count(plain)) {
-      std::printf("normals, detail %s %10.2f us   baseline %10.2f us   this/baseline %7.3f\n",
-                  detail, reporter.times[fast], reporter.times[plain],
-                  reporter.times[fast] / reporter.times[plain]);
-    }
+    reporter.Ratio(std::string("normals, detail ") + detail,
+                   std::string("BM_SurfaceNormals/") + detail,
+                   std::string("BM_PolyDataNormals/") + detail);
   }
   benchmark::Shutdown();
   return 0;

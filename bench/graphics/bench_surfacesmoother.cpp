@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -77,39 +79,13 @@ static void BM_SmoothVtk(benchmark::State& state)
 }
 BENCHMARK(BM_SmoothVtk)->Unit(benchmark::kMicrosecond);
 
-namespace {
-// Keeps each benchmark's real time (the median when repeated) for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-  std::map<std::string, double> times;
-
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        times[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  if (t.count("BM_SurfaceSmoother") && t.count("BM_SmoothVtk")) {
-    std::printf("\nsmoothing a fish %10.2f us   baseline (VTK) %10.2f us   this/baseline %7.3f\n",
-                t["BM_SurfaceSmoother"], t["BM_SmoothVtk"],
-                t["BM_SurfaceSmoother"] / t["BM_SmoothVtk"]);
-  }
+  reporter.Ratio("smoothing a fish", "BM_SurfaceSmoother", "BM_SmoothVtk");
   benchmark::Shutdown();
   return 0;
 }

@@ -16,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <vtkButterflySubdivisionFilter.h>
 #include <vtkNew.h>
 #include <vtkPolyData.h>
@@ -111,35 +113,6 @@ static void BM_SubdivisionVtk(benchmark::State& state)
 }
 BENCHMARK(BM_SubdivisionVtk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-namespace {
-// Keeps each benchmark's real time (the median when repeated) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-  std::map<std::string, double> times;
-
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override
-  {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) {
-        times[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-  }
-
-  void Ratio(const std::string& what, const std::string& fast, const std::string& plain)
-  {
-    if (times.count(fast) && times.count(plain)) {
-      std::printf("%-30s %9.2f us   baseline %9.2f us   this/baseline %7.3f\n", what.c_str(),
-                  times[fast], times[plain], times[fast] / times[plain]);
-    }
-  }
-};
-} // namespace
 
 int main(int argc, char** argv)
 {
