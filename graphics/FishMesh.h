@@ -38,6 +38,11 @@ struct FishMesh
 
   int PointCount() const { return static_cast<int>(points.size() / 3); }
 
+  // The unit normal of the polygon over points `ids[0..n-1]`, computed as
+  // vtkPolygon::ComputeNormal computes it (in double, the triangle's cross
+  // product or the sum over a polygon's corners); 0 for fewer than 3 points.
+  void PolygonNormal(const int* ids, int n, double normal[3]) const;
+
   // The points, polygons, strips, scalars and normals of poly data (verts and
   // lines are not read; a fish has none).
   static FishMesh FromPolyData(vtkPolyData* data);

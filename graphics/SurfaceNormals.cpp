@@ -17,55 +17,6 @@ constexpr int kBoundary = -1;
 constexpr int kSeveral = -2;
 constexpr int kUnknown = -3;
 
-// vtkPolygon::ComputeNormal on float points, in double.
-void PolygonNormal(const float* points, const int* pts, int npts, double n[3])
-{
-  n[0] = n[1] = n[2] = 0.0;
-  if (npts < 3) {
-    return;
-  }
-  auto get = [points](int id, double v[3]) {
-    v[0] = points[3 * id];
-    v[1] = points[3 * id + 1];
-    v[2] = points[3 * id + 2];
-  };
-  if (npts == 3) {
-    // vtkTriangle::ComputeNormal
-    double v1[3], v2[3], v3[3];
-    get(pts[0], v1);
-    get(pts[1], v2);
-    get(pts[2], v3);
-    const double ax = v3[0] - v2[0], ay = v3[1] - v2[1], az = v3[2] - v2[2];
-    const double bx = v1[0] - v2[0], by = v1[1] - v2[1], bz = v1[2] - v2[2];
-    n[0] = (ay * bz - az * by);
-    n[1] = (az * bx - ax * bz);
-    n[2] = (ax * by - ay * bx);
-    double length;
-    if ((length = std::sqrt((n[0] * n[0] + n[1] * n[1] + n[2] * n[2]))) != 0.0) {
-      n[0] /= length;
-      n[1] /= length;
-      n[2] /= length;
-    }
-    return;
-  }
-  // A possibly concave polygon: the sum of the cross products at its corners.
-  double v[3][3], *v0 = v[0], *v1 = v[1], *v2 = v[2], *tmp;
-  get(pts[0], v1);
-  get(pts[1], v2);
-  for (int i = 0; i < npts; i++) {
-    tmp = v0;
-    v0 = v1;
-    v1 = v2;
-    v2 = tmp;
-    get(pts[(i + 2) % npts], v2);
-    const double ax = v2[0] - v1[0], ay = v2[1] - v1[1], az = v2[2] - v1[2];
-    const double bx = v0[0] - v1[0], by = v0[1] - v1[1], bz = v0[2] - v1[2];
-    n[0] += (ay * bz - az * by);
-    n[1] += (az * bx - ax * bz);
-    n[2] += (ax * by - ay * bx);
-  }
-  vtkMath::Normalize(n);
-}
 } // namespace
 
 SurfaceNormals::SurfaceNormals() : cosAngle(std::cos(vtkMath::RadiansFromDegrees(60.0))) {}
@@ -385,7 +336,7 @@ void SurfaceNormals::Run(const FishMesh& in, FishMesh& out)
   polyNormals.resize(3 * static_cast<size_t>(numPolys));
   for (int cellId = 0; cellId < numPolys; cellId++) {
     double n[3];
-    PolygonNormal(in.points.data(), out.polys.Cell(cellId), out.polys.Size(cellId), n);
+    in.PolygonNormal(out.polys.Cell(cellId), out.polys.Size(cellId), n);
     polyNormals[3 * cellId] = static_cast<float>(n[0]);
     polyNormals[3 * cellId + 1] = static_cast<float>(n[1]);
     polyNormals[3 * cellId + 2] = static_cast<float>(n[2]);

@@ -26,7 +26,6 @@ enum Kind : char
 
 constexpr int kIterations = 100;
 constexpr float kRelaxation = static_cast<float>(0.01);
-constexpr double kPolygonTolerance = 1.0e-06;
 
 void Point(const FishMesh& mesh, int i, double x[3])
 {
@@ -34,55 +33,6 @@ void Point(const FishMesh& mesh, int i, double x[3])
   x[1] = mesh.points[3 * i + 1];
   x[2] = mesh.points[3 * i + 2];
 }
-
-// vtkTriangle::ComputeNormal.
-void TriangleNormal(const double v1[3], const double v2[3], const double v3[3], double n[3])
-{
-  const double ax = v3[0] - v2[0], ay = v3[1] - v2[1], az = v3[2] - v2[2];
-  const double bx = v1[0] - v2[0], by = v1[1] - v2[1], bz = v1[2] - v2[2];
-  n[0] = (ay * bz - az * by);
-  n[1] = (az * bx - ax * bz);
-  n[2] = (ax * by - ay * bx);
-  double length;
-  if ((length = std::sqrt((n[0] * n[0] + n[1] * n[1] + n[2] * n[2]))) != 0.0) {
-    n[0] /= length;
-    n[1] /= length;
-    n[2] /= length;
-  }
-}
-
-// vtkPolygon::ComputeNormal over point ids.
-void PolygonNormal(const FishMesh& mesh, int numPts, const int* pts, double n[3])
-{
-  n[0] = n[1] = n[2] = 0.0;
-  if (numPts < 3) {
-    return;
-  }
-  double v[3][3], *v0 = v[0], *v1 = v[1], *v2 = v[2], *tmp;
-  if (numPts == 3) {
-    Point(mesh, pts[0], v0);
-    Point(mesh, pts[1], v1);
-    Point(mesh, pts[2], v2);
-    TriangleNormal(v0, v1, v2, n);
-    return;
-  }
-  Point(mesh, pts[0], v1);
-  Point(mesh, pts[1], v2);
-  for (int i = 0; i < numPts; i++) {
-    tmp = v0;
-    v0 = v1;
-    v1 = v2;
-    v2 = tmp;
-    Point(mesh, pts[(i + 2) % numPts], v2);
-    const double ax = v2[0] - v1[0], ay = v2[1] - v1[1], az = v2[2] - v1[2];
-    const double bx = v0[0] - v1[0], by = v0[1] - v1[1], bz = v0[2] - v1[2];
-    n[0] += (ay * bz - az * by);
-    n[1] += (az * bx - ax * bz);
-    n[2] += (ax * by - ay * bx);
-  }
-  vtkMath::Normalize(n);
-}
-
 } // namespace
 
 SurfaceSmoother::SurfaceSmoother()
@@ -262,8 +212,8 @@ void SurfaceSmoother::ClassifyVertices(const FishMesh& in)
 
   cellNormals.resize(static_cast<size_t>(numCells) * 3);
   for (int c = 0; c < numCells; ++c) {
-    PolygonNormal(in, cells.offsets[c + 1] - cells.offsets[c], cells.ids.data() + cells.offsets[c],
-                  &cellNormals[3 * c]);
+    in.PolygonNormal(cells.ids.data() + cells.offsets[c], cells.offsets[c + 1] - cells.offsets[c],
+                     &cellNormals[3 * c]);
   }
 
   kinds.assign(numPts, Simple);
