@@ -51,13 +51,7 @@ void Make(Fish& fish, const FishCase& c)
     FishStages::MakeRandom(fish, c.seed, c.randomSize);
     return;
   }
-  for (int p = 0; p < Fish::GetNumberOfParameters(); ++p) {
-    fish.SetParam(static_cast<float>(c.extreme), p);
-  }
-  if (c.size > 0.0f) {
-    fish.SetSize(c.size, false);
-  }
-  fish.Build();
+  FishStages::MakeExtreme(fish, static_cast<float>(c.extreme), c.size);
 }
 
 std::string Name(const FishCase& c)

@@ -51,9 +51,7 @@ TEST_F(FishSurfaceStagesTest, FishSurfacesAreVtksBitForBit)
         if (seed < fishPerDetail[detail]) {
           FishStages::MakeRandom(fish, 1000 * detail + seed, seed % 2 == 1);
         } else {
-          for (int p = 0; p < Fish::GetNumberOfParameters(); ++p)
-            fish.SetParam(seed == fishPerDetail[detail] ? 0.0f : 1.0f, p);
-          fish.Build();
+          FishStages::MakeExtreme(fish, seed == fishPerDetail[detail] ? 0.0f : 1.0f);
         }
         const FishStages::Stages vtk = FishStages::Run(fish);
         ASSERT_EQ(FishStages::Difference(*fish.GetMesh(), vtk.normals, detail > 0), "")

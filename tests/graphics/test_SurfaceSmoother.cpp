@@ -38,11 +38,7 @@ std::vector<Case> MakeCases(int randomFish)
   for (float value : {0.0f, 1.0f}) {
     for (float size : {1.0f, 8.0f}) {
       Fish fish;
-      for (int p = 0; p < Fish::GetNumberOfParameters(); ++p) {
-        fish.SetParam(value, p);
-      }
-      fish.SetSize(size, false);
-      fish.Build();
+      FishStages::MakeExtreme(fish, value, size);
       add(fish, "all " + std::to_string(value) + ", size " + std::to_string(size));
     }
   }

@@ -72,15 +72,7 @@ std::vector<FishCase> Fishes(int randomCount)
   for (float value : {0.0f, 1.0f}) {
     for (float size : {0.0f, 1.0f, 8.0f}) {
       cases.push_back({"all " + std::to_string(value) + " size " + std::to_string(size),
-                       [value, size](Fish& fish) {
-                         for (int p = 0; p < Fish::GetNumberOfParameters(); ++p) {
-                           fish.SetParam(value, p);
-                         }
-                         if (size > 0.0f) {
-                           fish.SetSize(size, false);
-                         }
-                         fish.Build();
-                       }});
+                       [value, size](Fish& fish) { FishStages::MakeExtreme(fish, value, size); }});
     }
   }
   return cases;

@@ -91,6 +91,19 @@ inline void MakeRandom(Fish& fish, unsigned seed, bool randomSize = false)
   fish.Build();
 }
 
+// A built fish with every parameter at `value` (0 or 1: the extremes) and,
+// for a size above 0, that length.
+inline void MakeExtreme(Fish& fish, float value, float size = 0.0f)
+{
+  for (int p = 0; p < Fish::GetNumberOfParameters(); ++p) {
+    fish.SetParam(value, p);
+  }
+  if (size > 0.0f) {
+    fish.SetSize(size, false);
+  }
+  fish.Build();
+}
+
 inline bool SameBits(double a, double b)
 {
   const float fa = static_cast<float>(a), fb = static_cast<float>(b);
