@@ -1,4 +1,4 @@
-#include "graphics/Fish.h"
+#include "glyph/Fish.h"
 #include "gui/Gui.h"
 
 #include <QApplication>

@@ -34,12 +34,12 @@
 #include "data/ReplacingFile.h"
 #include "data/SomPakFile.h"
 #include "data/SomTrainer.h"
-#include "graphics/OffscreenContext.h"
-#include "graphics/Renderer.h"
-#include "graphics/SessionFile.h"
-#include "graphics/Settings.h"
-#include "graphics/SettingsRecord.h"
-#include "graphics/WinnersTable.h"
+#include "vtkext/OffscreenContext.h"
+#include "scene/Renderer.h"
+#include "state/SessionFile.h"
+#include "state/Settings.h"
+#include "state/SettingsRecord.h"
+#include "data/WinnersTable.h"
 
 namespace {
 

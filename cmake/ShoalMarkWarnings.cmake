@@ -14,3 +14,10 @@ function(shoalmark_target_options target)
     target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
 endfunction()
+
+# No fused multiply-adds, whatever machine the build targets: the fish's
+# surface stages give VTK's filters' results to the bit, and the scene's
+# numbers stay those of the plain expressions.
+function(shoalmark_exact_float target)
+  target_compile_options(${target} PRIVATE -ffp-contract=off)
+endfunction()

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the session reader; whatever it takes must write
 // and read back to the same session.
-#include "graphics/SessionFile.h"
+#include "state/SessionFile.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #ifndef SHOALMARK_GUI_GUIVISSETUP_H
 #define SHOALMARK_GUI_GUIVISSETUP_H
 
-#include "graphics/SessionFile.h"
+#include "state/SessionFile.h"
 
 #include <QDialog>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include <QFontDatabase>
 
-#include "graphics/PickReport.h"
-#include "graphics/Renderer.h"
+#include "scene/PickReport.h"
+#include "scene/Renderer.h"
 
 PickPanel::PickPanel(Renderer* renderer_, QWidget* parent)
     : QPlainTextEdit(parent), renderer(renderer_)

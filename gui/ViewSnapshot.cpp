@@ -1,6 +1,6 @@
 #include "gui/ViewSnapshot.h"
 
-#include "graphics/Renderer.h"
+#include "scene/Renderer.h"
 
 #include <QImageWriter>
 #include <QSaveFile>

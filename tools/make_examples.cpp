@@ -7,7 +7,7 @@
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
 #include "data/Normalizer.h"
-#include "graphics/Settings.h"
+#include "state/Settings.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // fins they drive. Needs an X display (xvfb-run).
 //
 //   make_fish_picture [output.png]      (default: fishT.png)
-#include "graphics/Fish.h"
-#include "graphics/Settings.h"
+#include "glyph/Fish.h"
+#include "state/Settings.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 // painted, and sorting its value list by one column.
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
-#include "graphics/Fish.h"
+#include "glyph/Fish.h"
 #include "gui/DataSetValueModel.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"

@@ -1,6 +1,6 @@
 // The batch program as a user runs it: a child process, its exit status,
 // what it prints and what it writes.
-#include "graphics/SessionFile.h"
+#include "state/SessionFile.h"
 
 #include <gtest/gtest.h>
 

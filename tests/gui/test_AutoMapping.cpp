@@ -2,7 +2,7 @@
 #include "gui/AutoMapping.h"
 
 #include "data/DSContainer.h"
-#include "graphics/Settings.h"
+#include "state/Settings.h"
 #include "gui/GuiMapping.h"
 #include "gui/GuiVisSetup.h"
 #include "support/ComboChoice.h"

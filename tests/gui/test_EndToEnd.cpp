@@ -1,9 +1,9 @@
 // The whole program on the bundled examples: load through the commands, map
 // automatically, render, and look at the frame. The disabled case takes the
 // README screenshots (scripts/screenshots.sh runs it).
-#include "graphics/GlyphWrapper.h"
-#include "graphics/Renderer.h"
-#include "graphics/Settings.h"
+#include "glyph/GlyphWrapper.h"
+#include "scene/Renderer.h"
+#include "state/Settings.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
 #include "gui/GuiMapping.h"

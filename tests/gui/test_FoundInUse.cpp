@@ -1,8 +1,8 @@
 // Faults seen in the real window, driven the way the user met them: clicks on
 // rows, tabs and buttons, the menu accelerators, the cell dialog.
 #include "data/DSContainer.h"
-#include "graphics/Renderer.h"
-#include "graphics/Settings.h"
+#include "scene/Renderer.h"
+#include "state/Settings.h"
 #include "gui/DataSetValueModel.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"

@@ -2,9 +2,9 @@
 // from a timer (ModalAnswer).
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
-#include "graphics/Renderer.h"
-#include "graphics/SceneLegend.h"
-#include "graphics/Settings.h"
+#include "scene/Renderer.h"
+#include "scene/SceneLegend.h"
+#include "state/Settings.h"
 #include "gui/DataSetValueModel.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"

@@ -2,10 +2,10 @@
 // a fish in the main window's view shows the fish's tuple and node there,
 // as text a person can select and copy; Escape in the view brings the hint back.
 #include "data/DSContainer.h"
-#include "graphics/PickReport.h"
-#include "graphics/Renderer.h"
-#include "graphics/ScenePicker.h"
-#include "graphics/Settings.h"
+#include "scene/PickReport.h"
+#include "scene/Renderer.h"
+#include "scene/ScenePicker.h"
+#include "state/Settings.h"
 #include "gui/Gui.h"
 #include "support/ConsoleCapture.h"
 #include "support/ScenePoints.h"

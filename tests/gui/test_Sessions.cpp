@@ -1,8 +1,8 @@
 // Sessions through the window: "Save session...", "Open session..." and the
 // last session offered at start, driven as a user drives them.
 #include "data/DSContainer.h"
-#include "graphics/Renderer.h"
-#include "graphics/SessionFile.h"
+#include "scene/Renderer.h"
+#include "state/SessionFile.h"
 #include "gui/Gui.h"
 #include "gui/GuiDataTables.h"
 #include "gui/GuiVisSetup.h"

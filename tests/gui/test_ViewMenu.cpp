@@ -1,7 +1,7 @@
 // The render view as the user meets it: what the display shows after each
 // "Render glyphs", and the View menu.
-#include "graphics/Renderer.h"
-#include "graphics/SceneLegend.h"
+#include "scene/Renderer.h"
+#include "scene/SceneLegend.h"
 #include "gui/Gui.h"
 #include "gui/GuiVisSetup.h"
 #include "gui/ViewSnapshot.h"

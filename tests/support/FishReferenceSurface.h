@@ -5,7 +5,7 @@
 // (eye planes from vtkPlaneSource), as the yardstick for Fish's own pipeline:
 // both must give the same points and triangles.
 
-#include "graphics/Fish.h"
+#include "glyph/Fish.h"
 
 #include <vtkAppendPolyData.h>
 #include <vtkButterflySubdivisionFilter.h>

@@ -6,8 +6,8 @@
 // stage, given the mesh the VTK stage before it made, must give what the VTK
 // stage gives, bit for bit. Also random fish to run them on.
 
-#include "graphics/Fish.h"
-#include "graphics/FishMesh.h"
+#include "glyph/Fish.h"
+#include "glyph/surface/FishMesh.h"
 #include "tests/support/FishReferenceSurface.h"
 
 #include <vtkCellArray.h>

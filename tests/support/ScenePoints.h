@@ -12,10 +12,10 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
-#include "graphics/Fish.h"
-#include "graphics/FishCloud.h"
-#include "graphics/GlyphWrapper.h"
-#include "graphics/Renderer.h"
+#include "glyph/Fish.h"
+#include "glyph/FishCloud.h"
+#include "glyph/GlyphWrapper.h"
+#include "scene/Renderer.h"
 
 // Where a world point of the scene appears in the render widget (Qt's
 // coordinates: from the upper left corner; one device pixel per pixel).

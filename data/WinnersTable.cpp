@@ -1,0 +1,49 @@
+#include "data/WinnersTable.h"
+
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <vector>
+
+#include <vtkFloatArray.h>
+
+#include "data/ReplacingFile.h"
+#include "data/WinnerScan.h"
+
+std::string WinnersTable::Csv(vtkFloatArray* som, int width, vtkFloatArray* data, bool hits)
+{
+  const int components = som->GetNumberOfComponents();
+  const std::vector<int> winners = WinnerScan::Find(som, data, components, true);
+  std::ostringstream csv;
+  csv << std::setprecision(9);
+  if (hits) {
+    std::vector<long long> counts(static_cast<size_t>(som->GetNumberOfTuples()), 0);
+    for (int w : winners)
+      ++counts[static_cast<size_t>(w)];
+    csv << "node column,node row,node index,hits\n";
+    for (size_t n = 0; n < counts.size(); ++n)
+      csv << n % width << ',' << n / width << ',' << n << ',' << counts[n] << '\n';
+    return csv.str();
+  }
+  csv << "tuple,node column,node row,node index,distance\n";
+  const float* s = som->GetPointer(0);
+  const float* d = data->GetPointer(0);
+  const size_t dw = static_cast<size_t>(data->GetNumberOfComponents());
+  for (size_t k = 0; k < winners.size(); ++k) {
+    const int w = winners[k];
+    double sum = 0;
+    for (int c = 0; c < components; ++c) {
+      const double diff =
+          static_cast<double>(d[k * dw + c]) - s[static_cast<size_t>(w) * components + c];
+      sum += diff * diff;
+    }
+    csv << k << ',' << w % width << ',' << w / width << ',' << w << ',' << std::sqrt(sum) << '\n';
+  }
+  return csv.str();
+}
+
+bool WinnersTable::Write(const std::string& path, const std::string& text)
+{
+  ReplacingFile file(path);
+  return file.IsOpen() && file.Write(text.data(), text.size()) && file.Commit();
+}

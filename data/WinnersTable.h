@@ -1,0 +1,22 @@
+#ifndef SHOALMARK_DATA_WINNERSTABLE_H
+#define SHOALMARK_DATA_WINNERSTABLE_H
+
+#include <string>
+
+class vtkFloatArray;
+
+// The winning node of every tuple of a data set on a map, as CSV: one row
+// per tuple ("tuple,node column,node row,node index,distance", the distance
+// Euclidean over the map's components), or one row per node with the number
+// of tuples it wins ("node column,node row,node index,hits").
+class WinnersTable
+{
+public:
+  // `som` is a map `width` nodes wide; `data` has at least its components.
+  static std::string Csv(vtkFloatArray* som, int width, vtkFloatArray* data, bool hits);
+  // Writes the text so that a failed write leaves an existing file as it
+  // was; false when it could not be written.
+  static bool Write(const std::string& path, const std::string& text);
+};
+
+#endif

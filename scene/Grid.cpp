@@ -1,0 +1,646 @@
+#include "scene/Grid.h"
+
+#include <algorithm>
+#include <utility>
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkButterflySubdivisionFilter.h>
+#include <vtkCellArray.h>
+#include <vtkCellData.h>
+#include <vtkColorSeries.h>
+#include <vtkColorTransferFunction.h>
+#include <vtkDataSetMapper.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
+#include <vtkLookupTable.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataNormals.h>
+#include <vtkProperty.h>
+#include <vtkTextureMapToPlane.h>
+#include <vtkTriangleFilter.h>
+#include <vtkVariant.h>
+
+#include "data/ComponentNames.h"
+#include "data/Normalizer.h"
+#include "glyph/Fish.h"
+
+namespace
+{
+
+// Euclidean distance of two prototypes, the squares summed in single
+// precision. Prototypes whose differences pass about 1e19 overflow that sum;
+// theirs is taken in double, so the terrain's heights stay finite (a
+// distance beyond the float range is held at its largest value).
+float Distance(const float* a, const float* b, int dim)
+{
+  float sum = 0.0f;
+  for (int k = 0; k < dim; ++k)
+  {
+    const float d = a[k] - b[k];
+    sum += d * d;
+  }
+  if (std::isfinite(sum))
+    return std::sqrt(sum);
+  double wide = 0.0;
+  for (int k = 0; k < dim; ++k)
+  {
+    const double d = static_cast<double>(a[k]) - static_cast<double>(b[k]);
+    wide += d * d;
+  }
+  return static_cast<float>(std::min(std::sqrt(wide), static_cast<double>(FLT_MAX)));
+}
+
+// The mean of up to four distances, in double where their float sum overflows.
+float MeanDistance(float sum, double wide, int count)
+{
+  if (std::isfinite(sum))
+    return sum / static_cast<float>(count);
+  return static_cast<float>(std::min(wide / count, static_cast<double>(FLT_MAX)));
+}
+
+// Viridis (perceptually uniform, readable in grey and by most colour-blind
+// viewers) at 33 even steps from 0 to 1; linear in between it stays within
+// 2.5/255 of the full 256-entry map.
+const double kViridis[33][3] = {
+  { 0.2670, 0.0049, 0.3294 }, { 0.2770, 0.0503, 0.3757 }, { 0.2823, 0.0950, 0.4173 },
+  { 0.2829, 0.1359, 0.4534 }, { 0.2788, 0.1755, 0.4834 }, { 0.2706, 0.2141, 0.5071 },
+  { 0.2590, 0.2515, 0.5247 }, { 0.2450, 0.2877, 0.5373 }, { 0.2297, 0.3224, 0.5457 },
+  { 0.2143, 0.3556, 0.5512 }, { 0.1994, 0.3876, 0.5546 }, { 0.1856, 0.4186, 0.5568 },
+  { 0.1727, 0.4488, 0.5579 }, { 0.1607, 0.4785, 0.5581 }, { 0.1490, 0.5081, 0.5573 },
+  { 0.1378, 0.5375, 0.5549 }, { 0.1276, 0.5669, 0.5506 }, { 0.1206, 0.5964, 0.5436 },
+  { 0.1206, 0.6258, 0.5335 }, { 0.1323, 0.6550, 0.5197 }, { 0.1579, 0.6838, 0.5017 },
+  { 0.1966, 0.7118, 0.4792 }, { 0.2461, 0.7389, 0.4520 }, { 0.3041, 0.7647, 0.4199 },
+  { 0.3692, 0.7889, 0.3829 }, { 0.4401, 0.8111, 0.3410 }, { 0.5160, 0.8312, 0.2943 },
+  { 0.5958, 0.8487, 0.2433 }, { 0.6785, 0.8637, 0.1895 }, { 0.7624, 0.8764, 0.1371 },
+  { 0.8456, 0.8873, 0.0997 }, { 0.9261, 0.8973, 0.1041 }, { 0.9932, 0.9062, 0.1439 },
+};
+
+// ColorBrewer's "Paired", dark members first, so that the first six clusters
+// differ in hue and only later ones repeat a hue in a lighter shade.
+const int kPairedOrder[12] = { 1, 3, 5, 7, 9, 11, 0, 2, 4, 6, 8, 10 };
+
+void FillViridis(vtkLookupTable* lut)
+{
+  vtkNew<vtkColorTransferFunction> ramp;
+  ramp->SetColorSpaceToRGB();
+  for (int k = 0; k < 33; ++k)
+    ramp->AddRGBPoint(k / 32.0, kViridis[k][0], kViridis[k][1], kViridis[k][2]);
+  const int entries = 256;
+  lut->SetNumberOfTableValues(entries);
+  double rgb[3];
+  for (int i = 0; i < entries; ++i)
+  {
+    ramp->GetColor(i / static_cast<double>(entries - 1), rgb);
+    lut->SetTableValue(i, rgb[0], rgb[1], rgb[2], 1.0);
+  }
+}
+
+} // namespace
+
+int Grid::GetCategoricalPaletteSize()
+{
+  return 12;
+}
+
+Grid::Grid()
+  : component(0)
+  , mode(0)
+  , node_dist(1.0f)
+  , height(1.0f)
+  , xnum(-1)
+  , znum(-1)
+  , maxdist(0.0f)
+  , mindist(100000.0f)
+  , hue_min(0.5f)
+  , hue_max(0.65f)
+  , pLUT(vtkSmartPointer<vtkLookupTable>::New())
+  , gridActorCollection(vtkSmartPointer<vtkActorCollection>::New())
+{
+}
+
+Grid::~Grid() = default;
+
+void Grid::Swap(Grid& other)
+{
+  using std::swap;
+  swap(cluster, other.cluster);
+  swap(clusterOriginal, other.clusterOriginal);
+  swap(nodeQuantity, other.nodeQuantity);
+  swap(quantityName, other.quantityName);
+  swap(component, other.component);
+  swap(mode, other.mode);
+  swap(topology, other.topology);
+  swap(node_dist, other.node_dist);
+  swap(height, other.height);
+  swap(xnum, other.xnum);
+  swap(znum, other.znum);
+  swap(maxdist, other.maxdist);
+  swap(mindist, other.mindist);
+  swap(hue_min, other.hue_min);
+  swap(hue_max, other.hue_max);
+  // The row pointers point into heightValues, whose storage moves with it.
+  swap(heightValues, other.heightValues);
+  swap(heights, other.heights);
+  swap(pLUT, other.pLUT);
+  swap(som, other.som);
+  swap(gridActorCollection, other.gridActorCollection);
+  swap(colourMap, other.colourMap);
+  swap(appliedColourMap, other.appliedColourMap);
+}
+
+void Grid::SetDim(int x, int z)
+{
+  xnum = x;
+  znum = z;
+  const int columns = std::max(x, 0);
+  const int rows = std::max(z, 0);
+  heightValues.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0.0f);
+  heights.resize(static_cast<size_t>(rows));
+  for (int j = 0; j < rows; ++j)
+    heights[j] = heightValues.data() + static_cast<size_t>(j) * static_cast<size_t>(columns);
+}
+
+void Grid::SetSOM(vtkFloatArray* s)
+{
+  som = s;
+}
+
+void Grid::setCluster(vtkFloatArray* c)
+{
+  clusterOriginal = c;
+  if (!c)
+  {
+    cluster = nullptr;
+    return;
+  }
+  auto copy = vtkSmartPointer<vtkFloatArray>::New();
+  Normalizer::normAll(c, copy, 0, std::min(1, c->GetNumberOfComponents() - 1), 0.0f, 1.0f);
+  cluster = copy;
+}
+
+vtkLookupTable* Grid::GetLookupTable() const
+{
+  return pLUT;
+}
+
+float** Grid::getHeights()
+{
+  return heights.data();
+}
+
+void Grid::SetHueRangeMin(int v)
+{
+  hue_min = v / 100.0f;
+  pLUT->SetHueRange(hue_min, hue_max);
+  std::cout << hue_min << std::endl;
+}
+
+void Grid::SetHueRangeMax(int v)
+{
+  hue_max = v / 100.0f;
+  pLUT->SetHueRange(hue_min, hue_max);
+  std::cout << hue_max << std::endl;
+}
+
+vtkFloatArray* Grid::Umat()
+{
+  maxdist = 0.0f;
+  mindist = 100000.0f;
+  auto raw = vtkSmartPointer<vtkFloatArray>::New();
+  raw->SetNumberOfComponents(1);
+
+  if (som && xnum > 0 && znum > 0 &&
+    som->GetNumberOfTuples() == static_cast<vtkIdType>(xnum) * static_cast<vtkIdType>(znum))
+  {
+    const int dim = som->GetNumberOfComponents();
+    const float* proto = som->GetPointer(0);
+    if (topology == MapTopology::Hexagonal)
+    {
+      UmatHexagonal(proto, dim, raw);
+      vtkFloatArray* normalised = vtkFloatArray::New();
+      Normalizer::normAll(raw, normalised, 0, 0, 0.0f, 1.0f);
+      return normalised;
+    }
+    auto node = [&](int i, int j) {
+      return proto + (static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i)) *
+        static_cast<size_t>(dim);
+    };
+    // Each distance between neighbours serves both nodes: work it out once.
+    std::vector<float> right(static_cast<size_t>(xnum) * static_cast<size_t>(znum), 0.0f);
+    std::vector<float> below(right.size(), 0.0f);
+    for (int j = 0; j < znum; ++j)
+      for (int i = 0; i < xnum; ++i)
+      {
+        const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
+        if (i + 1 < xnum)
+          right[n] = Distance(node(i, j), node(i + 1, j), dim);
+        if (j + 1 < znum)
+          below[n] = Distance(node(i, j), node(i, j + 1), dim);
+      }
+
+    raw->SetNumberOfTuples(static_cast<vtkIdType>(right.size()));
+    nodeQuantity.assign(right.size(), 0.0);
+    float* out = raw->GetPointer(0);
+    for (int j = 0; j < znum; ++j)
+      for (int i = 0; i < xnum; ++i)
+      {
+        const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
+        // Left, above, right, below: the order of the sum matters to the last bit.
+        float sum = 0.0f;
+        double wide = 0.0;
+        int count = 0;
+        auto add = [&](float d) {
+          sum += d;
+          wide += d;
+          ++count;
+        };
+        if (i > 0)
+          add(right[n - 1]);
+        if (j > 0)
+          add(below[n - static_cast<size_t>(xnum)]);
+        if (i + 1 < xnum)
+          add(right[n]);
+        if (j + 1 < znum)
+          add(below[n]);
+        // A single node has no neighbour and so no distance to them.
+        const float value = count > 0 ? MeanDistance(sum, wide, count) : 0.0f;
+        out[n] = value;
+        nodeQuantity[n] = value;
+        maxdist = std::max(maxdist, value);
+        mindist = std::min(mindist, value);
+      }
+  }
+
+  vtkFloatArray* normalised = vtkFloatArray::New();
+  Normalizer::normAll(raw, normalised, 0, 0, 0.0f, 1.0f);
+  return normalised;
+}
+
+void Grid::UmatHexagonal(const float* proto, int dim, vtkFloatArray* raw)
+{
+  const size_t nodes = static_cast<size_t>(xnum) * static_cast<size_t>(znum);
+  raw->SetNumberOfTuples(static_cast<vtkIdType>(nodes));
+  nodeQuantity.assign(nodes, 0.0);
+  float* out = raw->GetPointer(0);
+  auto node = [&](int i, int j) {
+    return proto +
+      (static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i)) *
+      static_cast<size_t>(dim);
+  };
+  for (int j = 0; j < znum; ++j)
+  {
+    // Odd rows lie half a node right: their neighbours on the rows next to
+    // them are the columns i and i + 1, those of even rows i - 1 and i.
+    const int first = j % 2 == 1 ? 0 : -1;
+    for (int i = 0; i < xnum; ++i)
+    {
+      // Left, above left, above right, right, below left, below right.
+      const int neighbours[6][2] = { { i - 1, j }, { i + first, j - 1 }, { i + first + 1, j - 1 },
+        { i + 1, j }, { i + first, j + 1 }, { i + first + 1, j + 1 } };
+      float sum = 0.0f;
+      int count = 0;
+      for (const auto& n : neighbours)
+      {
+        if (n[0] < 0 || n[0] >= xnum || n[1] < 0 || n[1] >= znum)
+          continue;
+        sum += Distance(node(i, j), node(n[0], n[1]), dim);
+        ++count;
+      }
+      const float value = count > 0 ? sum / static_cast<float>(count) : 0.0f;
+      const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
+      out[n] = value;
+      nodeQuantity[n] = value;
+      maxdist = std::max(maxdist, value);
+      mindist = std::min(mindist, value);
+    }
+  }
+}
+
+float Grid::RowShift(int row) const
+{
+  return topology == MapTopology::Hexagonal && row % 2 == 1 ? node_dist / 2.0f : 0.0f;
+}
+
+bool Grid::SurfaceDefined(const char*& reason) const
+{
+  const vtkIdType nodes = static_cast<vtkIdType>(xnum) * static_cast<vtkIdType>(znum);
+  if (xnum < 2 || znum < 2)
+    reason = "the map needs at least two rows and two columns";
+  else if (mode == 0 || mode == 1)
+  {
+    if (!som || som->GetNumberOfTuples() != nodes || som->GetNumberOfComponents() < 1)
+      reason = "the SOM does not have one prototype per node";
+    else if (mode == 1 && (component < 0 || component >= som->GetNumberOfComponents()))
+      reason = "the SOM has no such component";
+    else
+      return true;
+  }
+  else if (mode == 2)
+  {
+    if (!cluster || cluster->GetNumberOfTuples() < nodes || cluster->GetNumberOfComponents() < 1)
+      reason = "no cluster data for every node";
+    else
+      return true;
+  }
+  else
+    reason = "unknown mode";
+  return false;
+}
+
+vtkActorCollection* Grid::Build()
+{
+  const float shift = Fish::GetMinSize() / 2.0f;
+  gridActorCollection->RemoveAllItems();
+  std::cout << "inside Build method" << std::endl;
+
+  const vtkIdType nodes =
+    xnum > 0 && znum > 0 ? static_cast<vtkIdType>(xnum) * static_cast<vtkIdType>(znum) : 0;
+  vtkNew<vtkPoints> points;
+  points->SetNumberOfPoints(nodes);
+  vtkNew<vtkPolyData> poly;
+  vtkNew<vtkDataSetMapper> mapper;
+  vtkNew<vtkActor> actor;
+  vtkNew<vtkCellArray> strips;
+
+  pLUT->SetHueRange(0.5, 0.65);
+  std::cout << "mode: " << mode << std::endl;
+
+  // An indexed table from a categorical build must not linger into the next.
+  pLUT->IndexedLookupOff();
+  pLUT->ResetAnnotations();
+  appliedColourMap = colourMap == Viridis || colourMap == Categorical ? colourMap : HueRamp;
+  if (appliedColourMap == Categorical && mode != 2)
+  {
+    std::cout << "categorical terrain colours need the cluster plane: using the hue ramp"
+              << std::endl;
+    appliedColourMap = HueRamp;
+  }
+
+  nodeQuantity.clear();
+  quantityName.clear();
+  const char* reason = nullptr;
+  if (!SurfaceDefined(reason))
+  {
+    std::cout << "no terrain surface: " << reason << std::endl;
+    // Nothing to tell apart by category: the table shows the hue ramp or viridis.
+    if (appliedColourMap == Categorical)
+      appliedColourMap = HueRamp;
+    ColourTable();
+    std::fill(heightValues.begin(), heightValues.end(), 0.0f);
+    mapper->SetInputData(poly);
+    mapper->SetLookupTable(pLUT);
+    actor->SetMapper(mapper);
+    gridActorCollection->AddItem(actor);
+    return gridActorCollection;
+  }
+
+  vtkSmartPointer<vtkFloatArray> scalars;
+  if (mode == 0)
+  {
+    scalars = vtkSmartPointer<vtkFloatArray>::Take(Umat());
+    quantityName = "U-matrix distance";
+  }
+  else if (mode == 1)
+  {
+    scalars = vtkSmartPointer<vtkFloatArray>::New();
+    scalars->SetNumberOfComponents(1);
+    scalars->SetNumberOfTuples(nodes);
+    nodeQuantity.resize(static_cast<size_t>(nodes));
+    for (vtkIdType n = 0; n < nodes; ++n)
+    {
+      scalars->SetValue(n, som->GetComponent(n, component));
+      nodeQuantity[static_cast<size_t>(n)] = som->GetComponent(n, component);
+    }
+    quantityName = "component " + ComponentNames::Label(som, component);
+  }
+  else
+  {
+    quantityName = "cluster";
+    nodeQuantity.resize(static_cast<size_t>(nodes));
+    for (vtkIdType n = 0; n < nodes; ++n)
+      nodeQuantity[static_cast<size_t>(n)] = clusterOriginal->GetComponent(n, 0);
+    pLUT->SetTableRange(cluster->GetRange(0));
+    scalars = cluster;
+    // The surface carries one value per node; further tuples have no node.
+    if (cluster->GetNumberOfTuples() > nodes)
+    {
+      scalars = vtkSmartPointer<vtkFloatArray>::New();
+      scalars->SetNumberOfComponents(cluster->GetNumberOfComponents());
+      scalars->SetNumberOfTuples(nodes);
+      std::copy(cluster->GetPointer(0), cluster->GetPointer(0) + scalars->GetNumberOfValues(),
+        scalars->GetPointer(0));
+    }
+  }
+
+  for (int j = 0; j < znum; ++j)
+    for (int i = 0; i < xnum; ++i)
+    {
+      const vtkIdType n = static_cast<vtkIdType>(j) * xnum + i;
+      const float h = mode == 2 ? 0.0f : (1.0f - scalars->GetValue(n)) * height;
+      heights[j][i] = h;
+      points->SetPoint(n, i * node_dist + RowShift(j) + shift, h, j * node_dist);
+    }
+
+  poly->SetPoints(points);
+  std::cout << "now adding mesh" << std::endl;
+
+  strips->AllocateExact(static_cast<vtkIdType>(xnum - 1) * (znum - 1), 4 * static_cast<vtkIdType>(xnum - 1) * (znum - 1));
+  for (int j = 0; j < znum - 1; ++j)
+    for (int i = 0; i < xnum - 1; ++i)
+    {
+      const vtkIdType ids[4] = { static_cast<vtkIdType>(j) * xnum + i,
+        static_cast<vtkIdType>(j) * xnum + i + 1, static_cast<vtkIdType>(j + 1) * xnum + i,
+        static_cast<vtkIdType>(j + 1) * xnum + i + 1 };
+      if (topology == MapTopology::Hexagonal && j % 2 == 1)
+      {
+        // The row below lies half a node left of this one: (i, j + 1), (i, j),
+        // (i + 1, j + 1), (i + 1, j) gives the triangles between nearest
+        // neighbours, turned the same way as the others.
+        const vtkIdType shifted[4] = { ids[2], ids[0], ids[3], ids[1] };
+        strips->InsertNextCell(4, shifted);
+      }
+      else
+        strips->InsertNextCell(4, ids);
+    }
+  poly->SetStrips(strips);
+
+  poly->GetPointData()->SetScalars(scalars);
+  const double* range = pLUT->GetTableRange();
+  std::cout << "value range: " << range[0] << " to " << range[1] << std::endl;
+  const double* hues = pLUT->GetHueRange();
+  std::cout << "hue range: " << hues[0] << " to " << hues[1] << std::endl;
+
+  pLUT->SetNumberOfColors(1536);
+  std::cout << " numbers of colors " << pLUT->GetNumberOfColors() << std::endl;
+  ColourTable();
+  if (appliedColourMap == Categorical)
+  {
+    // Flat regions, no interpolation: a colour never blends into the next cluster's.
+    mapper->SetInputData(ClusterRegions(shift));
+    mapper->SetScalarModeToUseCellData();
+    mapper->SetLookupTable(pLUT);
+    actor->SetMapper(mapper);
+    gridActorCollection->AddItem(actor);
+    return gridActorCollection;
+  }
+
+  vtkNew<vtkTriangleFilter> triangles;
+  triangles->SetInputData(poly);
+  triangles->ReleaseDataFlagOn();
+  vtkNew<vtkButterflySubdivisionFilter> smooth;
+  smooth->SetInputConnection(triangles->GetOutputPort());
+  smooth->SetNumberOfSubdivisions(1);
+  smooth->ReleaseDataFlagOn();
+  vtkNew<vtkPolyDataNormals> normals;
+  normals->SetInputConnection(smooth->GetOutputPort());
+  normals->SplittingOn();
+  normals->SetFeatureAngle(70.0);
+  vtkNew<vtkTextureMapToPlane> texture;
+  texture->SetInputConnection(normals->GetOutputPort());
+  mapper->SetInputConnection(texture->GetOutputPort());
+  mapper->SetLookupTable(pLUT);
+  actor->SetMapper(mapper);
+  actor->GetProperty()->SetInterpolationToPhong();
+
+  gridActorCollection->AddItem(actor);
+  return gridActorCollection;
+}
+
+void Grid::ColourTable()
+{
+  if (appliedColourMap == Viridis)
+  {
+    FillViridis(pLUT);
+    return;
+  }
+  if (appliedColourMap == HueRamp)
+  {
+    // The table may hold another map's entries, which a lazy build would keep.
+    pLUT->ForceBuild();
+    return;
+  }
+  // One entry per distinct cluster value, in increasing order, each
+  // annotated with the value itself.
+  std::vector<double> values(nodeQuantity);
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  vtkNew<vtkColorSeries> series;
+  series->SetColorScheme(vtkColorSeries::BREWER_QUALITATIVE_PAIRED);
+  const int palette = GetCategoricalPaletteSize();
+  pLUT->IndexedLookupOn();
+  pLUT->SetNumberOfTableValues(std::max<vtkIdType>(1, static_cast<vtkIdType>(values.size())));
+  for (size_t k = 0; k < values.size(); ++k)
+  {
+    const vtkColor3ub c = series->GetColor(kPairedOrder[k % static_cast<size_t>(palette)]);
+    pLUT->SetTableValue(static_cast<vtkIdType>(k), c.GetRed() / 255.0, c.GetGreen() / 255.0,
+      c.GetBlue() / 255.0, 1.0);
+    std::ostringstream label;
+    label << values[k];
+    pLUT->SetAnnotation(vtkVariant(values[k]), label.str());
+  }
+}
+
+vtkSmartPointer<vtkPolyData> Grid::ClusterRegions(float shift) const
+{
+  // Region borders: halfway between neighbouring nodes, and at the outer
+  // nodes themselves, so the plane covers what the other maps cover.
+  auto borders = [this](int count) {
+    std::vector<double> at(static_cast<size_t>(count) + 1);
+    at[0] = 0.0;
+    for (int k = 1; k < count; ++k)
+      at[static_cast<size_t>(k)] = (k - 0.5) * node_dist;
+    at[static_cast<size_t>(count)] = (count - 1) * static_cast<double>(node_dist);
+    return at;
+  };
+  const std::vector<double> xs = borders(xnum);
+  const std::vector<double> zs = borders(znum);
+  const vtkIdType across = xnum + 1;
+  // On a hexagonal map each row's regions move with its nodes, so rows
+  // share no border points: two lines of points per row.
+  const bool hexagonal = topology == MapTopology::Hexagonal;
+  const int lines = hexagonal ? 2 * znum : znum + 1;
+
+  vtkNew<vtkPoints> points;
+  points->SetNumberOfPoints(across * lines);
+  vtkNew<vtkFloatArray> normals;
+  normals->SetNumberOfComponents(3);
+  normals->SetNumberOfTuples(points->GetNumberOfPoints());
+  for (int b = 0; b < lines; ++b)
+    for (int a = 0; a <= xnum; ++a)
+    {
+      const vtkIdType id = b * across + a;
+      const int row = hexagonal ? b / 2 : b;
+      const int border = hexagonal ? row + b % 2 : b;
+      points->SetPoint(id, xs[static_cast<size_t>(a)] + (hexagonal ? RowShift(row) : 0.0f) + shift,
+        0.0, zs[static_cast<size_t>(border)]);
+      normals->SetTuple3(id, 0.0, 1.0, 0.0);
+    }
+
+  vtkNew<vtkCellArray> quads;
+  vtkNew<vtkDoubleArray> values;
+  values->SetName("cluster");
+  values->SetNumberOfTuples(static_cast<vtkIdType>(xnum) * znum);
+  for (int j = 0; j < znum; ++j)
+    for (int i = 0; i < xnum; ++i)
+    {
+      // Node (i, j) is cell j * xnum + i; this order faces up (+y).
+      const vtkIdType top = hexagonal ? 2 * j : j;
+      const vtkIdType ids[4] = { top * across + i, (top + 1) * across + i,
+        (top + 1) * across + i + 1, top * across + i + 1 };
+      quads->InsertNextCell(4, ids);
+      const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
+      values->SetValue(static_cast<vtkIdType>(n), nodeQuantity[n]);
+    }
+
+  auto regions = vtkSmartPointer<vtkPolyData>::New();
+  regions->SetPoints(points);
+  regions->SetPolys(quads);
+  regions->GetPointData()->SetNormals(normals);
+  regions->GetCellData()->SetScalars(values);
+  return regions;
+}
+
+std::string Grid::GetQuantityName() const
+{
+  return quantityName;
+}
+
+bool Grid::GetNodeQuantity(int column, int row, double& value) const
+{
+  if (column < 0 || row < 0 || column >= xnum || row >= znum)
+    return false;
+  const size_t n = static_cast<size_t>(row) * static_cast<size_t>(xnum) + static_cast<size_t>(column);
+  if (n >= nodeQuantity.size())
+    return false;
+  value = nodeQuantity[n];
+  return true;
+}
+
+bool Grid::GetQuantityRange(double range[2]) const
+{
+  if (nodeQuantity.empty())
+    return false;
+  const auto bounds = std::minmax_element(nodeQuantity.begin(), nodeQuantity.end());
+  range[0] = *bounds.first;
+  range[1] = *bounds.second;
+  return true;
+}
+
+bool Grid::GetNodePosition(int column, int row, double xyz[3]) const
+{
+  if (column < 0 || row < 0 || column >= xnum || row >= znum ||
+    static_cast<size_t>(row) >= heights.size())
+    return false;
+  xyz[0] = column * node_dist + RowShift(row) + Fish::GetMinSize() / 2.0f;
+  xyz[1] = heights[static_cast<size_t>(row)][column];
+  xyz[2] = row * node_dist;
+  return true;
+}

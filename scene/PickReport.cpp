@@ -1,0 +1,164 @@
+#include "scene/PickReport.h"
+
+#include "scene/CountText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include <vtkFloatArray.h>
+
+#include "data/ComponentNames.h"
+#include "data/DSContainer.h"
+#include "glyph/GlyphWrapper.h"
+#include "scene/Grid.h"
+#include "scene/SceneContents.h"
+#include "scene/ScenePicker.h"
+
+namespace {
+
+std::string Number(double v)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+std::string Node(const ScenePick& pick)
+{
+  std::ostringstream out;
+  out << "node (" << pick.column << ", " << pick.row << "), node " << pick.node;
+  return out.str();
+}
+
+// Every component of tuple `tuple` of `array` as "label: value"; with
+// `mapping`, the components it shows are marked with their parameters.
+void Components(std::ostringstream& out, vtkFloatArray* array, vtkIdType tuple,
+                const SceneContents* marked)
+{
+  const int components = array->GetNumberOfComponents();
+  for (int c = 0; c < components; ++c) {
+    out << ComponentNames::Label(array, c) << ": " << Number(array->GetComponent(tuple, c));
+    if (marked) {
+      std::string shown;
+      for (size_t j = 0; j < marked->mapping.size(); ++j)
+        if (marked->mapping[j] == c)
+          shown += (shown.empty() ? "" : ", ") + std::to_string(j) + " " +
+                   GlyphWrapper::GetParameterName(FISH, static_cast<int>(j), marked->hsi);
+      if (!shown.empty())
+        out << "   [" << shown << "]";
+    }
+    out << "\n";
+  }
+}
+
+// The stored data set `name` if it still has tuple `tuple`; null otherwise,
+// with a line saying so.
+vtkFloatArray* Stored(std::ostringstream& out, const std::string& name, vtkIdType tuple)
+{
+  vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+  if (!array || tuple < 0 || tuple >= array->GetNumberOfTuples()) {
+    out << "(\"" << name << "\" no longer holds this tuple)\n";
+    return nullptr;
+  }
+  return array;
+}
+
+// Euclidean distance over the SOM's components from tuple `tuple` of
+// `data` to prototype `node`; negative when either is missing.
+double Distance(vtkFloatArray* data, vtkIdType tuple, const std::string& somName, int node)
+{
+  vtkFloatArray* som = DSContainer::GetMe()->GetDS(somName);
+  if (!data || !som || node < 0 || node >= som->GetNumberOfTuples() ||
+      data->GetNumberOfComponents() < som->GetNumberOfComponents())
+    return -1;
+  double sum = 0;
+  for (int c = 0; c < som->GetNumberOfComponents(); ++c) {
+    const double d = double(data->GetComponent(tuple, c)) - som->GetComponent(node, c);
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+// How many of the tuples the node and the scene stand for their fish show.
+void Shown(std::ostringstream& out, const SceneContents& scene, int node)
+{
+  out << "node: showing " << CountText(scene.TuplesShownAt(node)) << " of "
+      << CountText(scene.TuplesWon(node)) << " tuples\n";
+  out << "scene: showing " << CountText(scene.TuplesShown()) << " of "
+      << CountText(scene.TuplesWonInAll()) << " tuples\n";
+}
+
+void DescribeFish(std::ostringstream& out, const ScenePick& pick, const SceneContents& scene)
+{
+  const FishRef& fish = pick.fish;
+  const bool fromSom = fish.kind != FishRef::DataFish;
+  const std::string name = fromSom ? scene.som : scene.data;
+  out << (fish.kind == FishRef::NodeGlyph  ? "A SOM node's glyph"
+          : fish.kind == FishRef::DataFish ? "A data tuple's fish"
+                                           : "A node's prototype fish")
+      << "\n";
+  out << "data set: " << name << "\n";
+  out << "tuple " << fish.tuple << "\n";
+  out << Node(pick) << "\n";
+  vtkFloatArray* array = Stored(out, name, fish.tuple);
+  if (!fromSom) {
+    const double d = Distance(array, fish.tuple, scene.som, pick.node);
+    if (d >= 0)
+      out << "distance to the node's prototype: " << Number(d) << "\n";
+  }
+  if (scene.visType == 1 || scene.visType == 2)
+    Shown(out, scene, pick.node);
+  out << "\n";
+  if (scene.visType == 2) {
+    // The fish shows the extra data set's tuple of the same index.
+    if (array) {
+      out << "tuple " << fish.tuple << " of " << name << ":\n";
+      Components(out, array, fish.tuple, nullptr);
+      out << "\n";
+    }
+    out << "the fish shows tuple " << fish.tuple << " of " << scene.extra << ":\n";
+    if (vtkFloatArray* extra = Stored(out, scene.extra, fish.tuple))
+      Components(out, extra, fish.tuple, &scene);
+  } else if (array) {
+    Components(out, array, fish.tuple, &scene);
+  }
+}
+
+void DescribeTerrain(std::ostringstream& out, const ScenePick& pick, const SceneContents& scene,
+                     const Grid* grid)
+{
+  out << "The terrain\n";
+  out << "nearest " << Node(pick) << "\n";
+  double value = 0;
+  if (grid && grid->GetNodeQuantity(pick.column, pick.row, value))
+    out << grid->GetQuantityName() << ": " << Number(value) << "\n";
+  if (scene.visType == 1 || scene.visType == 2) {
+    out << "wins " << scene.TuplesWon(pick.node) << " of the tuples of " << scene.data << "\n";
+    Shown(out, scene, pick.node);
+  } else
+    out << "wins no tuples: the scene shows the SOM alone\n";
+}
+
+} // namespace
+
+std::string PickReport::Describe(const ScenePick& pick, const SceneContents& scene,
+                                 const Grid* grid)
+{
+  std::ostringstream out;
+  if (pick.what == ScenePick::Fish)
+    DescribeFish(out, pick, scene);
+  else if (pick.what == ScenePick::Terrain)
+    DescribeTerrain(out, pick, scene, grid);
+  else
+    out << Hint();
+  std::string text = out.str();
+  while (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text;
+}
+
+const char* PickReport::Hint()
+{
+  return "Click a fish or the terrain to see its values.";
+}

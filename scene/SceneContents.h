@@ -1,0 +1,43 @@
+#ifndef SHOALMARK_SCENE_SCENECONTENTS_H
+#define SHOALMARK_SCENE_SCENECONTENTS_H
+
+#include <vtkType.h>
+
+#include <string>
+#include <vector>
+
+#include "scene/ScenePickMap.h"
+
+// What the current scene shows, as far as telling a picked fish or
+// terrain point apart needs it: the record's type and data sets, the
+// mapping, and which data tuples each node's cloud shows.
+struct SceneContents
+{
+  // 0 single glyphs on SOM nodes, 1 data above SOM, 2 with extra data for
+  // mapping; anything else: no scene.
+  int visType = 3;
+  std::string som;
+  std::string data;
+  std::string extra;
+  // Per glyph parameter the component it shows, or -1.
+  std::vector<int> mapping;
+  bool hsi = false;
+  // Per node, the data tuples its cloud shows, in data order (types 1 and
+  // 2): every tuple it wins, or a sample of them (TupleSample).
+  std::vector<std::vector<vtkIdType>> nodeTuples;
+  // Per node, how many data tuples it wins (types 1 and 2).
+  std::vector<vtkIdType> nodeWon;
+
+  void Clear() { *this = SceneContents(); }
+  // Fish `fish` of the cloud of node `node`; false when there is none.
+  bool FishOf(int node, int fish, FishRef& ref) const;
+  // How many tuples of the scene's data set node `node` wins.
+  vtkIdType TuplesWon(int node) const;
+  // How many of them its cloud shows.
+  vtkIdType TuplesShownAt(int node) const;
+  // The same for the whole scene.
+  vtkIdType TuplesWonInAll() const;
+  vtkIdType TuplesShown() const;
+};
+
+#endif

@@ -1,0 +1,220 @@
+// A batch of fish draws what the fish draw through their own actors.
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <vtkActor.h>
+#include <vtkCamera.h>
+#include <vtkLookupTable.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+#include <vtkUnsignedCharArray.h>
+
+#include "glyph/Fish.h"
+#include "scene/FishBatch.h"
+#include "glyph/surface/FishMesh.h"
+#include "support/ConsoleCapture.h"
+#include "support/FrameGrab.h"
+
+namespace {
+
+float kDefaults[17] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
+                       0.5f, 0.5f, 0.5f, 0.9f, 0.7f, 0.2f, 0.0f, 0.0f};
+
+class FishBatchTest : public ::testing::Test
+{
+protected:
+  void TearDown() override
+  {
+    Fish::EnableHSI(false);
+    Fish::SetLevelOfDetail(0);
+    Fish::SetDefaults(kDefaults);
+  }
+
+  // A 4 x 3 shoal of varied fish; in HSI mode fish 2k and 2k + 1 share a colour.
+  void MakeShoal(bool hsi, int detail, float scale = 1.0f)
+  {
+    Fish::EnableHSI(hsi);
+    Fish::SetLevelOfDetail(detail);
+    Fish::SetDefaults(kDefaults);
+    for (int i = 0; i < 12; ++i) {
+      auto fish = std::make_unique<Fish>();
+      for (int j = 0; j < 17; ++j)
+        fish->SetParam(0.5f + 0.45f * std::sin(1.3f * i + 0.7f * j), j);
+      for (int j = 12; j < 15; ++j)
+        fish->SetParam(0.5f + 0.45f * std::sin(2.1f * (i / 2) + j), j);
+      fish->SetOffset(10.0f * (i % 4), 0.0f, 8.0f * (i / 4), false);
+      fish->SetScale(scale);
+      fish->Build();
+      shoal.push_back(std::move(fish));
+    }
+  }
+
+  // Batches of consecutive fish that can share one.
+  void MakeBatches()
+  {
+    std::vector<Fish*> run;
+    auto close = [&] {
+      if (run.empty())
+        return;
+      batches.push_back(std::make_unique<FishBatch>());
+      batches.back()->Fill(run);
+      run.clear();
+    };
+    for (auto& fish : shoal) {
+      if (!run.empty() && !FishBatch::SameDrawing(run.front(), fish.get()))
+        close();
+      run.push_back(fish.get());
+    }
+    close();
+  }
+
+  Frame Draw(bool batched)
+  {
+    vtkNew<vtkRenderer> renderer;
+    renderer->SetBackground(0.1, 0.2, 0.4);
+    if (batched)
+      for (auto& batch : batches)
+        renderer->AddActor(batch->GetActor());
+    else
+      for (auto& fish : shoal)
+        renderer->AddActor(fish->GetActor());
+    vtkNew<vtkRenderWindow> window;
+    window->SetSize(320, 240);
+    window->AddRenderer(renderer);
+    vtkCamera* camera = renderer->GetActiveCamera();
+    camera->SetPosition(15, 30, 40);
+    camera->SetFocalPoint(15, 0, 8);
+    renderer->ResetCamera();
+    window->Render();
+    return GrabFrame(window);
+  }
+
+  ConsoleCapture quiet;
+  std::vector<std::unique_ptr<Fish>> shoal;
+  std::vector<std::unique_ptr<FishBatch>> batches;
+};
+
+int Differing(const Frame& a, const Frame& b)
+{
+  int n = 0;
+  for (size_t k = 0; k < a.rgb.size(); k += 3)
+    n += a.rgb[k] != b.rgb[k] || a.rgb[k + 1] != b.rgb[k + 1] || a.rgb[k + 2] != b.rgb[k + 2];
+  return n;
+}
+
+int FishPixels(const Frame& f)
+{
+  return f.Count([](const Frame::Pixel& p) {
+    return std::abs(p.r - 26) > 2 || std::abs(p.g - 51) > 2 || std::abs(p.b - 102) > 2;
+  });
+}
+
+// RGB colours through the fish's tables and HSI colours of their
+// properties, at two levels of detail and two scales: the frames agree but
+// for a few pixels on edges, where the rasteriser breaks ties differently.
+TEST_F(FishBatchTest, DrawsTheFramesOfTheFishOwnActors)
+{
+  for (float scale : {1.0f, 1.5f})
+    for (bool hsi : {false, true})
+      for (int detail : {0, 1}) {
+        if (scale != 1.0f && detail != 0)
+          continue;
+        SCOPED_TRACE(std::string(hsi ? "HSI" : "RGB") + " detail " + std::to_string(detail) +
+                     " scale " + std::to_string(scale));
+        shoal.clear();
+        batches.clear();
+        MakeShoal(hsi, detail, scale);
+        MakeBatches();
+        // RGB: one batch; HSI: one per colour.
+        EXPECT_EQ(batches.size(), hsi ? 6u : 1u);
+        const Frame batched = Draw(true);
+        const Frame single = Draw(false);
+        const int fish = FishPixels(single);
+        EXPECT_GT(fish, 2000);
+        EXPECT_LE(Differing(batched, single), fish / 200);
+        EXPECT_GT(FishPixels(batched), fish * 99 / 100);
+      }
+}
+
+TEST_F(FishBatchTest, KeepsEachFishCellsAndBounds)
+{
+  MakeShoal(false, 0);
+  MakeBatches();
+  ASSERT_EQ(batches.size(), 1u);
+  const FishBatch& b = *batches[0];
+  ASSERT_EQ(b.GetNumberOfFish(), 12);
+  vtkIdType cells = 0;
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(b.GetFish(i), shoal[i].get());
+    EXPECT_EQ(b.GetFirstCell(i), cells);
+    EXPECT_EQ(b.GetNumberOfCells(i), shoal[i]->GetSurface()->GetNumberOfPolys());
+    cells += b.GetNumberOfCells(i);
+    const double* own = shoal[i]->GetActor()->GetBounds();
+    for (int e = 0; e < 6; ++e)
+      EXPECT_NEAR(b.GetFishBounds(i)[e], own[e], 1e-4) << "fish " << i;
+  }
+  EXPECT_EQ(b.GetMesh()->GetNumberOfCells(), cells);
+
+  // Hiding a fish's own actor leaves it out of the batch's picture.
+  const Frame all = Draw(true);
+  shoal[5]->GetActor()->VisibilityOff();
+  EXPECT_TRUE(batches[0]->SyncVisibility());
+  EXPECT_EQ(b.GetNumberOfShownFish(), 11);
+  EXPECT_EQ(b.GetMesh()->GetNumberOfCells(), cells) << "cell numbers stay";
+  const Frame without = Draw(true);
+  EXPECT_LT(FishPixels(without), FishPixels(all));
+  shoal[5]->GetActor()->VisibilityOn();
+  EXPECT_TRUE(batches[0]->SyncVisibility());
+  EXPECT_FALSE(batches[0]->SyncVisibility());
+  EXPECT_TRUE(Draw(true).rgb == all.rgb);
+}
+
+} // namespace
+
+// The batch's 8-bit colours are the ones the fish's own three-entry table
+// makes of its scalars, also where subdivision leaves them between entries.
+TEST_F(FishBatchTest, ColoursAreWhatEachFishTableMakesOfItsScalars)
+{
+  for (int detail : {0, 1, 2}) {
+    SCOPED_TRACE("detail " + std::to_string(detail));
+    shoal.clear();
+    batches.clear();
+    MakeShoal(false, detail);
+    MakeBatches();
+    ASSERT_EQ(batches.size(), 1u);
+    vtkUnsignedCharArray* colours =
+        vtkUnsignedCharArray::SafeDownCast(batches[0]->GetMesh()->GetPointData()->GetScalars());
+    ASSERT_NE(colours, nullptr);
+    vtkIdType at = 0;
+    for (auto& fish : shoal) {
+      const float* c = fish->GetBodyColour();
+      vtkNew<vtkLookupTable> lut;
+      lut->SetNumberOfTableValues(3);
+      lut->SetTableValue(0, c[0], c[1], c[2], 1.0);
+      lut->SetTableValue(1, 0.0, 0.0, 0.0, 1.0);
+      lut->SetTableValue(2, 1.0, 1.0, 1.0, 1.0);
+      lut->SetRange(0.0, 3.0);
+      vtkDataArray* scalars = fish->GetSurface()->GetPointData()->GetScalars();
+      auto expected = vtkSmartPointer<vtkUnsignedCharArray>::Take(
+          lut->MapScalars(scalars, VTK_COLOR_MODE_MAP_SCALARS, -1));
+      bool between = false;
+      for (vtkIdType q = 0; q < scalars->GetNumberOfTuples(); ++q) {
+        const double v = scalars->GetTuple1(q);
+        between = between || v != std::floor(v);
+        for (int k = 0; k < 4; ++k)
+          ASSERT_EQ(colours->GetValue(4 * (at + q) + k), expected->GetValue(4 * q + k))
+              << "point " << q << " scalar " << v;
+      }
+      at += scalars->GetNumberOfTuples();
+      if (detail > 0) {
+        EXPECT_TRUE(between) << "subdivided eyes blend their scalars";
+      }
+    }
+  }
+}
