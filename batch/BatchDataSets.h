@@ -1,0 +1,31 @@
+#ifndef SHOALMARK_BATCH_BATCHDATASETS_H
+#define SHOALMARK_BATCH_BATCHDATASETS_H
+
+#include <string>
+
+#include "data/DSContainer.h"
+#include "data/DataSetFiles.h"
+
+class vtkFloatArray;
+
+// The batch program's data sets: read from files of any format the program
+// knows into the store, and written back. Problems throw BatchRefusal.
+class BatchDataSets
+{
+public:
+  // A name the store does not hold yet, from `wanted`.
+  static std::string FreeName(std::string wanted);
+  // Stores the set under a name the store does not hold yet; returns that name.
+  static std::string Store(DataSetFiles::Set set);
+  // Reads a data set file of any format the program knows into the store;
+  // returns the stored name of its first set (a CSV file's numbers, not its
+  // labels). Standard input ("-") and pipes are read as native files.
+  static std::string Load(const std::string& path);
+  // By the file's extension: ".csv" as CSV, ".cod" as a SOM_PAK codebook (a
+  // SOM only), ".dat" as a SOM_PAK data file, anything else natively.
+  static void Save(const std::string& name, const std::string& path, bool inPlace);
+  // The stored set `name`, read from `path`; refused unless it is a SOM when `type` is SOM.
+  static vtkFloatArray* StoredOfType(const std::string& name, const std::string& path, format type);
+};
+
+#endif

@@ -1,0 +1,63 @@
+#include "batch/TrainCommand.h"
+
+#include <string>
+
+#include <vtkFloatArray.h>
+
+#include "batch/BatchArguments.h"
+#include "batch/BatchDataSets.h"
+#include "batch/BatchRefusal.h"
+#include "data/DSContainer.h"
+#include "data/SomTrainer.h"
+
+const char* TrainCommand::Usage()
+{
+  return "  train DATA -W WIDTH -H HEIGHT -o SOM [--hex] [--epochs N] [--seed S]\n"
+         "        [--random-start] [--start-radius R] [--end-radius R] [--threads T]\n"
+         "        [--in-place]\n"
+         "      Trains a WIDTH x HEIGHT map on the DATA set (batch algorithm, Gaussian\n"
+         "      neighbourhood, 100 epochs by default, started along the first two\n"
+         "      principal components; --seed or --random-start start from random\n"
+         "      tuples) and writes it as SOM (a SOM_PAK codebook if it ends in .cod,\n"
+         "      which keeps --hex); prints the quantisation and topographic errors.\n";
+}
+
+int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out)
+{
+  const BatchArguments args(
+      all, {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius", "--threads", "-o"},
+      {"--hex", "--random-start", "--in-place"});
+  const std::string dataPath = args.Positional(1, "train DATA -W WIDTH -H HEIGHT -o SOM")[0];
+  if (!args.Has("-W") || !args.Has("-H") || !args.Has("-o"))
+    throw BatchRefusal("train needs -W WIDTH, -H HEIGHT and -o SOM (see --help)");
+  SomTrainer::Options options;
+  options.width = static_cast<int>(args.Whole("-W", 10, 1, 1000));
+  options.height = static_cast<int>(args.Whole("-H", 10, 1, 1000));
+  options.hexagonal = args.Has("--hex");
+  options.epochs = static_cast<int>(args.Whole("--epochs", 100, 1, 1000000));
+  options.seed = static_cast<unsigned>(args.Whole("--seed", 1, 0, 2147483647));
+  options.threads = static_cast<int>(args.Whole("--threads", 0, 0, 4096));
+  options.startRadius = args.Real("--start-radius", -1.0);
+  options.endRadius = args.Real("--end-radius", 0.0);
+  if (args.Has("--random-start") || args.Has("--seed"))
+    options.initialisation = SomTrainer::RandomTuples;
+
+  const std::string dataName = BatchDataSets::Load(dataPath);
+  vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, dataPath, DATA);
+  SomTrainer::Result result;
+  try {
+    result = SomTrainer::Train(data, options);
+  } catch (const SomTrainer::BadInputException& e) {
+    throw BatchRefusal(dataPath + ": " + e.reason());
+  }
+  const std::string mapName = BatchDataSets::FreeName(
+      dataName + " som " + std::to_string(options.width) + "x" + std::to_string(options.height));
+  result.codebook->SetName(mapName.c_str());
+  DSContainer::GetMe()->AddDS(result.codebook, options.width, options.height, SOM,
+                              options.hexagonal ? MapTopology::Hexagonal
+                                                : MapTopology::Rectangular);
+  BatchDataSets::Save(mapName, args.Text("-o"), args.Has("--in-place"));
+  out << "quantisation error: " << result.quantisationError << std::endl;
+  out << "topographic error: " << result.topographicError << std::endl;
+  return 0;
+}
