@@ -75,8 +75,8 @@ public:
       return [p, what](int done, int all) {
         p->setMaximum(std::max(all, 1));
         p->setValue(std::min(done, std::max(all, 1)));
-        p->setLabelText(
-            QStringLiteral("%1 of %2 %3").arg(Count(done), Count(all), QLatin1String(what)));
+        p->setLabelText(QStringLiteral("%1 of %2 %3")
+                          .arg(Count(done), Count(all), QLatin1String(what)));
         QCoreApplication::processEvents();
       };
     };
@@ -143,14 +143,14 @@ LargeSceneAnswer askLargeScene(QWidget* parent, vtkIdType tuples, vtkIdType samp
                                  "A sample keeps each node's share of the tuples it wins, and at "
                                  "least one fish for every node that wins any.\n"
                                  "Drawing every tuple may take long and make the view slow.")
-                      .arg(Count(tuples), Count(budget)),
+                    .arg(Count(tuples), Count(budget)),
                   QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("large scene question"));
-  QPushButton* all = box.addButton(QStringLiteral("Draw all %1 tuples").arg(Count(tuples)),
-                                   QMessageBox::AcceptRole);
+  QPushButton* all =
+    box.addButton(QStringLiteral("Draw all %1 tuples").arg(Count(tuples)), QMessageBox::AcceptRole);
   all->setObjectName(QStringLiteral("draw all button"));
-  QPushButton* sample = box.addButton(QStringLiteral("Draw a sample of %1").arg(Count(sampled)),
-                                      QMessageBox::AcceptRole);
+  QPushButton* sample =
+    box.addButton(QStringLiteral("Draw a sample of %1").arg(Count(sampled)), QMessageBox::AcceptRole);
   sample->setObjectName(QStringLiteral("draw sample button"));
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(sample);
@@ -162,6 +162,7 @@ LargeSceneAnswer askLargeScene(QWidget* parent, vtkIdType tuples, vtkIdType samp
     return LargeSceneAnswer::Sample;
   return LargeSceneAnswer::Cancel;
 }
+} // namespace
 } // namespace
 
 RenderFlow::RenderFlow(QWidget* parent) : QObject(parent), dialogParent(parent) {}
