@@ -163,7 +163,6 @@ LargeSceneAnswer askLargeScene(QWidget* parent, vtkIdType tuples, vtkIdType samp
   return LargeSceneAnswer::Cancel;
 }
 } // namespace
-} // namespace
 
 RenderFlow::RenderFlow(QWidget* parent) : QObject(parent), dialogParent(parent) {}
 
