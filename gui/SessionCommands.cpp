@@ -48,6 +48,33 @@ bool CameraFits(const SessionFile::Camera& c)
   return vtkMath::Norm(along) > 0 &&
          vtkMath::Norm(cross) > 1e-9 * vtkMath::Norm(along) * vtkMath::Norm(up);
 }
+
+// The session file dialog, in the folder sessions were last saved or opened
+// in; the chosen file's absolute path, or empty when the user cancels.
+QString AskForSessionPath(QWidget* parent, bool saving)
+{
+  QFileDialog dialog(parent,
+                     saving ? QStringLiteral("Save session") : QStringLiteral("Open session"),
+                     RecentFolders::Start(QStringLiteral("session"), QDir::currentPath()),
+                     saving ? QStringLiteral("Sessions (*.json)")
+                            : QStringLiteral("Sessions (*.json);;All files (*)"));
+  dialog.setObjectName(saving ? QStringLiteral("save session dialog")
+                              : QStringLiteral("open session dialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (saving) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.selectFile(QStringLiteral("session.json"));
+  } else {
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return QString();
+  const QString path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+  RecentFolders::Remember(QStringLiteral("session"), path);
+  return path;
+}
 } // namespace
 
 SessionCommands::SessionCommands(QWidget* w, Renderer* r, GuiDataTables* t, GuiVisSetup* s,
@@ -81,22 +108,9 @@ void SessionCommands::Save()
         QMessageBox::Ok);
     return;
   }
-  QString path;
-  {
-    QFileDialog dialog(window, QStringLiteral("Save session"),
-                       RecentFolders::Start(QStringLiteral("session"), QDir::currentPath()),
-                       QStringLiteral("Sessions (*.json)"));
-    dialog.setObjectName(QStringLiteral("save session dialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("json"));
-    dialog.selectFile(QStringLiteral("session.json"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-      return;
-    path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
-    RecentFolders::Remember(QStringLiteral("session"), path);
-  }
+  const QString path = AskForSessionPath(window, true);
+  if (path.isEmpty())
+    return;
   const std::string file = QFile::encodeName(path).toStdString();
   SessionFile session;
   std::vector<bool> written;
@@ -143,19 +157,9 @@ void SessionCommands::Save()
 
 void SessionCommands::Open()
 {
-  QString path;
-  {
-    QFileDialog dialog(window, QStringLiteral("Open session"),
-                       RecentFolders::Start(QStringLiteral("session"), QDir::currentPath()),
-                       QStringLiteral("Sessions (*.json);;All files (*)"));
-    dialog.setObjectName(QStringLiteral("open session dialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-      return;
-    path = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
-    RecentFolders::Remember(QStringLiteral("session"), path);
-  }
+  const QString path = AskForSessionPath(window, false);
+  if (path.isEmpty())
+    return;
   OpenFile(path);
 }
 
