@@ -3,8 +3,8 @@
 
 #include <QString>
 #include <QWidget>
-#include <string>
 
+class DataSetCommands;
 class GuiDataTables;
 class GuiVisSetup;
 class QFrame;
@@ -16,10 +16,12 @@ class QMenuBar;
 class QTabWidget;
 class QVBoxLayout;
 class Renderer;
-class vtkFloatArray;
+class SessionCommands;
 
 // The main window: menus "&File", "&DS" and "&View", the pages "Data sets", "Mapping"
-// and "Visualization", and the data set commands.
+// and "Visualization", and the bar that offers the last session. The data set
+// and session commands are DataSetCommands' and SessionCommands'; the slots
+// here reach them.
 class Gui : public QWidget
 {
   Q_OBJECT
@@ -60,20 +62,8 @@ signals:
   void DataSetAdded();
 
 private:
-  // Asks until the user gives a name that is neither empty, nor the array's
-  // current name, nor stored; false when the user cancels. The array is
-  // renamed on success.
-  bool AskForName(vtkFloatArray* array, const QString& label, const QString& suggestion);
-  void Announce(const std::string& name);
-  // "Add data set..." for one file: its data sets are stored together or not at all.
-  void AddFile(const QString& filename);
   // "&View": the legend, the camera after a re-render, and three views.
   QMenu* BuildViewMenu();
-  // Replaces the data sets and records by the session's (asking first while
-  // data sets are loaded); false when nothing was changed.
-  bool OpenSessionFile(const QString& path);
-  // The session saved or opened last, offered at the next start.
-  void RememberSession(const QString& path);
 
   GuiDataTables* tables = nullptr;
   GuiVisSetup* setup = nullptr;
@@ -91,6 +81,8 @@ private:
   QVBoxLayout* all = nullptr;
   QAction* lastSession = nullptr;
   QWidget* lastSessionBar = nullptr;
+  DataSetCommands* dataSets = nullptr;
+  SessionCommands* sessions = nullptr;
 };
 
 #endif

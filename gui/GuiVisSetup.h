@@ -1,32 +1,20 @@
 #ifndef SHOALMARK_GUI_GUIVISSETUP_H
 #define SHOALMARK_GUI_GUIVISSETUP_H
 
+#include "gui/VisSetupWidgets.h"
 #include "state/SessionFile.h"
 
-#include <QDialog>
 #include <QWidget>
 #include <vector>
 
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QGridLayout;
-class QGroupBox;
-class QHBoxLayout;
-class QLabel;
-class QListWidget;
-class QPixmap;
-class QPushButton;
-class QSlider;
-class QSpinBox;
-class QVBoxLayout;
-class Settings;
 class GuiMapping;
+class RenderFlow;
+class Settings;
 
 // The "Mapping" page: choice of glyph type, visualisation type and data sets,
 // the scene parameters, the mapping editor and the buttons that save, load,
-// map automatically and render. Keeps one settings record per selection visited.
+// map automatically and render. Keeps one settings record per selection visited;
+// its widgets are built by VisSetupWidgets, and a render runs through RenderFlow.
 class GuiVisSetup : public QWidget
 {
   Q_OBJECT
@@ -42,7 +30,7 @@ public:
   }
   // Index of the record of the current selection, or -1.
   int GetCurrentSettingsIndex() { return getSettingsIndex(); }
-  GuiMapping* GetMappingWidget() const { return mappingwidget; }
+  GuiMapping* GetMappingWidget() const { return ui.mappingwidget; }
 
   // Every record as a session keeps it, the editor's latest changes
   // included; `currentIndex` is the current record's index or -1.
@@ -50,7 +38,8 @@ public:
   // Replaces every record by these and makes record `currentIndex` the
   // current one where its data sets are stored, showing it.
   void SetRecords(const std::vector<SessionFile::Record>& records, int currentIndex);
-  // What "Render glyphs" does; false when nothing was rendered.
+  // What "Render glyphs" does: the current record, with the editor's
+  // latest column, through the render flow; false when nothing was rendered.
   bool RenderCurrent();
 
 public slots:
@@ -83,8 +72,6 @@ private slots:
   void visTypeChanged(int);
 
 private:
-  // The value beside each slider, in the data's terms.
-  void ShowSliderValues();
   // "Categorical (clusters)" is offered for the cluster plane only; a record
   // that leaves the cluster plane goes back to the hue ramp.
   void OfferTerrainColours();
@@ -106,69 +93,8 @@ private:
   std::vector<Settings*> set;
   // The record whose mapping the editor shows, or null.
   Settings* shown = nullptr;
-  QButtonGroup* gridTypes = nullptr;
-
-  QVBoxLayout* main = nullptr;
-  QHBoxLayout* header = nullptr;
-  QVBoxLayout* titles = nullptr;
-  QVBoxLayout* combos = nullptr;
-  QLabel* glyphlabel = nullptr;
-  QLabel* vistypelabel = nullptr;
-  QLabel* dslabel = nullptr;
-  QLabel* somlabel = nullptr;
-  QLabel* extraDataLabel = nullptr;
-  QLabel* clusterLabel = nullptr;
-  QComboBox* glyphtype = nullptr;
-  QComboBox* vistype = nullptr;
-  QComboBox* dscombo = nullptr;
-  QComboBox* somcombo = nullptr;
-  QComboBox* extraDscombo = nullptr;
-  QComboBox* clusterCombo = nullptr;
-  QGroupBox* infogroup = nullptr;
-  QLabel* pixlabel = nullptr;
-  QGroupBox* addgroup = nullptr;
-  QFrame* addframe = nullptr;
-  QGridLayout* addlay = nullptr;
-  QLabel* heightlab = nullptr;
-  QLabel* distlab = nullptr;
-  QLabel* umatlab = nullptr;
-  QSlider* heightline = nullptr;
-  QSlider* distline = nullptr;
-  QSlider* umatline = nullptr;
-  QSlider* detail = nullptr;
-  QHBoxLayout* buttons = nullptr;
-  QPushButton* save = nullptr;
-  QPushButton* load = nullptr;
-  QPushButton* autoMapping = nullptr;
-  QPushButton* render = nullptr;
-  GuiMapping* mappingwidget = nullptr;
-  QPixmap* infoimg = nullptr;
-
-  QButtonGroup* gridTypeButtons = nullptr;
-  QLabel* heightValue = nullptr;
-  QLabel* distValue = nullptr;
-  QLabel* umatValue = nullptr;
-  QLabel* detailValue = nullptr;
-  QSlider* fishSize = nullptr;
-  QLabel* fishSizeValue = nullptr;
-  QSpinBox* fishBudget = nullptr;
-  QComboBox* terrainColours = nullptr;
-  QCheckBox* displayScaling = nullptr;
-};
-
-// Chooses the SOM component that the component-plane terrain shows.
-class ComponentDialog : public QDialog
-{
-  Q_OBJECT
-public:
-  ComponentDialog(QWidget* parent, Settings* set);
-
-public slots:
-  void acceptInput();
-
-private:
-  QListWidget* list = nullptr;
-  Settings* set = nullptr;
+  VisSetupWidgets ui;
+  RenderFlow* renderFlow = nullptr;
 };
 
 #endif

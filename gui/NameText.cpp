@@ -46,3 +46,9 @@ std::string NameText::FromData(const QVariant& data)
   const QByteArray bytes = data.toByteArray();
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
+
+bool NameText::IsTaken(const std::string& name)
+{
+  DSContainer* store = DSContainer::GetMe();
+  return store->GetDSID(name) >= 0 || store->GetDSID(ToBytes(ToText(name))) >= 0;
+}

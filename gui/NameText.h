@@ -23,6 +23,10 @@ public:
   static std::string FromData(const QVariant& data);
 
   static bool IsUtf8(const std::string& bytes);
+
+  // Stored, or shown like a stored name: two names that look alike in every
+  // list could not be told apart.
+  static bool IsTaken(const std::string& name);
 };
 
 #endif
