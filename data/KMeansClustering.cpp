@@ -316,10 +316,10 @@ KMeansClustering::Result KMeansClustering::Run(const std::vector<double>& points
   // Random swaps: a centre moves onto a point drawn at random and the
   // partition is searched again from there; the best of each round of
   // swaps is kept when it is better. They leave the local optimum the
-  // starts ended in for a better one.
+  // starts ended in for a better one, until a few rounds find none.
   const int rounds = (swapsPerGroup * groups + swapsPerRound - 1) / swapsPerRound;
   tries.assign(swapsPerRound, Try{});
-  for (int round = 0; round < rounds && groups > 1; ++round) {
+  for (int round = 0, idle = 0; round < rounds && idle < idleRounds && groups > 1; ++round) {
     ParallelFor<size_t>(0, tries.size(), 1, [&](size_t t) {
       std::mt19937_64 random =
           generator(1, static_cast<unsigned long long>(round) * swapsPerRound + t);
@@ -334,8 +334,11 @@ KMeansClustering::Result KMeansClustering::Run(const std::vector<double>& points
       tries[t].group = partition.Groups();
     });
     Try better = keepBest(tries);
-    if (better.sum < current.sum)
+    ++idle;
+    if (better.sum < current.sum) {
       current = std::move(better);
+      idle = 0;
+    }
   }
   best.group = InOrderOfFirstPoint(current.group, groups);
   best.withinSumOfSquares = current.sum;
