@@ -9,10 +9,10 @@
 // which end in a partition neither can improve; the start with the smallest
 // sum of squares is kept. Then random swaps (Franti and Kivijarvi 2000): a
 // centre moves onto a point drawn at random and the search runs again, a
-// better partition replacing the kept one. Ten starts alone end as often
-// as R's kmeans(nstart = 10) in a local optimum a few per cent worse than
-// the best found (on the bundled maps, for 2 to 12 groups, one seed in six
-// to ten); with the swaps none of a hundred seeds ended more than 1 % worse.
+// better partition replacing the kept one. Ten starts alone, like R's
+// kmeans(nstart = 10), often end in a local optimum more than 1 % worse than
+// the best known (on the bundled maps, for 7 to 12 groups, for up to half
+// of the seeds); with the swaps none of a hundred seeds did.
 //
 // The starts and the swaps of a round run side by side, each drawing from a
 // generator of its own (std::mt19937_64 seeded with the seed and its

@@ -19,6 +19,7 @@ class vtkFloatArray;
 // (KMeansClustering). Groups are numbered 0, 1, ... in order of their first
 // node, so the same map and options always give the same picture. The
 // result is stored as a CLUSTER set with one value per node (MakeSet).
+// One object keeps the Ward trees it built, so it serves one thread at a time.
 class MapGrouping
 {
 public:
