@@ -6,6 +6,7 @@
 
 #include "batch/BatchRefusal.h"
 #include "batch/ConvertCommand.h"
+#include "batch/GroupCommand.h"
 #include "batch/LibraryConsole.h"
 #include "batch/RenderCommand.h"
 #include "batch/TrainCommand.h"
@@ -17,7 +18,7 @@ std::string BatchProgram::Usage()
   return std::string("Usage: shoalmark-batch COMMAND ...\n"
                      "\n") +
          ConvertCommand::Usage() + TrainCommand::Usage() + WinnersCommand::Usage() +
-         RenderCommand::Usage() +
+         RenderCommand::Usage() + GroupCommand::Usage() +
          "  --in-place\n"
          "      Where the folder of OUT or SOM takes no new files, overwrites the\n"
          "      file in place, without a safety copy (a failure half-way leaves it\n"
@@ -58,6 +59,8 @@ int BatchProgram::Run(const std::vector<std::string>& arguments, std::ostream& o
         status = WinnersCommand::Run(arguments, said);
       else if (command == "render")
         status = RenderCommand::Run(arguments, said);
+      else if (command == "group")
+        status = GroupCommand::Run(arguments, said);
       else
         throw BatchRefusal("unknown command '" + command + "' (see --help)");
       warnings = quiet.Warnings();
