@@ -285,30 +285,62 @@ void SceneBuilder::MakeNodeGlyphs(Settings* set, BuiltScene& scene)
   }
 }
 
+void SceneBuilder::TakeNodes(Settings* set, BuiltScene& scene)
+{
+  vtkFloatArray* som = DSContainer::GetMe()->GetDS(set->getSomDS());
+  scene.glyphnum = static_cast<int>(som->GetNumberOfTuples());
+  scene.paramnum = som->GetNumberOfComponents();
+  std::cout << "set glyphnum = " << scene.glyphnum << " and paramnum = " << scene.paramnum
+            << std::endl;
+}
+
+std::vector<vtkSmartPointer<vtkFloatArray>>
+SceneBuilder::AssignToNodes(Settings* set, RenderFishes fishes, BuiltScene& scene,
+                            vtkFloatArray* source, int spare)
+{
+  std::cout << "assign Data to nodes" << std::endl;
+  scene.contents.nodeTuples = ShownTuples(set, fishes, scene.contents.nodeWon);
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
+      GroupByNode(scene.contents.nodeTuples, source, spare);
+  std::cout << "assignments made" << std::endl;
+  return arrays;
+}
+
+void SceneBuilder::MakeClouds(Settings* set, BuiltScene& scene,
+                              std::vector<vtkSmartPointer<vtkFloatArray>>& arrays, int* mapping)
+{
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  vtkIdType fish = 0;
+  for (const auto& tuples : arrays)
+    fish += tuples->GetNumberOfTuples();
+  scene.glyphs.resize(arrays.size());
+  vtkIdType placed = 0, reported = -1;
+  ReportClouds(placed, fish, reported);
+  for (size_t i = 0; i < arrays.size(); ++i) {
+    scene.scaling.Apply(arrays[i]);
+    placed += arrays[i]->GetNumberOfTuples();
+    scene.glyphs[i] =
+        std::make_unique<GlyphWrapper>(gtype, arrays[i], mapping, false, 0, 0, 0, true);
+    // The cloud holds its own copy: the grouped tuples go as soon as it stands.
+    arrays[i] = nullptr;
+    ReportClouds(placed, fish, reported);
+  }
+}
+
 void SceneBuilder::MakeDataClouds(Settings* set, RenderFishes fishes, BuiltScene& scene)
 {
   std::cout << "init multi!" << std::endl;
   DSContainer* store = DSContainer::GetMe();
   vtkFloatArray* som = store->GetDS(set->getSomDS());
   vtkFloatArray* data = store->GetDS(set->getDataset());
-  scene.glyphnum = static_cast<int>(som->GetNumberOfTuples());
-  scene.paramnum = som->GetNumberOfComponents();
-  const int glyphnum = scene.glyphnum;
+  TakeNodes(set, scene);
   const int paramnum = scene.paramnum;
-  std::cout << "set glyphnum = " << glyphnum << " and paramnum = " << paramnum << std::endl;
-
-  const int width = data->GetNumberOfComponents();
-  std::cout << "assign Data to nodes" << std::endl;
-  scene.contents.nodeTuples = ShownTuples(set, fishes, scene.contents.nodeWon);
   // One more tuple per node for its prototype.
-  std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
-      GroupByNode(scene.contents.nodeTuples, data, 1);
-  std::cout << "assignments made" << std::endl;
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays = AssignToNodes(set, fishes, scene, data, 1);
 
   // A data set wider than the SOM: the prototype has no value for the extra
   // components, so a parameter mapped to one keeps its glyph default on the
   // prototype fish (the padding of its tuple is never shown).
-  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   int* mapping = set->getMapping();
   const float* defaults = set->getGlyphDefaults();
   std::vector<int> unfed;
@@ -316,24 +348,16 @@ void SceneBuilder::MakeDataClouds(Settings* set, RenderFishes fishes, BuiltScene
     if (mapping[j] >= paramnum)
       unfed.push_back(j);
 
-  scene.glyphs.resize(static_cast<size_t>(glyphnum));
-  std::vector<float> prototype(width, 0.0f);
-  vtkIdType placed = 0, reported = -1;
-  const vtkIdType fish = scene.contents.TuplesShown() + glyphnum;
-  ReportClouds(placed, fish, reported);
-  for (int i = 0; i < glyphnum; ++i) {
+  std::vector<float> prototype(data->GetNumberOfComponents(), 0.0f);
+  for (size_t i = 0; i < arrays.size(); ++i) {
     const float* proto = som->GetPointer(static_cast<vtkIdType>(i) * paramnum);
     std::copy(proto, proto + paramnum, prototype.begin());
     arrays[i]->InsertNextTypedTuple(prototype.data());
-    scene.scaling.Apply(arrays[i]);
-    placed += arrays[i]->GetNumberOfTuples();
-    scene.glyphs[i] =
-        std::make_unique<GlyphWrapper>(gtype, arrays[i], mapping, false, 0, 0, 0, true);
-    arrays[i] = nullptr;
-    ReportClouds(placed, fish, reported);
-    FishCloud* cloud = scene.glyphs[i]->GetCloud();
-    Fish* last = cloud ? cloud->GetSingle(cloud->GetNumberOfGlyphs() - 1) : nullptr;
-    if (last)
+  }
+  MakeClouds(set, scene, arrays, mapping);
+  for (const auto& glyph : scene.glyphs) {
+    FishCloud* cloud = glyph->GetCloud();
+    if (Fish* last = cloud ? cloud->GetSingle(cloud->GetNumberOfGlyphs() - 1) : nullptr)
       for (int j : unfed)
         last->SetParam(defaults[j], j);
   }
@@ -342,35 +366,11 @@ void SceneBuilder::MakeDataClouds(Settings* set, RenderFishes fishes, BuiltScene
 void SceneBuilder::MakeExtraClouds(Settings* set, RenderFishes fishes, BuiltScene& scene)
 {
   std::cout << "init renderExternData!" << std::endl;
-  DSContainer* store = DSContainer::GetMe();
-  vtkFloatArray* som = store->GetDS(set->getSomDS());
-  vtkFloatArray* extra = store->GetDS(set->getMappingDataset());
-  scene.glyphnum = static_cast<int>(som->GetNumberOfTuples());
-  scene.paramnum = som->GetNumberOfComponents();
-  const int glyphnum = scene.glyphnum;
-  std::cout << "set glyphnum = " << glyphnum << " and paramnum = " << scene.paramnum << std::endl;
-
-  std::cout << "assign Data to nodes" << std::endl;
+  vtkFloatArray* extra = DSContainer::GetMe()->GetDS(set->getMappingDataset());
+  TakeNodes(set, scene);
   // Tuple k of the extra data set goes to the node that data tuple k wins.
-  scene.contents.nodeTuples = ShownTuples(set, fishes, scene.contents.nodeWon);
-  std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
-      GroupByNode(scene.contents.nodeTuples, extra, 0);
-  std::cout << "assignments made" << std::endl;
-
-  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
-  int* mapping = set->getMapping();
-  scene.glyphs.resize(static_cast<size_t>(glyphnum));
-  vtkIdType placed = 0, reported = -1;
-  const vtkIdType fish = scene.contents.TuplesShown();
-  ReportClouds(placed, fish, reported);
-  for (int i = 0; i < glyphnum; ++i) {
-    scene.scaling.Apply(arrays[i]);
-    placed += arrays[i]->GetNumberOfTuples();
-    scene.glyphs[i] =
-        std::make_unique<GlyphWrapper>(gtype, arrays[i], mapping, false, 0, 0, 0, true);
-    arrays[i] = nullptr;
-    ReportClouds(placed, fish, reported);
-  }
+  std::vector<vtkSmartPointer<vtkFloatArray>> arrays = AssignToNodes(set, fishes, scene, extra, 0);
+  MakeClouds(set, scene, arrays, set->getMapping());
 }
 
 void SceneBuilder::PlaceOnTerrain(Settings* set, BuiltScene& scene)

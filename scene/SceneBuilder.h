@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <vtkSmartPointer.h>
 #include <vtkType.h>
 #include <vtkWeakPointer.h>
 
@@ -70,6 +71,17 @@ private:
   void BuildChecked(Settings* set, RenderFishes fishes, BuiltScene& scene);
   // One glyph per node showing its prototype (type 0).
   void MakeNodeGlyphs(Settings* set, BuiltScene& scene);
+  // The glyph and parameter counts of the record's SOM.
+  void TakeNodes(Settings* set, BuiltScene& scene);
+  // Per node the tuples of `source` its cloud shows, grouped, with room for
+  // `spare` more; the scene's contents keep the tuple numbers.
+  std::vector<vtkSmartPointer<vtkFloatArray>> AssignToNodes(Settings* set, RenderFishes fishes,
+                                                            BuiltScene& scene,
+                                                            vtkFloatArray* source, int spare);
+  // Per node a glyph of the tuples in `arrays` (scaled for display) through
+  // `mapping`, reporting their fish as they are placed.
+  void MakeClouds(Settings* set, BuiltScene& scene,
+                  std::vector<vtkSmartPointer<vtkFloatArray>>& arrays, int* mapping);
   // Per node a cloud of the data tuples it wins and its prototype (type 1).
   void MakeDataClouds(Settings* set, RenderFishes fishes, BuiltScene& scene);
   // Per node a cloud of the extra data's tuples its data tuples win (type 2).
