@@ -80,9 +80,16 @@ public:
         QCoreApplication::processEvents();
       };
     };
-    renderer->SetScanProgressCallback(report("tuples assigned to nodes"));
-    renderer->SetCloudProgressCallback(report("fish placed"));
-    renderer->SetProgressCallback(report("fish built"));
+    renderer->SetProgressCallback([scan = report("tuples assigned to nodes"),
+                                   place = report("fish placed"), build = report("fish built")](
+                                      RenderStage stage, int done, int all) {
+      if (stage == RenderStage::Winners)
+        scan(done, all);
+      else if (stage == RenderStage::Clouds)
+        place(done, all);
+      else
+        build(done, all);
+    });
     p->setLabelText(QStringLiteral("0 of %1 fish built").arg(Count(total)));
     progress->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -91,8 +98,6 @@ public:
   {
     if (!progress)
       return;
-    renderer->SetScanProgressCallback(nullptr);
-    renderer->SetCloudProgressCallback(nullptr);
     renderer->SetProgressCallback(nullptr);
     progress.reset();
     if (busy)

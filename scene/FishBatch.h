@@ -1,6 +1,7 @@
 #ifndef SHOALMARK_SCENE_FISHBATCH_H
 #define SHOALMARK_SCENE_FISHBATCH_H
 
+#include <vtkPolyData.h>
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
@@ -9,7 +10,6 @@
 
 class Fish;
 class vtkActor;
-class vtkPolyData;
 class vtkPolyDataMapper;
 class vtkTypeInt32Array;
 

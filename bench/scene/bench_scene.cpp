@@ -465,7 +465,9 @@ void BM_MillionTuples(benchmark::State& state)
     // When the fish surfaces start to be built: the clouds stand by then.
     Clock::time_point building = measured;
     bool started = false;
-    r->SetProgressCallback([&](int, int) {
+    r->SetProgressCallback([&](RenderStage stage, int, int) {
+      if (stage != RenderStage::Surfaces)
+        return;
       if (!started)
         building = Clock::now();
       started = true;

@@ -782,7 +782,10 @@ TEST_F(RendererScene, ProgressReportsCountTheFishInBatches)
   const std::vector<double> unreported = points();
 
   std::vector<std::pair<int, int>> calls;
-  TheRenderer()->SetProgressCallback([&](int done, int total) { calls.emplace_back(done, total); });
+  TheRenderer()->SetProgressCallback([&](RenderStage stage, int done, int total) {
+    if (stage == RenderStage::Surfaces)
+      calls.emplace_back(done, total);
+  });
   RenderQuietly(set.get());
   TheRenderer()->SetProgressCallback(nullptr);
   // 600 data fish and 9 prototypes, counted in steps of at least 256.
@@ -891,17 +894,15 @@ TEST_F(RendererScene, StoppedRenderKeepsTheOldScene)
   next->setGridLeveling(80);
   for (int stage = 0; stage < 3; ++stage) {
     SCOPED_TRACE(stage == 0 ? "scan" : stage == 1 ? "clouds" : "build");
-    auto stop = [r](int, int) { r->RequestStop(); };
-    if (stage == 0)
-      r->SetScanProgressCallback(stop);
-    else if (stage == 1)
-      r->SetCloudProgressCallback(stop);
-    else
-      r->SetProgressCallback(stop);
+    const RenderStage stopAt = stage == 0   ? RenderStage::Winners
+                               : stage == 1 ? RenderStage::Clouds
+                                            : RenderStage::Surfaces;
+    r->SetProgressCallback([r, stopAt](RenderStage at, int, int) {
+      if (at == stopAt)
+        r->RequestStop();
+    });
     ConsoleCapture capture;
     EXPECT_THROW(r->Render(next.get()), Renderer::CancelledException);
-    r->SetScanProgressCallback(nullptr);
-    r->SetCloudProgressCallback(nullptr);
     r->SetProgressCallback(nullptr);
     EXPECT_NE(capture.Out().find("render stopped\n"), std::string::npos);
     EXPECT_EQ(capture.Out().find("deleting old glyphs"), std::string::npos);
@@ -918,15 +919,18 @@ TEST_F(RendererScene, StoppedRenderKeepsTheOldScene)
   // winners of "more" were found by the stopped renders already: a data set
   // that changes is scanned again.
   std::vector<std::pair<int, int>> scan, clouds;
-  r->SetScanProgressCallback([&](int done, int total) { scan.emplace_back(done, total); });
-  r->SetCloudProgressCallback([&](int done, int total) { clouds.emplace_back(done, total); });
+  r->SetProgressCallback([&](RenderStage stage, int done, int total) {
+    if (stage == RenderStage::Winners)
+      scan.emplace_back(done, total);
+    else if (stage == RenderStage::Clouds)
+      clouds.emplace_back(done, total);
+  });
   RenderQuietly(next.get());
   EXPECT_TRUE(scan.empty());
   DSContainer::GetMe()->GetDS("more")->Modified();
   clouds.clear();
   RenderQuietly(next.get());
-  r->SetScanProgressCallback(nullptr);
-  r->SetCloudProgressCallback(nullptr);
+  r->SetProgressCallback(nullptr);
   EXPECT_EQ(r->GetTotalTuples(), 3000);
   // The same grid, with the new terrain.
   EXPECT_EQ(r->GetGrid(), grid);

@@ -720,7 +720,9 @@ TEST_F(RendererFrames, CancelledRenderKeepsTheOldFrame)
   r->GetVTKRenderer()->GetActiveCamera()->GetPosition(position);
 
   int reports = 0;
-  r->SetProgressCallback([&](int done, int) {
+  r->SetProgressCallback([&](RenderStage stage, int done, int) {
+    if (stage != RenderStage::Surfaces)
+      return;
     ++reports;
     if (done > 0)
       r->RequestStop();

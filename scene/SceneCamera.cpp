@@ -1,0 +1,200 @@
+#include "scene/SceneCamera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <vtkActor.h>
+#include <vtkActorCollection.h>
+#include <vtkCamera.h>
+#include <vtkMath.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderer.h>
+
+namespace {
+
+// The oblique view looks down at 45 degrees along the rows (against z), so
+// that the fish show their sides; its view up is the world's, as the terrain
+// style expects. The top view looks straight down, the rows running down the
+// picture.
+const double obliqueDirection[3] = {0.0, -0.70710678118654752, -0.70710678118654752};
+const double worldUp[3] = {0.0, 1.0, 0.0};
+const double topDirection[3] = {0.0, -1.0, 0.0};
+const double topUp[3] = {0.0, 0.0, -1.0};
+
+// Grows `into` to hold `b`; bounds that hold nothing (min above max) add nothing.
+void UniteBounds(double into[6], const double* b)
+{
+  if (!b || !vtkMath::AreBoundsInitialized(b))
+    return;
+  if (!vtkMath::AreBoundsInitialized(into)) {
+    std::copy(b, b + 6, into);
+    return;
+  }
+  for (int k = 0; k < 6; k += 2) {
+    into[k] = std::min(into[k], b[k]);
+    into[k + 1] = std::max(into[k + 1], b[k + 1]);
+  }
+}
+
+} // namespace
+
+SceneCamera::SceneCamera(vtkRenderer* renderer_, vtkRenderWindow* window_)
+    : renderer(renderer_), window(window_)
+{
+}
+
+void SceneCamera::PlaceAfterRender(bool built, const std::string& somName,
+                                   vtkActorCollection* terrain)
+{
+  const std::string som = built ? somName : std::string();
+  const bool keep = keepView && built && !viewedSom.empty() && som == viewedSom;
+  viewedSom = som;
+  if (keep && WhereViewLeftIt()) {
+    // Nobody moved the camera since a view placed it: the same view, fitted
+    // to the new scene.
+    const Fit last = fit;
+    LookAlong(last.direction, last.up, terrain);
+    fit.pending = last.pending;
+    return;
+  }
+  if (keep) {
+    // The scene may have grown: nothing of it is cut away by the clipping planes.
+    renderer->ResetCameraClippingRange();
+    return;
+  }
+  renderer->ResetCamera();
+  if (!built)
+    return;
+  // The start view: the oblique one.
+  LookAlong(obliqueDirection, worldUp, terrain);
+  fit.pending = true;
+}
+
+void SceneCamera::ObliqueView(vtkActorCollection* terrain)
+{
+  LookAlong(obliqueDirection, worldUp, terrain);
+  fit.pending = true;
+}
+
+void SceneCamera::TopView(vtkActorCollection* terrain)
+{
+  LookAlong(topDirection, topUp, terrain);
+  fit.pending = true;
+}
+
+void SceneCamera::ResetView()
+{
+  renderer->ResetCamera();
+}
+
+bool SceneCamera::RefitIfReshaped(vtkActorCollection* terrain)
+{
+  // A view fitted while the widget was hidden was fitted to another shape.
+  const bool reshaped =
+      fit.pending && (window->GetSize()[0] != fit.size[0] || window->GetSize()[1] != fit.size[1]);
+  fit.pending = false;
+  if (reshaped) {
+    const Fit last = fit;
+    LookAlong(last.direction, last.up, terrain);
+  }
+  return reshaped;
+}
+
+void SceneCamera::LookAlong(const double direction[3], const double up[3],
+                            vtkActorCollection* terrain)
+{
+  double bounds[6];
+  renderer->ComputeVisiblePropBounds(bounds);
+  LookAt(direction, up, bounds, terrain);
+}
+
+void SceneCamera::LookAt(const double direction[3], const double up[3], double bounds[6],
+                         vtkActorCollection* terrain)
+{
+  if (!vtkMath::AreBoundsInitialized(bounds))
+    return;
+  // The terrain's centre where there is a terrain, else the scene's.
+  double centre[3];
+  double ground[6];
+  vtkMath::UninitializeBounds(ground);
+  if (terrain) {
+    terrain->InitTraversal();
+    while (vtkActor* actor = terrain->GetNextActor())
+      if (actor->GetVisibility())
+        UniteBounds(ground, actor->GetBounds());
+  }
+  const double* middle = vtkMath::AreBoundsInitialized(ground) ? ground : bounds;
+  for (int k = 0; k < 3; ++k)
+    centre[k] = (middle[2 * k] + middle[2 * k + 1]) / 2.0;
+  // The sphere around that centre holding every corner of the scene fits the
+  // narrower of the two view angles.
+  double radius = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double p[3] = {bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)],
+                         bounds[4 + ((corner >> 2) & 1)]};
+    radius = std::max(radius, std::sqrt(vtkMath::Distance2BetweenPoints(p, centre)));
+  }
+  if (radius <= 0.0)
+    radius = 1.0;
+  vtkCamera* camera = renderer->GetActiveCamera();
+  std::copy(direction, direction + 3, fit.direction);
+  std::copy(up, up + 3, fit.up);
+  fit.size[0] = window->GetSize()[0];
+  fit.size[1] = window->GetSize()[1];
+  double angle = vtkMath::RadiansFromDegrees(camera->GetViewAngle());
+  const double aspect = renderer->GetTiledAspectRatio();
+  if (aspect > 0.0 && aspect < 1.0)
+    angle = 2.0 * std::atan(std::tan(angle / 2.0) * aspect);
+  const double distance = radius / std::sin(angle / 2.0);
+  double dir[3] = {direction[0], direction[1], direction[2]};
+  vtkMath::Normalize(dir);
+  camera->SetFocalPoint(centre);
+  camera->SetPosition(centre[0] - dir[0] * distance, centre[1] - dir[1] * distance,
+                      centre[2] - dir[2] * distance);
+  camera->SetViewUp(up[0], up[1], up[2]);
+  camera->SetParallelScale(radius);
+  renderer->ResetCameraClippingRange(bounds);
+
+  // The sphere leaves much of the view empty: come closer until the scene's
+  // corners fill about nine tenths of it (a few steps, as perspective makes
+  // the near corners grow faster), never so close that a corner could get
+  // behind the camera.
+  for (int step = 0; step < 6; ++step) {
+    double reach = 0.0;
+    for (int corner = 0; corner < 8; ++corner) {
+      renderer->SetWorldPoint(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)],
+                              bounds[4 + ((corner >> 2) & 1)], 1.0);
+      renderer->WorldToView();
+      const double* v = renderer->GetViewPoint();
+      reach = std::max({reach, std::abs(v[0]), std::abs(v[1])});
+    }
+    if (reach <= 0.0 || (reach > 0.86 && reach <= 0.92))
+      break;
+    const double factor = std::min(std::max(0.9 / reach, 0.5), 2.0);
+    if (camera->GetParallelProjection()) {
+      camera->SetParallelScale(camera->GetParallelScale() / factor);
+    } else {
+      if (camera->GetDistance() / factor < radius * 1.05)
+        break;
+      camera->Dolly(factor);
+    }
+    renderer->ResetCameraClippingRange(bounds);
+  }
+  camera->GetPosition(fit.position);
+  camera->GetFocalPoint(fit.focal);
+}
+
+bool SceneCamera::WhereViewLeftIt() const
+{
+  vtkCamera* camera = renderer->GetActiveCamera();
+  double position[3], focal[3], up[3];
+  camera->GetPosition(position);
+  camera->GetFocalPoint(focal);
+  camera->GetViewUp(up);
+  const double scale = std::max(1.0, camera->GetDistance()) * 1e-9;
+  for (int k = 0; k < 3; ++k)
+    if (std::abs(position[k] - fit.position[k]) > scale ||
+        std::abs(focal[k] - fit.focal[k]) > scale || std::abs(up[k] - fit.up[k]) > 1e-9)
+      return false;
+  return true;
+}

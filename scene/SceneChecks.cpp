@@ -1,0 +1,203 @@
+#include "scene/SceneChecks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <vtkFloatArray.h>
+
+#include "data/DSContainer.h"
+#include "glyph/GlyphWrapper.h"
+#include "scene/RenderTypes.h"
+#include "state/Settings.h"
+
+const char* const SceneChecks::noDataset = "no dataset";
+
+namespace {
+
+std::string Quoted(const std::string& name)
+{
+  return "\"" + name + "\"";
+}
+
+vtkFloatArray* StoredOrRefuse(const std::string& role, const std::string& name)
+{
+  vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+  if (!array)
+    throw IncompatibleDataException("the " + role + " data set " + Quoted(name) + " is not stored");
+  return array;
+}
+
+// Every entry is -1 or a component of the array the mapping indexes.
+void CheckMapping(const int* mapping, int entries, vtkFloatArray* indexed, const std::string& name)
+{
+  const int components = indexed->GetNumberOfComponents();
+  for (int j = 0; j < entries; ++j) {
+    const int c = mapping[j];
+    if (c == -1 || (c >= 0 && c < components))
+      continue;
+    std::ostringstream why;
+    why << "glyph parameter " << j << " is mapped to component " << c << ", but " << Quoted(name)
+        << " has components 0 to " << components - 1;
+    throw IncompatibleDataException(why.str());
+  }
+}
+
+// Components [0, components) of the first `tuples` tuples must be finite: a
+// NaN or infinity there would leave holes in the terrain, fish without a
+// place or a plane in the lookup table's NaN colour. `unit` names a tuple.
+void CheckFinite(vtkFloatArray* array, vtkIdType tuples, int components, const std::string& what,
+                 const char* unit)
+{
+  const float* v = array->GetPointer(0);
+  const int width = array->GetNumberOfComponents();
+  components = std::min(components, width);
+  tuples = std::min(tuples, array->GetNumberOfTuples());
+  for (vtkIdType k = 0; k < tuples; ++k)
+    for (int c = 0; c < components; ++c) {
+      const float x = v[k * width + c];
+      if (std::isfinite(x))
+        continue;
+      std::ostringstream why;
+      why << what << " has a value that is not a finite number (" << x << ") at " << unit << " "
+          << k << ", component " << c;
+      throw IncompatibleDataException(why.str());
+    }
+}
+
+// The components the mapping feeds into fish, each once.
+std::vector<int> MappedComponents(const int* mapping, int entries)
+{
+  std::vector<int> used;
+  for (int j = 0; j < entries; ++j)
+    if (mapping[j] >= 0 && std::find(used.begin(), used.end(), mapping[j]) == used.end())
+      used.push_back(mapping[j]);
+  return used;
+}
+
+// Values of tuples [0, tuples) of `array` in the mapped components below
+// `limit` must lie in [0, 1]; NaN fails the test as well.
+void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used, int limit)
+{
+  const float* v = array->GetPointer(0);
+  const int width = array->GetNumberOfComponents();
+  for (vtkIdType k = 0; k < tuples; ++k)
+    for (int c : used) {
+      if (c >= limit)
+        continue;
+      const float x = v[k * width + c];
+      if (!(x >= 0.0f && x <= 1.0f))
+        throw ValuesOutOfRangeException();
+    }
+}
+
+// With display scaling any finite value is fine: the mapped components of
+// the first `tuples` tuples below `limit` must be finite.
+void CheckMappedFinite(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used,
+                       int limit, const std::string& what)
+{
+  const float* v = array->GetPointer(0);
+  const int width = array->GetNumberOfComponents();
+  tuples = std::min(tuples, array->GetNumberOfTuples());
+  for (vtkIdType k = 0; k < tuples; ++k)
+    for (int c : used) {
+      if (c >= limit || c >= width || std::isfinite(v[k * width + c]))
+        continue;
+      std::ostringstream why;
+      why << what << " has a value that is not a finite number (" << v[k * width + c]
+          << ") at tuple " << k << ", component " << c;
+      throw IncompatibleDataException(why.str());
+    }
+}
+
+} // namespace
+
+void SceneChecks::CheckRecord(Settings* set)
+{
+  const int type = set->getVisType();
+  if (type < 0 || type > 2)
+    return;
+
+  DSContainer* store = DSContainer::GetMe();
+  const std::string somName = set->getSomDS();
+  vtkFloatArray* som = StoredOrRefuse("SOM", somName);
+  const int w = store->GetSOMwidth(somName);
+  const int h = store->GetSOMheight(somName);
+  if (w <= 0 || h <= 0 || som->GetNumberOfTuples() != static_cast<vtkIdType>(w) * h) {
+    std::ostringstream why;
+    why << "the SOM " << Quoted(somName) << " has " << som->GetNumberOfTuples()
+        << " tuples for a map of " << w << " x " << h << " nodes";
+    throw IncompatibleDataException(why.str());
+  }
+  const int somComponents = som->GetNumberOfComponents();
+  // The terrain takes every component of every node.
+  CheckFinite(som, som->GetNumberOfTuples(), somComponents, "the SOM " + Quoted(somName), "node");
+
+  if (set->getGridType() == 2 && set->getClusterDS() != noDataset) {
+    vtkFloatArray* cluster = StoredOrRefuse("cluster", set->getClusterDS());
+    CheckFinite(cluster, static_cast<vtkIdType>(w) * h, cluster->GetNumberOfComponents(),
+                "the cluster data set " + Quoted(set->getClusterDS()), "node");
+  }
+
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  const int entries = gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0;
+  if (set->getMapDim() < entries) {
+    std::ostringstream why;
+    why << "the mapping has " << set->getMapDim() << " entries for " << entries
+        << " glyph parameters";
+    throw IncompatibleDataException(why.str());
+  }
+  const int* mapping = set->getMapping();
+
+  vtkFloatArray* data = nullptr;
+  std::string dataName;
+  if (type >= 1) {
+    dataName = set->getDataset();
+    data = StoredOrRefuse("data", dataName);
+    if (data->GetNumberOfComponents() < somComponents) {
+      std::ostringstream why;
+      why << "the data set " << Quoted(dataName) << " has " << data->GetNumberOfComponents()
+          << " components, fewer than the " << somComponents << " of the SOM " << Quoted(somName);
+      throw IncompatibleDataException(why.str());
+    }
+    // The fish's places come from the components the data shares with the SOM.
+    CheckFinite(data, data->GetNumberOfTuples(), somComponents, "the data set " + Quoted(dataName),
+                "tuple");
+  }
+
+  const std::vector<int> used = MappedComponents(mapping, entries);
+  // Scaled for display, values in any units reach the fish in [0, 1].
+  const bool scaled = set->getDisplayScaling();
+  auto checkValues = [&](vtkFloatArray* array, vtkIdType tuples, int limit,
+                         const std::string& what) {
+    if (scaled)
+      CheckMappedFinite(array, tuples, used, limit, what);
+    else
+      CheckRange(array, tuples, used, limit);
+  };
+  if (type == 0) {
+    CheckMapping(mapping, entries, som, somName);
+    checkValues(som, som->GetNumberOfTuples(), somComponents, "the SOM " + Quoted(somName));
+  } else if (type == 1) {
+    CheckMapping(mapping, entries, data, dataName);
+    checkValues(data, data->GetNumberOfTuples(), data->GetNumberOfComponents(),
+                "the data set " + Quoted(dataName));
+    // The prototype fish take the SOM's components; the rest are not data.
+    checkValues(som, som->GetNumberOfTuples(), somComponents, "the SOM " + Quoted(somName));
+  } else {
+    const std::string extraName = set->getMappingDataset();
+    vtkFloatArray* extra = StoredOrRefuse("extra", extraName);
+    if (extra->GetNumberOfTuples() < data->GetNumberOfTuples()) {
+      std::ostringstream why;
+      why << "the extra data set " << Quoted(extraName) << " has " << extra->GetNumberOfTuples()
+          << " tuples, fewer than the " << data->GetNumberOfTuples() << " of the data set "
+          << Quoted(dataName);
+      throw IncompatibleDataException(why.str());
+    }
+    CheckMapping(mapping, entries, extra, extraName);
+    checkValues(extra, data->GetNumberOfTuples(), extra->GetNumberOfComponents(),
+                "the extra data set " + Quoted(extraName));
+  }
+}

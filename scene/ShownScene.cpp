@@ -1,0 +1,247 @@
+#include "scene/ShownScene.h"
+
+#include <iostream>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <vtkActor.h>
+#include <vtkCellPicker.h>
+#include <vtkDataArray.h>
+#include <vtkOpenGLRenderWindow.h>
+#include <vtkOpenGLVertexBufferObject.h>
+#include <vtkOpenGLVertexBufferObjectCache.h>
+#include <vtkPropCollection.h>
+#include <vtkRenderer.h>
+
+#include "glyph/Fish.h"
+#include "glyph/FishCloud.h"
+#include "glyph/GlyphWrapper.h"
+#include "scene/BuiltScene.h"
+#include "scene/FishBatch.h"
+#include "scene/Grid.h"
+#include "scene/SceneLegend.h"
+#include "scene/ScenePicker.h"
+#include "state/Settings.h"
+
+namespace {
+
+// What vtkRenderer::AddActor does for a prop it does not hold yet, without
+// first searching all the props it holds: adding a scene of 20,000 fish that
+// way took a good half second. The fish of a new scene are new to it.
+void AddNewProp(vtkRenderer* renderer, vtkProp* prop)
+{
+  renderer->GetViewProps()->AddItem(prop);
+  prop->AddConsumer(renderer);
+}
+
+// VTK's buffer cache finds a buffer to forget by walking all of them, so
+// dropping the n buffers of a scene one by one costs n^2/2 steps: minutes
+// for 20,000 fish. Letting go of every entry at once (exactly what each
+// removal does for its own entry: release the array, detach the buffer)
+// makes discarding a scene linear. The buffers themselves live on with their
+// mappers and are no longer shared, which only the fish being thrown away
+// and the terrain being replaced would notice.
+class BufferCacheAccess : public vtkOpenGLVertexBufferObjectCache
+{
+public:
+  static void ForgetAll(vtkOpenGLVertexBufferObjectCache* cache)
+  {
+    VBOMap entries;
+    entries.swap(cache->*(&BufferCacheAccess::MappedVBOs));
+    for (auto& entry : entries) {
+      entry.second->SetCache(nullptr);
+      entry.first->UnRegister(cache);
+    }
+  }
+};
+
+} // namespace
+
+ShownScene::ShownScene(vtkRenderer* renderer_, vtkRenderWindow* window_, vtkCellPicker* picker_)
+    : renderer(renderer_), window(window_),
+      picker(std::make_unique<ScenePicker>(renderer_, picker_)),
+      legend(std::make_unique<SceneLegend>()), scene(std::make_unique<BuiltScene>())
+{
+}
+
+ShownScene::~ShownScene()
+{
+  RemoveProps();
+  scene->DeleteGlyphs();
+  picker.reset();
+  legend.reset();
+}
+
+Grid* ShownScene::GetGrid() const
+{
+  return scene->grid.get();
+}
+
+void ShownScene::RemoveProps()
+{
+  if (auto* openGL = vtkOpenGLRenderWindow::SafeDownCast(window))
+    if (vtkOpenGLVertexBufferObjectCache* cache = openGL->GetVBOCache())
+      BufferCacheAccess::ForgetAll(cache);
+  renderer->RemoveAllViewProps();
+}
+
+bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
+{
+  const bool built = set->getVisType() >= 0 && set->getVisType() <= 2;
+  const bool picked = picker->GetCurrent().what != ScenePick::Nothing;
+  picker->Reset();
+  BuiltScene& old = *scene;
+  const bool hadGlyphs = !old.glyphs.empty();
+  if (hadGlyphs) {
+    std::cout << "mainglyph still exists!" << std::endl;
+    std::cout << "no. of actors in renderer: " << ActorCount(old.batches) << std::endl;
+  }
+  RemoveProps();
+  old.batches.clear();
+  if (hadGlyphs) {
+    std::cout << "deleting old glyphs..." << std::endl;
+    old.glyphs.clear();
+  }
+  // The grid stays the same object for the renderer's callers: it takes
+  // over the new terrain, and the old one goes with the grid it was built in.
+  old.grid->Swap(*next->grid);
+  std::swap(old.grid, next->grid);
+  scene = std::move(next);
+  std::cout << "everything freed" << std::endl;
+
+  if (scene->terrainActors) {
+    for (vtkActor* actor : scene->TerrainActors())
+      renderer->AddActor(actor);
+    // The fish are drawn in batches: asking the wrappers for their actor
+    // collections would make an actor for every fish.
+    AddFishProps();
+    FillPickMap(set);
+    undrawn = !scene->batches.empty();
+  }
+  if (built) {
+    legend->Refresh(set, scene->grid.get(), scene->FirstTerrainActor(), &scene->scaling);
+    legend->SetShownTuples(scene->contents.TuplesShown(), scene->contents.TuplesWonInAll());
+  } else {
+    legend->Clear();
+  }
+  return picked;
+}
+
+void ShownScene::AddFishProps()
+{
+  if (batchedDrawing) {
+    for (auto& batch : scene->batches)
+      AddNewProp(renderer, batch->GetActor());
+    return;
+  }
+  for (auto& batch : scene->batches)
+    for (int i = 0; i < batch->GetNumberOfFish(); ++i)
+      AddNewProp(renderer, batch->GetFish(i)->GetActor());
+}
+
+void ShownScene::SetBatchedDrawing(bool on)
+{
+  if (on == batchedDrawing)
+    return;
+  for (auto& batch : scene->batches) {
+    if (on) {
+      for (int i = 0; i < batch->GetNumberOfFish(); ++i)
+        renderer->RemoveActor(batch->GetFish(i)->GetActor());
+    } else {
+      renderer->RemoveActor(batch->GetActor());
+    }
+  }
+  batchedDrawing = on;
+  AddFishProps();
+  picker->GetMap().Clear();
+  AddFishPicks();
+  picker->SetTerrain(scene->FirstTerrainActor(), scene->grid.get());
+}
+
+int ShownScene::ActorCount()
+{
+  SyncBatches();
+  return ActorCount(scene->batches);
+}
+
+int ShownScene::ActorCount(const std::vector<std::unique_ptr<FishBatch>>& shown) const
+{
+  int count = renderer->VisibleActorCount();
+  if (batchedDrawing)
+    for (auto& batch : shown)
+      if (batch->GetActor()->GetVisibility() && renderer->HasViewProp(batch->GetActor()))
+        count += batch->GetNumberOfShownFish() - 1;
+  return count;
+}
+
+void ShownScene::FrameDrawn()
+{
+  if (!undrawn)
+    return;
+  undrawn = false;
+#ifdef __GLIBC__
+  // The first draw of a scene packs and uploads its buffers: what it packed
+  // is let go of by now, and goes back to the system rather than waiting in
+  // the heap.
+  malloc_trim(0);
+#endif
+}
+
+void ShownScene::SyncBatches()
+{
+  if (batchedDrawing)
+    for (auto& batch : scene->batches)
+      batch->SyncVisibility();
+}
+
+void ShownScene::FillPickMap(Settings* set)
+{
+  SceneContents& contents = scene->contents;
+  contents.visType = set->getVisType();
+  contents.som = set->getSomDS();
+  contents.data = set->getDataset();
+  contents.extra = set->getMappingDataset();
+  const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
+  const int entries = gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0;
+  contents.mapping.assign(set->getMapping(), set->getMapping() + entries);
+  contents.hsi = entries > 0 && GlyphWrapper::GetHSI(gtype);
+
+  AddFishPicks();
+  picker->SetTerrain(scene->FirstTerrainActor(), scene->grid.get());
+}
+
+void ShownScene::AddFishPicks()
+{
+  const SceneContents& contents = scene->contents;
+  const std::vector<std::unique_ptr<FishBatch>>& batches = scene->batches;
+  // Fish by fish, in the order of the batches, which is the scene's order.
+  ScenePickMap& map = picker->GetMap();
+  size_t batch = 0;
+  int inBatch = 0;
+  for (int i = 0; i < static_cast<int>(scene->glyphs.size()); ++i) {
+    FishCloud* cloud = scene->glyphs[static_cast<size_t>(i)]->GetCloud();
+    if (!cloud)
+      continue;
+    for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
+      while (batch < batches.size() && inBatch >= batches[batch]->GetNumberOfFish()) {
+        ++batch;
+        inBatch = 0;
+      }
+      if (batch >= batches.size())
+        break;
+      const FishBatch& b = *batches[batch];
+      FishRef ref;
+      if (contents.FishOf(i, j, ref)) {
+        if (batchedDrawing)
+          map.AddCells(b.GetActor(), -1, b.GetFirstCell(inBatch), b.GetNumberOfCells(inBatch), ref,
+                       b.GetFishBounds(inBatch));
+        else
+          map.AddProp(b.GetFish(inBatch)->GetActor(), ref);
+      }
+      ++inBatch;
+    }
+  }
+}
