@@ -1,3 +1,4 @@
+// batch/: shoalmark-batch, the program without a window; one file per command.
 #ifndef SHOALMARK_BATCH_BATCHPROGRAM_H
 #define SHOALMARK_BATCH_BATCHPROGRAM_H
 

@@ -1,3 +1,6 @@
+// data/: data sets and maps, without Qt and without drawing: the store, the
+// file formats and their companions, normalisation, training, the winner scan
+// and grouping. This is the store every other folder reads its data sets from.
 #ifndef SHOALMARK_DATA_DSCONTAINER_H
 #define SHOALMARK_DATA_DSCONTAINER_H
 

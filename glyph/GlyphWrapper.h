@@ -1,3 +1,5 @@
+// glyph/: the fish glyph, its cloud and the wrapper that hides the glyph type
+// from the scene; the fish's surface is built by glyph/surface/.
 #ifndef SHOALMARK_GLYPH_GLYPHWRAPPER_H
 #define SHOALMARK_GLYPH_GLYPHWRAPPER_H
 

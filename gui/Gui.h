@@ -1,3 +1,4 @@
+// gui/: the window on top of the libraries: menus, pages, commands, dialogs.
 #ifndef SHOALMARK_GUI_GUI_H
 #define SHOALMARK_GUI_GUI_H
 

@@ -2,15 +2,13 @@
 
 #include "glyph/Fish.h"
 #include "glyph/surface/FishMesh.h"
+#include "vtkext/BatchMapper.h"
 
 #include <vtkActor.h>
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
 #include <vtkObjectFactory.h>
-#include <vtkOpenGLPolyDataMapper.h>
-#include <vtkOpenGLVertexBufferObject.h>
-#include <vtkOpenGLVertexBufferObjectGroup.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
@@ -23,27 +21,6 @@
 #include <limits>
 
 namespace {
-
-// VTK's mapper, but for the copy of the vertex data it packs for the upload
-// and keeps: once uploaded, a scene's batches hold it a second time in main
-// memory (some 80 MB for 20,000 fish). A later upload packs it anew.
-class BatchMapper : public vtkOpenGLPolyDataMapper
-{
-public:
-  static BatchMapper* New();
-  vtkTypeMacro(BatchMapper, vtkOpenGLPolyDataMapper);
-
-protected:
-  void BuildBufferObjects(vtkRenderer* ren, vtkActor* act) override
-  {
-    vtkOpenGLPolyDataMapper::BuildBufferObjects(ren, act);
-    for (const char* attribute : {"vertexMC", "normalMC", "scalarColor"})
-      if (vtkOpenGLVertexBufferObject* vbo = this->VBOs->GetVBO(attribute))
-        std::vector<float>().swap(vbo->GetPackedVBO());
-  }
-};
-
-vtkStandardNewMacro(BatchMapper);
 
 // The 8-bit colour the fish's own mapper makes of a point scalar
 // (Fish::ApplyColours): its three-entry table (body colour, black pupil, white

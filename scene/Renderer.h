@@ -1,3 +1,5 @@
+// scene/: the renderer, a facade over the parts a scene is made of (builder,
+// shown scene, camera, checks, terrain, batches, legend, picking).
 #ifndef SHOALMARK_SCENE_RENDERER_H
 #define SHOALMARK_SCENE_RENDERER_H
 

@@ -9,10 +9,6 @@
 
 #include <vtkActor.h>
 #include <vtkCellPicker.h>
-#include <vtkDataArray.h>
-#include <vtkOpenGLRenderWindow.h>
-#include <vtkOpenGLVertexBufferObject.h>
-#include <vtkOpenGLVertexBufferObjectCache.h>
 #include <vtkPropCollection.h>
 #include <vtkRenderer.h>
 
@@ -25,6 +21,7 @@
 #include "scene/SceneLegend.h"
 #include "scene/ScenePicker.h"
 #include "state/Settings.h"
+#include "vtkext/VertexBufferCacheRelease.h"
 
 namespace {
 
@@ -36,27 +33,6 @@ void AddNewProp(vtkRenderer* renderer, vtkProp* prop)
   renderer->GetViewProps()->AddItem(prop);
   prop->AddConsumer(renderer);
 }
-
-// VTK's buffer cache finds a buffer to forget by walking all of them, so
-// dropping the n buffers of a scene one by one costs n^2/2 steps: minutes
-// for 20,000 fish. Letting go of every entry at once (exactly what each
-// removal does for its own entry: release the array, detach the buffer)
-// makes discarding a scene linear. The buffers themselves live on with their
-// mappers and are no longer shared, which only the fish being thrown away
-// and the terrain being replaced would notice.
-class BufferCacheAccess : public vtkOpenGLVertexBufferObjectCache
-{
-public:
-  static void ForgetAll(vtkOpenGLVertexBufferObjectCache* cache)
-  {
-    VBOMap entries;
-    entries.swap(cache->*(&BufferCacheAccess::MappedVBOs));
-    for (auto& entry : entries) {
-      entry.second->SetCache(nullptr);
-      entry.first->UnRegister(cache);
-    }
-  }
-};
 
 } // namespace
 
@@ -82,9 +58,7 @@ Grid* ShownScene::GetGrid() const
 
 void ShownScene::RemoveProps()
 {
-  if (auto* openGL = vtkOpenGLRenderWindow::SafeDownCast(window))
-    if (vtkOpenGLVertexBufferObjectCache* cache = openGL->GetVBOCache())
-      BufferCacheAccess::ForgetAll(cache);
+  VertexBufferCacheRelease::ForgetAll(window);
   renderer->RemoveAllViewProps();
 }
 

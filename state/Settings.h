@@ -1,3 +1,5 @@
+// state/: what is kept between runs: settings records and their files,
+// sessions and their data set entries.
 #ifndef SHOALMARK_STATE_SETTINGS_H
 #define SHOALMARK_STATE_SETTINGS_H
 

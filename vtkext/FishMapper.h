@@ -17,6 +17,11 @@
 // writes its source from in the plain case (the kind of triangles drawn,
 // lighting and its complexity and light count, interpolation, the normals
 // and colours the surface uploads, the projection), per render window.
+//
+// VTK internals relied on (VTK 9.1): the protected virtual UpdateShaders and
+// the mapper's protected drawing state it reads to tell a plain drawing
+// (LastBoundBO, Primitives, PrimitiveInfo, VBOs, LegacyShaderProperty and the
+// flags of cell scalars, normals, texture maps and picking).
 class FishMapper : public vtkOpenGLPolyDataMapper
 {
 public:

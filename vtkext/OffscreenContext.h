@@ -11,7 +11,8 @@ class vtkObject;
 // Mesa's EGL on its surfaceless platform (software rendering, llvmpipe),
 // drawing into a pixel buffer of the window's size. Debian's VTK 9.1 is built
 // for X only, so the context is made here and handed to VTK's generic window,
-// which draws into whatever context is current.
+// which draws into whatever context is current. Public API only: EGL's, and
+// vtkGenericOpenGLRenderWindow's hooks for a context made outside VTK.
 class OffscreenContext
 {
 public:

@@ -1,3 +1,6 @@
+// vtkext/: extensions of VTK and of the window system that know nothing of
+// fish or maps (the fish's mapper, this render-widget layer, the offscreen
+// context, the terrain interaction style); each says which VTK internal it needs.
 #ifndef SHOALMARK_VTKEXT_RENDERWIDGETLAYER_H
 #define SHOALMARK_VTKEXT_RENDERWIDGETLAYER_H
 

@@ -1,3 +1,5 @@
+// glyph/surface/: the fish's surface on plain arrays, built stage by stage as
+// VTK's filters build it, bit for bit; this header chains the stages.
 #ifndef SHOALMARK_GLYPH_SURFACE_FISHSURFACESTAGES_H
 #define SHOALMARK_GLYPH_SURFACE_FISHSURFACESTAGES_H
 
