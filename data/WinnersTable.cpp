@@ -7,6 +7,7 @@
 
 #include <vtkFloatArray.h>
 
+#include "data/MissingValues.h"
 #include "data/ReplacingFile.h"
 #include "data/WinnerScan.h"
 
@@ -14,12 +15,14 @@ std::string WinnersTable::Csv(vtkFloatArray* som, int width, vtkFloatArray* data
 {
   const int components = som->GetNumberOfComponents();
   const std::vector<int> winners = WinnerScan::Find(som, data, components, true);
+  const bool missing = MissingValues::Marked(data);
   std::ostringstream csv;
   csv << std::setprecision(9);
   if (hits) {
     std::vector<long long> counts(static_cast<size_t>(som->GetNumberOfTuples()), 0);
     for (int w : winners)
-      ++counts[static_cast<size_t>(w)];
+      if (w >= 0)
+        ++counts[static_cast<size_t>(w)];
     csv << "node column,node row,node index,hits\n";
     for (size_t n = 0; n < counts.size(); ++n)
       csv << n % width << ',' << n / width << ',' << n << ',' << counts[n] << '\n';
@@ -31,12 +34,23 @@ std::string WinnersTable::Csv(vtkFloatArray* som, int width, vtkFloatArray* data
   const size_t dw = static_cast<size_t>(data->GetNumberOfComponents());
   for (size_t k = 0; k < winners.size(); ++k) {
     const int w = winners[k];
+    if (w < 0) {
+      // No value present: no node, no distance.
+      csv << k << ",,,,\n";
+      continue;
+    }
     double sum = 0;
+    int present = 0;
     for (int c = 0; c < components; ++c) {
+      if (missing && std::isnan(d[k * dw + c]))
+        continue;
       const double diff =
           static_cast<double>(d[k * dw + c]) - s[static_cast<size_t>(w) * components + c];
       sum += diff * diff;
+      ++present;
     }
+    if (present != components)
+      sum *= static_cast<double>(components) / static_cast<double>(present);
     csv << k << ',' << w % width << ',' << w / width << ',' << w << ',' << std::sqrt(sum) << '\n';
   }
   return csv.str();

@@ -8,7 +8,10 @@ class vtkFloatArray;
 // The winning node of every tuple of a data set on a map, as CSV: one row
 // per tuple ("tuple,node column,node row,node index,distance", the distance
 // Euclidean over the map's components), or one row per node with the number
-// of tuples it wins ("node column,node row,node index,hits").
+// of tuples it wins ("node column,node row,node index,hits"). On data with
+// missing values (MissingValues) the distance takes the present components,
+// scaled by components / present components; a tuple with nothing present
+// has empty node and distance fields and counts for no node.
 class WinnersTable
 {
 public:
