@@ -19,24 +19,38 @@
 namespace {
 
 // Calls run(tuples, count, first) for the source's tuples in order, the
-// runs cut at block boundaries; `first` is the global index of the first.
-void ForEachRun(TupleSource& source,
+// runs cut at block boundaries and at `cut`; `first` is the global index of
+// the run's first tuple. Stops before `limit`.
+void ForEachRun(TupleSource& source, long long cut, long long limit,
                 const std::function<void(const float*, long long, long long)>& run)
 {
   const int d = source.Components();
   long long at = source.FirstTuple();
   source.Rewind();
   const float* tuples = nullptr;
-  for (long long count; (count = source.Next(tuples)) > 0;) {
-    while (count > 0) {
-      const long long room = BlockFold::BlockTuples - at % BlockFold::BlockTuples;
-      const long long piece = std::min(count, room);
+  for (long long count; at < limit && (count = source.Next(tuples)) > 0;) {
+    while (count > 0 && at < limit) {
+      long long piece = std::min(count, BlockFold::BlockTuples - at % BlockFold::BlockTuples);
+      if (at < cut)
+        piece = std::min(piece, cut - at);
+      piece = std::min(piece, limit - at);
       run(tuples, piece, at);
       tuples += piece * d;
       count -= piece;
       at += piece;
     }
   }
+}
+
+void ForEachRun(TupleSource& source, long long cut,
+                const std::function<void(const float*, long long, long long)>& run)
+{
+  ForEachRun(source, cut, LLONG_MAX, run);
+}
+
+BlockFold FoldFor(TupleSource& source, size_t length, RankGroup& ranks)
+{
+  return BlockFold(length, ranks, source.FirstTuple(), source.Tuples());
 }
 
 long long BlockOf(long long tuple)
@@ -145,9 +159,8 @@ struct EpochLayout
 
 // Adds a run's tuples to the block sums: per node in tuple order (the
 // nodes over the threads), the distances in tuple order beside them.
-void Accumulate(const float* tuples, long long count, const EpochLayout& layout,
-                const std::vector<int>& winners, const std::vector<float>& sums,
-                std::vector<double>& block)
+void Accumulate(const float* tuples, long long count, const EpochLayout& layout, const int* winners,
+                const float* sums, std::vector<double>& block)
 {
   const int nodes = static_cast<int>(layout.nodes);
   const int d = static_cast<int>(layout.d);
@@ -254,23 +267,29 @@ TrainingEngine::Statistics TrainingEngine::Scan(TupleSource& source, RankGroup& 
   const bool missing = source.HoldsMissing();
   Statistics stats;
   // Per block: the present values' sums and numbers per component.
-  BlockFold fold(static_cast<size_t>(2 * d), ranks);
+  BlockFold fold = FoldFor(source, static_cast<size_t>(2 * d), ranks);
   long long counts[2] = {source.Tuples(), 0};
   long long firstBad = LLONG_MAX;
-  ForEachRun(source, [&](const float* tuples, long long count, long long first) {
-    std::vector<double>& block = fold.Block(BlockOf(first));
+  auto add = [&](const float* tuples, long long count, std::vector<double>& block) {
     double* sum = block.data();
     double* present = sum + d;
     for (long long k = 0; k < count; ++k) {
       const float* x = tuples + k * d;
-      bool any = !missing;
       for (int c = 0; c < d; ++c) {
         if (missing && std::isnan(x[c]))
           continue;
-        any = true;
         sum[c] += x[c];
         present[c] += 1.0;
       }
+    }
+  };
+  ForEachRun(source, fold.HeadEnd(), [&](const float* tuples, long long count, long long first) {
+    if (first >= fold.HeadEnd())
+      add(tuples, count, fold.Block(BlockOf(first)));
+    for (long long k = 0; k < count; ++k) {
+      bool any = !missing;
+      for (int c = 0; c < d && !any; ++c)
+        any = !std::isnan(tuples[k * d + c]);
       counts[1] += any ? 0 : 1;
     }
     if (firstBad == LLONG_MAX)
@@ -280,8 +299,12 @@ TrainingEngine::Statistics TrainingEngine::Scan(TupleSource& source, RankGroup& 
           break;
         }
   });
+  const bool holder = fold.Finish([&](std::vector<double>& head) {
+    ForEachRun(source, fold.HeadEnd(), fold.HeadEnd(),
+               [&](const float* tuples, long long count, long long) { add(tuples, count, head); });
+  });
   std::vector<double> total(static_cast<size_t>(2 * d));
-  if (fold.Finish())
+  if (holder)
     total = fold.Total();
   ranks.Broadcast(total.data(), total.size() * sizeof(double), ranks.Size() - 1);
   ranks.SumAll(counts, 2);
@@ -300,9 +323,9 @@ std::vector<double> TrainingEngine::Covariance(TupleSource& source, const std::v
 {
   const int d = source.Components();
   const bool missing = source.HoldsMissing();
-  BlockFold fold(static_cast<size_t>(d) * d, ranks);
-  ForEachRun(source, [&](const float* x, long long count, long long first) {
-    double* cov = fold.Block(BlockOf(first)).data();
+  BlockFold fold = FoldFor(source, static_cast<size_t>(d) * d, ranks);
+  auto add = [&](const float* x, long long count, std::vector<double>& block) {
+    double* cov = block.data();
     // Each row of the matrix on its own over the run, in tuple order.
     ParallelFor(0, d, 1, [&](int r) {
       double* row = cov + static_cast<size_t>(r) * d;
@@ -317,9 +340,16 @@ std::vector<double> TrainingEngine::Covariance(TupleSource& source, const std::v
         }
       }
     });
+  };
+  ForEachRun(source, fold.HeadEnd(), [&](const float* x, long long count, long long first) {
+    if (first >= fold.HeadEnd())
+      add(x, count, fold.Block(BlockOf(first)));
   });
   std::vector<double> cov(static_cast<size_t>(d) * d);
-  if (fold.Finish())
+  if (fold.Finish([&](std::vector<double>& head) {
+        ForEachRun(source, fold.HeadEnd(), fold.HeadEnd(),
+                   [&](const float* x, long long count, long long) { add(x, count, head); });
+      }))
     cov = fold.Total();
   ranks.Broadcast(cov.data(), cov.size() * sizeof(double), ranks.Size() - 1);
   for (int r = 0; r < d; ++r)
@@ -342,7 +372,7 @@ std::vector<float> TrainingEngine::Pick(TupleSource& source, const std::vector<l
             [&](size_t a, size_t b) { return indices[a] < indices[b]; });
   std::vector<float> picked(indices.size() * static_cast<size_t>(d), 0.0f);
   size_t next = 0;
-  ForEachRun(source, [&](const float* x, long long count, long long first) {
+  ForEachRun(source, LLONG_MIN, [&](const float* x, long long count, long long first) {
     while (next < order.size() && indices[order[next]] < first)
       ++next;
     for (; next < order.size() && indices[order[next]] < first + count; ++next)
@@ -367,15 +397,31 @@ double TrainingEngine::Epoch(TupleSource& source, const Map& map, double radius,
   const EpochLayout layout{static_cast<size_t>(nodes), static_cast<size_t>(d),
                            source.HoldsMissing()};
   const WinnerKernel<float> kernel(codebook.data(), nodes, d, d);
-  BlockFold fold(layout.Length(), ranks);
+  BlockFold fold = FoldFor(source, layout.Length(), ranks);
+  const long long first = source.FirstTuple();
+  // The head's winners wait for the sums of the rank before.
+  std::vector<int> headWinners(static_cast<size_t>(fold.HeadEnd() - first));
+  std::vector<float> headSums(headWinners.size());
   std::vector<int> winners;
   std::vector<float> sums;
-  ForEachRun(source, [&](const float* tuples, long long count, long long first) {
+  ForEachRun(source, fold.HeadEnd(), [&](const float* tuples, long long count, long long at) {
     FindWinners(kernel, tuples, count, d, layout.missing, winners, sums);
-    Accumulate(tuples, count, layout, winners, sums, fold.Block(BlockOf(first)));
+    if (at < fold.HeadEnd()) {
+      std::copy(winners.begin(), winners.begin() + count, headWinners.begin() + (at - first));
+      std::copy(sums.begin(), sums.begin() + count, headSums.begin() + (at - first));
+    } else {
+      Accumulate(tuples, count, layout, winners.data(), sums.data(), fold.Block(BlockOf(at)));
+    }
+  });
+  const bool holder = fold.Finish([&](std::vector<double>& head) {
+    ForEachRun(source, fold.HeadEnd(), fold.HeadEnd(),
+               [&](const float* tuples, long long count, long long at) {
+                 Accumulate(tuples, count, layout, headWinners.data() + (at - first),
+                            headSums.data() + (at - first), head);
+               });
   });
   double error = 0.0;
-  if (fold.Finish()) {
+  if (holder) {
     const std::vector<double>& total = fold.Total();
     const double withWinner = total[layout.Error() + 1];
     error = withWinner > 0.0 ? total[layout.Error()] / withWinner : 0.0;
@@ -394,28 +440,41 @@ TrainingEngine::Errors TrainingEngine::MapErrors(TupleSource& source, const Map&
   const int nodes = map.width * map.height;
   const bool missing = source.HoldsMissing();
   const WinnerKernel<float> kernel(codebook.data(), nodes, d, d);
-  BlockFold fold(2, ranks);
+  BlockFold fold = FoldFor(source, 2, ranks);
+  const long long first = source.FirstTuple();
   long long apart = 0;
   std::vector<int> winners, seconds;
   std::vector<float> sums, secondSums;
-  ForEachRun(source, [&](const float* tuples, long long count, long long first) {
+  std::vector<int> headWinners(static_cast<size_t>(fold.HeadEnd() - first));
+  std::vector<float> headSums(headWinners.size());
+  auto add = [](const int* winners, const float* sums, long long count,
+                std::vector<double>& block) {
+    for (long long k = 0; k < count; ++k)
+      if (winners[k] >= 0) {
+        block[0] += std::sqrt(static_cast<double>(std::max(sums[k], 0.0f)));
+        block[1] += 1.0;
+      }
+  };
+  ForEachRun(source, fold.HeadEnd(), [&](const float* tuples, long long count, long long at) {
     FindWinners(kernel, tuples, count, d, missing, winners, sums, topographic ? &seconds : nullptr,
                 topographic ? &secondSums : nullptr);
-    std::vector<double>& block = fold.Block(BlockOf(first));
-    for (long long k = 0; k < count; ++k) {
-      if (winners[k] < 0)
-        continue;
-      block[0] += std::sqrt(static_cast<double>(std::max(sums[k], 0.0f)));
-      block[1] += 1.0;
-      if (topographic && seconds[k] >= 0)
-        apart +=
-            SomTrainer::NodeDistance(winners[k], seconds[k], map.width, map.hexagonal) > 1.0 + 1e-9
-                ? 1
-                : 0;
+    if (at < fold.HeadEnd()) {
+      std::copy(winners.begin(), winners.begin() + count, headWinners.begin() + (at - first));
+      std::copy(sums.begin(), sums.begin() + count, headSums.begin() + (at - first));
+    } else {
+      add(winners.data(), sums.data(), count, fold.Block(BlockOf(at)));
     }
+    if (topographic)
+      for (long long k = 0; k < count; ++k)
+        if (winners[k] >= 0 && seconds[k] >= 0 &&
+            SomTrainer::NodeDistance(winners[k], seconds[k], map.width, map.hexagonal) > 1.0 + 1e-9)
+          ++apart;
+  });
+  const bool holder = fold.Finish([&](std::vector<double>& head) {
+    add(headWinners.data(), headSums.data(), static_cast<long long>(headWinners.size()), head);
   });
   double total[2] = {0.0, 0.0};
-  if (fold.Finish()) {
+  if (holder) {
     total[0] = fold.Total()[0];
     total[1] = fold.Total()[1];
   }

@@ -7,7 +7,13 @@
 #include <vtkFloatArray.h>
 
 ArrayTupleSource::ArrayTupleSource(vtkFloatArray* array, long long run)
-    : array(array), run(std::max<long long>(1, run))
+    : ArrayTupleSource(array, 0, array->GetNumberOfTuples(), run)
+{
+}
+
+ArrayTupleSource::ArrayTupleSource(vtkFloatArray* array, long long first, long long count,
+                                   long long run)
+    : array(array), first(first), count(count), run(std::max<long long>(1, run))
 {
 }
 
@@ -18,7 +24,7 @@ int ArrayTupleSource::Components() const
 
 long long ArrayTupleSource::Tuples() const
 {
-  return array->GetNumberOfTuples();
+  return count;
 }
 
 bool ArrayTupleSource::HoldsMissing() const
@@ -42,7 +48,7 @@ long long ArrayTupleSource::Next(const float*& tuples)
   const long long count = std::min(run, Tuples() - at);
   if (count <= 0)
     return 0;
-  tuples = array->GetPointer(at * array->GetNumberOfComponents());
+  tuples = array->GetPointer((first + at) * array->GetNumberOfComponents());
   at += count;
   return count;
 }

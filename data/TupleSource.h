@@ -32,14 +32,17 @@ public:
   virtual long long Next(const float*& tuples) = 0;
 };
 
-// A data set in memory, handed out in runs without copying.
+// A data set in memory (or the tuples [first, first + count) of it, as one
+// rank's share), handed out in runs without copying.
 class ArrayTupleSource : public TupleSource
 {
 public:
   explicit ArrayTupleSource(vtkFloatArray* array, long long run = 1 << 20);
+  ArrayTupleSource(vtkFloatArray* array, long long first, long long count, long long run);
 
   int Components() const override;
   long long Tuples() const override;
+  long long FirstTuple() const override { return first; }
   bool HoldsMissing() const override;
   std::vector<std::string> ComponentNames() const override;
   void Rewind() override { at = 0; }
@@ -47,6 +50,8 @@ public:
 
 private:
   vtkSmartPointer<vtkFloatArray> array;
+  long long first;
+  long long count;
   long long run;
   long long at = 0;
 };
