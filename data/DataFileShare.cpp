@@ -123,8 +123,9 @@ std::string DataFileShare::Head::Encode() const
   Put(out, linesBefore);
   PutText(out, prefix);
   Put(out, static_cast<long long>(names.size()));
-  for (const std::string& name : names)
-    PutText(out, name);
+  for (const std::string& n : names)
+    PutText(out, n);
+  PutText(out, name);
   return out.str();
 }
 
@@ -148,6 +149,7 @@ DataFileShare::Head DataFileShare::Head::Decode(const std::string& bytes)
   in >> count;
   for (long long n = 0; n < count; ++n)
     head.names.push_back(text());
+  head.name = text();
   return head;
 }
 
@@ -161,6 +163,7 @@ DataFileShare::Head DataFileShare::ReadHead(const std::string& path)
   head.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
   head.kind = DataSetFiles::Detect(path);
   const std::string start = ReadBytes(path, 0, headBytes);
+  head.name = SomPakFile::NameFromPath(path);
   switch (head.kind) {
   case DataSetFiles::SomPakCodebook:
     throw Refusal("a SOM_PAK codebook is a map, not data to read in parts");
@@ -174,7 +177,7 @@ DataFileShare::Head DataFileShare::ReadHead(const std::string& path)
     if (line != "SOM" && line != "CLUSTER" && line != "DATA")
       throw Refusal("unknown data set type (known: DATA, CLUSTER and SOM)");
     const bool som = line == "SOM";
-    std::getline(in, line);
+    std::getline(in, head.name);
     long long dim = -1, a = -1, b = -1;
     in >> dim >> a;
     if (som)

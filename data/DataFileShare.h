@@ -47,6 +47,8 @@ public:
     // Lines of the file before dataStart.
     long long linesBefore = 0;
     std::vector<std::string> names;
+    // The data set's name as reading the whole file names it.
+    std::string name;
 
     // The head as bytes to send to other processes, and back.
     std::string Encode() const;

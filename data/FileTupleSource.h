@@ -48,6 +48,7 @@ public:
   long long Next(const float*& tuples) override;
 
   long long TotalTuples() const { return total; }
+  const std::string& Name() const { return head.name; }
   Held How() const { return held; }
   const std::string& CachePath() const { return cachePath; }
   static std::string CacheFor(const std::string& path, int rank, int ranks);

@@ -23,20 +23,19 @@ std::string WinnersTable::Csv(vtkFloatArray* som, int width, vtkFloatArray* data
     for (int w : winners)
       if (w >= 0)
         ++counts[static_cast<size_t>(w)];
-    csv << "node column,node row,node index,hits\n";
+    csv << Header(true);
     for (size_t n = 0; n < counts.size(); ++n)
-      csv << n % width << ',' << n / width << ',' << n << ',' << counts[n] << '\n';
+      NodeRow(csv, static_cast<long long>(n), width, counts[n]);
     return csv.str();
   }
-  csv << "tuple,node column,node row,node index,distance\n";
+  csv << Header(false);
   const float* s = som->GetPointer(0);
   const float* d = data->GetPointer(0);
   const size_t dw = static_cast<size_t>(data->GetNumberOfComponents());
   for (size_t k = 0; k < winners.size(); ++k) {
     const int w = winners[k];
     if (w < 0) {
-      // No value present: no node, no distance.
-      csv << k << ",,,,\n";
+      TupleRow(csv, static_cast<long long>(k), w, width, 0.0);
       continue;
     }
     double sum = 0;
@@ -51,9 +50,31 @@ std::string WinnersTable::Csv(vtkFloatArray* som, int width, vtkFloatArray* data
     }
     if (present != components)
       sum *= static_cast<double>(components) / static_cast<double>(present);
-    csv << k << ',' << w % width << ',' << w / width << ',' << w << ',' << std::sqrt(sum) << '\n';
+    TupleRow(csv, static_cast<long long>(k), w, width, std::sqrt(sum));
   }
   return csv.str();
+}
+
+const char* WinnersTable::Header(bool hits)
+{
+  return hits ? "node column,node row,node index,hits\n"
+              : "tuple,node column,node row,node index,distance\n";
+}
+
+void WinnersTable::TupleRow(std::ostream& csv, long long k, int winner, int width, double distance)
+{
+  if (winner < 0) {
+    // No value present: no node, no distance.
+    csv << k << ",,,,\n";
+    return;
+  }
+  csv << k << ',' << winner % width << ',' << winner / width << ',' << winner << ',' << distance
+      << '\n';
+}
+
+void WinnersTable::NodeRow(std::ostream& csv, long long n, int width, long long hits)
+{
+  csv << n % width << ',' << n / width << ',' << n << ',' << hits << '\n';
 }
 
 bool WinnersTable::Write(const std::string& path, const std::string& text)

@@ -1,6 +1,7 @@
 #ifndef SHOALMARK_DATA_WINNERSTABLE_H
 #define SHOALMARK_DATA_WINNERSTABLE_H
 
+#include <iosfwd>
 #include <string>
 
 class vtkFloatArray;
@@ -17,6 +18,11 @@ class WinnersTable
 public:
   // `som` is a map `width` nodes wide; `data` has at least its components.
   static std::string Csv(vtkFloatArray* som, int width, vtkFloatArray* data, bool hits);
+  // The table's pieces, for tables written a part at a time.
+  static const char* Header(bool hits);
+  // Tuple k's row (winner -1: none) or node n's row.
+  static void TupleRow(std::ostream& csv, long long k, int winner, int width, double distance);
+  static void NodeRow(std::ostream& csv, long long n, int width, long long hits);
   // Writes the text so that a failed write leaves an existing file as it
   // was; false when it could not be written.
   static bool Write(const std::string& path, const std::string& text);
