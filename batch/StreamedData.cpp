@@ -9,7 +9,7 @@
 
 long long StreamedData::MemoryBytes(const BatchArguments& args)
 {
-  return args.Whole("--memory", 1024, 1, 1L << 30) * (1LL << 20);
+  return args.Whole("--memory", 1024, 0, 1L << 30) * (1LL << 20);
 }
 
 bool StreamedData::Wanted(const BatchArguments& args, const std::string& path, RankGroup& ranks)

@@ -8,8 +8,8 @@
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
 #include "batch/BatchRefusal.h"
-#include "data/DSContainer.h"
 #include "batch/StreamedData.h"
+#include "data/DSContainer.h"
 #include "data/FileTupleSource.h"
 #include "data/RankGroup.h"
 #include "data/SomTrainer.h"
@@ -28,16 +28,15 @@ const char* TrainCommand::Usage()
          "      of DATA, and train the map one process would. --stream reads DATA\n"
          "      in parts instead of loading it whole (so does a file larger than\n"
          "      --memory, 1024 MB by default), through a cache beside it\n"
-         "      (DATA.smcache) when it does not fit that memory.\n";
+         "      (DATA.smcache) when it does not fit that memory (--memory 0: always).\n";
 }
 
 int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks)
 {
-  const BatchArguments args(
-      all,
-      {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius", "--threads", "-o",
-       "--memory"},
-      {"--hex", "--random-start", "--in-place", "--stream"});
+  const BatchArguments args(all,
+                            {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius",
+                             "--threads", "-o", "--memory"},
+                            {"--hex", "--random-start", "--in-place", "--stream"});
   const std::string dataPath = args.Positional(1, "train DATA -W WIDTH -H HEIGHT -o SOM")[0];
   if (!args.Has("-W") || !args.Has("-H") || !args.Has("-o"))
     throw BatchRefusal("train needs -W WIDTH, -H HEIGHT and -o SOM (see --help)");
