@@ -12,6 +12,7 @@
 #include "batch/TrainCommand.h"
 #include "batch/WinnersCommand.h"
 #include "data/DSContainer.h"
+#include "data/RankGroup.h"
 
 std::string BatchProgram::Usage()
 {
@@ -34,6 +35,13 @@ std::string BatchProgram::Usage()
 int BatchProgram::Run(const std::vector<std::string>& arguments, std::ostream& out,
                       std::ostream& err)
 {
+  RankGroup one;
+  return Run(arguments, out, err, one);
+}
+
+int BatchProgram::Run(const std::vector<std::string>& arguments, std::ostream& out,
+                      std::ostream& err, RankGroup& ranks)
+{
   if (arguments.empty()) {
     err << "shoalmark-batch: no command given (see --help)" << std::endl;
     return 2;
@@ -54,9 +62,9 @@ int BatchProgram::Run(const std::vector<std::string>& arguments, std::ostream& o
       if (command == "convert")
         status = ConvertCommand::Run(arguments, said);
       else if (command == "train")
-        status = TrainCommand::Run(arguments, said);
+        status = TrainCommand::Run(arguments, said, ranks);
       else if (command == "winners")
-        status = WinnersCommand::Run(arguments, said);
+        status = WinnersCommand::Run(arguments, said, ranks);
       else if (command == "render")
         status = RenderCommand::Run(arguments, said);
       else if (command == "group")

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class RankGroup;
+
 // The program without a window: converts data set files, trains maps and
 // lists winning nodes. Run returns the exit status: 0 on success, 2 for bad
 // arguments or bad input, after one line on `err` that says why.
@@ -13,6 +15,10 @@ class BatchProgram
 {
 public:
   static int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+  // The same as one of the processes that share `train` and `winners`
+  // (every rank runs it; each gets the same exit status).
+  static int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 RankGroup& ranks);
   // The --help text.
   static std::string Usage();
 };

@@ -1,5 +1,6 @@
 #include "batch/TrainCommand.h"
 
+#include <iostream>
 #include <string>
 
 #include <vtkFloatArray.h>
@@ -7,26 +8,35 @@
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
 #include "batch/BatchRefusal.h"
+#include "batch/StreamedData.h"
 #include "data/DSContainer.h"
+#include "data/FileTupleSource.h"
+#include "data/RankGroup.h"
 #include "data/SomTrainer.h"
 
 const char* TrainCommand::Usage()
 {
   return "  train DATA -W WIDTH -H HEIGHT -o SOM [--hex] [--epochs N] [--seed S]\n"
          "        [--random-start] [--start-radius R] [--end-radius R] [--threads T]\n"
-         "        [--in-place]\n"
+         "        [--in-place] [--stream] [--memory MB]\n"
          "      Trains a WIDTH x HEIGHT map on the DATA set (batch algorithm, Gaussian\n"
          "      neighbourhood, 100 epochs by default, started along the first two\n"
          "      principal components; --seed or --random-start start from random\n"
          "      tuples) and writes it as SOM (a SOM_PAK codebook if it ends in .cod,\n"
-         "      which keeps --hex); prints the quantisation and topographic errors.\n";
+         "      which keeps --hex); prints the quantisation and topographic errors.\n"
+         "      Under mpirun the processes share the tuples, each reading its part\n"
+         "      of DATA, and train the map one process would. --stream reads DATA\n"
+         "      in parts instead of loading it whole (so does a file larger than\n"
+         "      --memory, 1024 MB by default), through a cache beside it\n"
+         "      (DATA.smcache) when it does not fit that memory (--memory 0: always).\n";
 }
 
-int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out)
+int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks)
 {
-  const BatchArguments args(
-      all, {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius", "--threads", "-o"},
-      {"--hex", "--random-start", "--in-place"});
+  const BatchArguments args(all,
+                            {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius",
+                             "--threads", "-o", "--memory"},
+                            {"--hex", "--random-start", "--in-place", "--stream"});
   const std::string dataPath = args.Positional(1, "train DATA -W WIDTH -H HEIGHT -o SOM")[0];
   if (!args.Has("-W") || !args.Has("-H") || !args.Has("-o"))
     throw BatchRefusal("train needs -W WIDTH, -H HEIGHT and -o SOM (see --help)");
@@ -42,14 +52,30 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out)
   if (args.Has("--random-start") || args.Has("--seed"))
     options.initialisation = SomTrainer::RandomTuples;
 
-  const std::string dataName = BatchDataSets::Load(dataPath);
-  vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, dataPath, DATA);
+  std::string dataName;
   SomTrainer::Result result;
-  try {
-    result = SomTrainer::Train(data, options);
-  } catch (const SomTrainer::BadInputException& e) {
-    throw BatchRefusal(dataPath + ": " + e.reason());
+  if (StreamedData::Wanted(args, dataPath, ranks)) {
+    const auto source = StreamedData::Open(dataPath, ranks, StreamedData::MemoryBytes(args));
+    dataName = StreamedData::NameOf(*source);
+    try {
+      result = SomTrainer::Train(*source, options, SomTrainer::Progress(), ranks);
+    } catch (const SomTrainer::BadInputException& e) {
+      throw BatchRefusal(dataPath + ": " + e.reason());
+    }
+  } else {
+    dataName = BatchDataSets::Load(dataPath);
+    vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, dataPath, DATA);
+    try {
+      result = SomTrainer::Train(data, options);
+    } catch (const SomTrainer::BadInputException& e) {
+      throw BatchRefusal(dataPath + ": " + e.reason());
+    }
   }
+  if (result.emptyTuples > 0)
+    std::cerr << "shoalmark-batch: " << result.emptyTuples
+              << " tuples have no values: left out of the training" << std::endl;
+  if (!ranks.First())
+    return 0;
   const std::string mapName = BatchDataSets::FreeName(
       dataName + " som " + std::to_string(options.width) + "x" + std::to_string(options.height));
   result.codebook->SetName(mapName.c_str());

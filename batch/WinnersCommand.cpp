@@ -1,5 +1,13 @@
+#include "data/ParallelLoop.h"
+
 #include "batch/WinnersCommand.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include <vtkFloatArray.h>
@@ -7,33 +15,163 @@
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
 #include "batch/BatchRefusal.h"
+#include "batch/StreamedData.h"
 #include "data/DSContainer.h"
+#include "data/FileTupleSource.h"
+#include "data/MissingValues.h"
+#include "data/RankGroup.h"
+#include "data/ReplacingFile.h"
+#include "data/WinnerKernel.h"
 #include "data/WinnersTable.h"
 
 const char* WinnersCommand::Usage()
 {
-  return "  winners SOM DATA -o winners.csv [--hits]\n"
+  return "  winners SOM DATA -o winners.csv [--hits] [--stream] [--memory MB]\n"
          "      Writes the winning node of every tuple of DATA (tuple, node column,\n"
          "      node row, node index, distance); with --hits the number of tuples\n"
-         "      each node wins instead.\n";
+         "      each node wins instead. A tuple whose values are all missing has\n"
+         "      empty node and distance fields. Under mpirun, --stream and\n"
+         "      --memory as for train.\n";
 }
 
-int WinnersCommand::Run(const std::vector<std::string>& all, std::ostream& out)
+namespace {
+
+void CheckWidth(vtkFloatArray* som, int components, const std::string& file)
 {
-  const BatchArguments args(all, {"-o"}, {"--hits"});
+  if (components < som->GetNumberOfComponents())
+    throw BatchRefusal(file + ": " + std::to_string(components) + " components, fewer than the " +
+                       std::to_string(som->GetNumberOfComponents()) + " of the SOM");
+}
+
+// The table from the data read in parts: each rank finds its tuples'
+// winners, rank 0 writes them in tuple order, its own first, then each
+// other rank's as they arrive.
+int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const std::string& path,
+             const BatchArguments& args, std::ostream& out, RankGroup& ranks)
+{
+  const auto source = StreamedData::Open(dataPath, ranks, StreamedData::MemoryBytes(args));
+  CheckWidth(som, source->Components(), dataPath);
+  const int nodes = static_cast<int>(som->GetNumberOfTuples());
+  const int components = som->GetNumberOfComponents();
+  const bool hits = args.Has("--hits");
+  const WinnerKernel<double> kernel(som->GetPointer(0), nodes, components, components);
+  const bool missing = source->HoldsMissing();
+  std::vector<long long> counts(static_cast<size_t>(nodes), 0);
+  long long empty = 0;
+  // Rank 0 writes as it goes; the others keep their winners and distances.
+  std::unique_ptr<ReplacingFile> file;
+  std::ostringstream text;
+  text << std::setprecision(9);
+  bool written = true;
+  auto flush = [&](bool force) {
+    if (file && (force || text.tellp() > (1 << 22))) {
+      const std::string t = text.str();
+      written = written && file->Write(t.data(), t.size());
+      text.str(std::string());
+    }
+  };
+  if (ranks.First()) {
+    file = std::make_unique<ReplacingFile>(path);
+    written = file->IsOpen();
+    if (!hits)
+      text << WinnersTable::Header(false);
+  }
+  std::vector<int> keptWinners;
+  std::vector<double> keptDistances;
+  std::vector<int> winners;
+  std::vector<double> sums;
+  long long k = source->FirstTuple();
+  source->Rewind();
+  const float* tuples = nullptr;
+  for (long long n; (n = source->Next(tuples)) > 0;) {
+    winners.resize(static_cast<size_t>(n));
+    sums.resize(static_cast<size_t>(n));
+    ParallelFor<long long>(0, (n + 255) / 256, 1, [&](long long block) {
+      const long long begin = block * 256;
+      kernel.Find(tuples + begin * source->Components(), std::min<long long>(256, n - begin),
+                  source->Components(), missing, winners.data() + begin, sums.data() + begin);
+    });
+    for (long long i = 0; i < n; ++i, ++k) {
+      const int w = winners[i];
+      empty += w < 0 ? 1 : 0;
+      if (w >= 0)
+        ++counts[static_cast<size_t>(w)];
+      if (hits)
+        continue;
+      const double distance = w < 0 ? 0.0 : std::sqrt(sums[i]);
+      if (ranks.First())
+        WinnersTable::TupleRow(text, k, w, width, distance);
+      else {
+        keptWinners.push_back(w);
+        keptDistances.push_back(distance);
+      }
+    }
+    flush(false);
+  }
+  if (!hits) {
+    for (int r = 1; r < ranks.Size(); ++r) {
+      long long first = 0, count = static_cast<long long>(keptWinners.size());
+      if (ranks.Rank() == r) {
+        first = source->FirstTuple();
+        ranks.Send(0, &first, sizeof first);
+        ranks.Send(0, &count, sizeof count);
+        if (count > 0) {
+          ranks.Send(0, keptWinners.data(), sizeof(int) * keptWinners.size());
+          ranks.Send(0, keptDistances.data(), sizeof(double) * keptDistances.size());
+        }
+      } else if (ranks.First()) {
+        ranks.Receive(r, &first, sizeof first);
+        ranks.Receive(r, &count, sizeof count);
+        std::vector<int> w(static_cast<size_t>(count));
+        std::vector<double> distance(static_cast<size_t>(count));
+        if (count > 0) {
+          ranks.Receive(r, w.data(), sizeof(int) * w.size());
+          ranks.Receive(r, distance.data(), sizeof(double) * distance.size());
+        }
+        for (long long i = 0; i < count; ++i) {
+          WinnersTable::TupleRow(text, first + i, w[i], width, distance[i]);
+          flush(false);
+        }
+      }
+    }
+  }
+  ranks.SumAll(counts.data(), nodes);
+  ranks.SumAll(&empty, 1);
+  if (empty > 0)
+    std::cerr << "shoalmark-batch: " << empty << " tuples have no values: no winner" << std::endl;
+  if (!ranks.First())
+    return 0;
+  if (hits) {
+    text << WinnersTable::Header(true);
+    for (int p = 0; p < nodes; ++p)
+      WinnersTable::NodeRow(text, p, width, counts[p]);
+  }
+  flush(true);
+  if (!written || !file->Commit())
+    throw BatchRefusal(path + ": could not be written");
+  out << "wrote " << path << std::endl;
+  return 0;
+}
+
+} // namespace
+
+int WinnersCommand::Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks)
+{
+  const BatchArguments args(all, {"-o", "--memory"}, {"--hits", "--stream"});
   const auto& files = args.Positional(2, "winners SOM DATA -o winners.csv");
   if (!args.Has("-o"))
     throw BatchRefusal("winners needs -o FILE (see --help)");
   const std::string somName = BatchDataSets::Load(files[0]);
   vtkFloatArray* som = BatchDataSets::StoredOfType(somName, files[0], SOM);
-  const std::string dataName = BatchDataSets::Load(files[1]);
-  vtkFloatArray* data = DSContainer::GetMe()->GetDS(dataName);
-  const int components = som->GetNumberOfComponents();
-  if (data->GetNumberOfComponents() < components)
-    throw BatchRefusal(files[1] + ": " + std::to_string(data->GetNumberOfComponents()) +
-                       " components, fewer than the " + std::to_string(components) + " of the SOM");
   const int width = DSContainer::GetMe()->GetSOMwidth(somName);
   const std::string& path = args.Text("-o");
+  if (StreamedData::Wanted(args, files[1], ranks))
+    return Streamed(som, width, files[1], path, args, out, ranks);
+  const std::string dataName = BatchDataSets::Load(files[1]);
+  vtkFloatArray* data = DSContainer::GetMe()->GetDS(dataName);
+  CheckWidth(som, data->GetNumberOfComponents(), files[1]);
+  if (const long long empty = MissingValues::EmptyTuples(data, som->GetNumberOfComponents()))
+    std::cerr << "shoalmark-batch: " << empty << " tuples have no values: no winner" << std::endl;
   if (!WinnersTable::Write(path, WinnersTable::Csv(som, width, data, args.Has("--hits"))))
     throw BatchRefusal(path + ": could not be written");
   out << "wrote " << path << std::endl;

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+class RankGroup;
+
 // shoalmark-batch winners: writes the winning node of every tuple of a data set on a map.
 class WinnersCommand
 {
 public:
   // `all` starts with the command word. Returns the exit status; bad
   // arguments or input throw BatchRefusal.
-  static int Run(const std::vector<std::string>& all, std::ostream& out);
+  static int Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks);
   // The command's part of the --help text.
   static const char* Usage();
 };

@@ -1,4 +1,8 @@
 #include "batch/BatchProgram.h"
+#include "data/RankGroup.h"
+#ifdef SHOALMARK_WITH_MPI
+#include "batch/MpiRanks.h"
+#endif
 
 #include <QApplication>
 #include <QByteArray>
@@ -6,6 +10,8 @@
 #include <QtGlobal>
 
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,5 +36,17 @@ int main(int argc, char** argv)
   char name[] = "shoalmark-batch";
   char* qtArgv[] = {name, nullptr};
   QApplication app(qtArgc, qtArgv);
-  return BatchProgram::Run(arguments, std::cout, std::cerr);
+  std::unique_ptr<RankGroup> ranks;
+#ifdef SHOALMARK_WITH_MPI
+  // Under mpirun the processes share the data; started plainly, no MPI at all.
+  if (MpiRanks::Launched())
+    ranks = std::make_unique<MpiRanks>(&argc, &argv);
+#endif
+  if (!ranks)
+    ranks = std::make_unique<RankGroup>();
+  if (ranks->First())
+    return BatchProgram::Run(arguments, std::cout, std::cerr, *ranks);
+  // The other ranks compute their shares; rank 0 speaks for them all.
+  std::ostringstream quietOut, quietErr;
+  return BatchProgram::Run(arguments, quietOut, quietErr, *ranks);
 }

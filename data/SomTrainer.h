@@ -7,6 +7,8 @@
 
 #include <vtkSmartPointer.h>
 
+class RankGroup;
+class TupleSource;
 class vtkFloatArray;
 
 // Trains a self-organising map on a data set with the batch algorithm and a
@@ -16,8 +18,14 @@ class vtkFloatArray;
 // SOMs. On a hexagonal map every odd row is shifted right by half a node and
 // rows lie sqrt(3)/2 apart, so that all six neighbours are one unit away.
 //
-// Results do not depend on the number of threads: every sum is taken in a
-// fixed order, and the threads only share out the search for winning nodes.
+// Results do not depend on the number of threads, on how the data are read
+// (in memory or streamed in chunks) or on how many processes share them:
+// every sum over tuples is taken in the fixed order of BlockFold.
+//
+// On data marked as holding missing values (MissingValues) winners use the
+// present components (distance scaled by components / present components),
+// a node moves per component towards the present values it is given, and
+// tuples with nothing present take no part (Result::emptyTuples).
 class SomTrainer
 {
 public:
@@ -71,6 +79,8 @@ public:
     double topographicError = 0.0;
     // Quantisation error at the start of each epoch, before its update.
     std::vector<double> epochErrors;
+    // Tuples with no value present: no winner, left out of both errors.
+    long long emptyTuples = 0;
   };
 
   // Called after every epoch with (epochs done, epochs, quantisation error so
@@ -80,6 +90,11 @@ public:
   // Throws BadInputException (empty data, non-finite values, a map of fewer
   // than one node, no epochs) or CancelledException.
   static Result Train(vtkFloatArray* data, const Options& options, const Progress& progress = {});
+  // The same on tuples read from a source, which may be this process's
+  // share of the data: every rank of `ranks` calls it with its share, and
+  // each gets the codebook one process would have trained on all of it.
+  static Result Train(TupleSource& data, const Options& options, const Progress& progress,
+                      RankGroup& ranks);
 
   // Radius the default start takes: the two-thirds quantile of the distances
   // between all pairs of nodes.

@@ -4,16 +4,18 @@
 #include "data/WinnerScan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include <vtkFloatArray.h>
 
-#include "data/NearestNodes.h"
+#include "data/MissingValues.h"
+#include "data/WinnerKernel.h"
 
 namespace {
 
 // The winning node of every tuple, blocks of 256 tuples spread over the
-// threads. NearestNodes adds each node's components in order 0, 1, 2, ...,
+// threads. WinnerKernel adds each node's components in order 0, 1, 2, ...,
 // so the sums are bit for bit those of the plain scan.
 template <class Real>
 std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components, int threads,
@@ -23,16 +25,18 @@ std::vector<int> ScanAll(vtkFloatArray* som, vtkFloatArray* data, int components
   std::vector<int> winners(tuples, 0);
   if (tuples == 0 || som->GetNumberOfTuples() == 0)
     return winners;
-  const NearestNodes<Real> scan(som->GetPointer(0), static_cast<int>(som->GetNumberOfTuples()),
+  const WinnerKernel<Real> scan(som->GetPointer(0), static_cast<int>(som->GetNumberOfTuples()),
                                 som->GetNumberOfComponents(), components);
+  const bool missing = MissingValues::Marked(data);
   const float* d = data->GetPointer(0);
   const int width = data->GetNumberOfComponents();
   const int blocks = (tuples + 255) / 256;
   auto body = [&](int block) {
-    std::vector<Real> sums;
-    const int end = std::min(tuples, (block + 1) * 256);
-    for (int k = block * 256; k < end; ++k)
-      winners[k] = scan.Winner(d + static_cast<size_t>(k) * width, sums);
+    Real sums[256];
+    const int begin = block * 256;
+    const int end = std::min(tuples, begin + 256);
+    scan.Find(d + static_cast<size_t>(begin) * width, end - begin, width, missing,
+              winners.data() + begin, sums);
   };
   tbb::task_arena arena(ThreadCount(threads));
   if (!report) {
@@ -60,18 +64,30 @@ std::vector<int> PlainScan(vtkFloatArray* som, vtkFloatArray* data, int componen
   const float* d = data->GetPointer(0);
   const int sw = som->GetNumberOfComponents();
   const int dw = data->GetNumberOfComponents();
+  const bool missing = MissingValues::Marked(data);
   std::vector<int> winners(tuples, 0);
   for (int k = 0; k < tuples; ++k) {
     const float* t = d + static_cast<size_t>(k) * dw;
+    int present = 0;
+    for (int c = 0; c < components; ++c)
+      present += missing && std::isnan(t[c]) ? 0 : 1;
+    if (present == 0) {
+      winners[k] = -1;
+      continue;
+    }
     int best = 0;
     Real bestDist = 0;
     for (int p = 0; p < nodes; ++p) {
       const float* proto = s + static_cast<size_t>(p) * sw;
       Real dist = 0;
       for (int c = 0; c < components; ++c) {
+        if (missing && std::isnan(t[c]))
+          continue;
         const Real diff = static_cast<Real>(proto[c]) - static_cast<Real>(t[c]);
         dist += diff * diff;
       }
+      if (present != components)
+        dist *= static_cast<Real>(components) / static_cast<Real>(present);
       if (p == 0 || dist < bestDist) {
         best = p;
         bestDist = dist;
@@ -92,8 +108,8 @@ std::vector<int> WinnerScan::Find(vtkFloatArray* som, vtkFloatArray* data, int c
                    : ScanAll<float>(som, data, components, threads, report);
 }
 
-std::vector<int> WinnerScan::FindSequential(vtkFloatArray* som, vtkFloatArray* data,
-                                            int components, bool doubleSum)
+std::vector<int> WinnerScan::FindSequential(vtkFloatArray* som, vtkFloatArray* data, int components,
+                                            bool doubleSum)
 {
   return doubleSum ? PlainScan<double>(som, data, components)
                    : PlainScan<float>(som, data, components);

@@ -21,6 +21,9 @@ public:
   // have at least `components` components. `report`, when given, is called
   // on the calling thread with (0, tuples), after blocks of tuples and last
   // with (tuples, tuples); an exception from it stops the scan and is passed on.
+  // On data marked as holding missing values (MissingValues) the distance
+  // takes the present components only, scaled by components / present
+  // components, and a tuple with nothing present gets winner -1.
   static std::vector<int> Find(vtkFloatArray* som, vtkFloatArray* data, int components,
                                bool doubleSum, int threads = 0,
                                const std::function<void(int, int)>& report = {});

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libfast-float-dev
   libtbb-dev
+  openmpi-bin libopenmpi-dev
   gzip
 )
 missing=()

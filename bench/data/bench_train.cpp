@@ -5,12 +5,21 @@
 // Both codebooks are judged by the same quantisation error (mean Euclidean
 // distance of a tuple to its winning node). kohonen comes from Debian's
 // r-cran-kohonen, installed by bench/setup-baselines.sh.
+//
+// In the same run: the limit of the machine for the same multiply-adds
+// (OpenBLAS's sgemm of the winner search, 100,000 x 20 times 20 x 900 per
+// epoch, in blocks of 1,024 tuples over every core, and dgemm of the update,
+// 900 x 900 times 900 x 20, for 30 epochs), the time per processor of one
+// and of two threads, and training with a tenth of the values missing.
+#include "data/MissingValues.h"
+#include "data/ParallelLoop.h"
 #include "data/SomTrainer.h"
 
 #include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +35,17 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+#ifdef SHOALMARK_HAVE_OPENBLAS
+extern "C" {
+void cblas_sgemm(int order, int transA, int transB, int m, int n, int k, float alpha,
+                 const float* a, int lda, const float* b, int ldb, float beta, float* c, int ldc);
+void cblas_dgemm(int order, int transA, int transB, int m, int n, int k, double alpha,
+                 const double* a, int lda, const double* b, int ldb, double beta, double* c,
+                 int ldc);
+void openblas_set_num_threads(int threads);
+}
+#endif
 
 namespace {
 constexpr int tuples = 100000;
@@ -80,6 +100,56 @@ double Seconds(std::chrono::steady_clock::duration d)
   return std::chrono::duration<double>(d).count();
 }
 
+// The median of `runs` trainings.
+double TimeTraining(vtkFloatArray* data, const SomTrainer::Options& options, int runs,
+                    SomTrainer::Result* result = nullptr)
+{
+  std::vector<double> times;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    SomTrainer::Result r = SomTrainer::Train(data, options);
+    times.push_back(Seconds(std::chrono::steady_clock::now() - start));
+    if (result)
+      *result = r;
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+#ifdef SHOALMARK_HAVE_OPENBLAS
+// The matrix products of the same multiply-adds, as fast as OpenBLAS runs them.
+double Limit(vtkFloatArray* data, const std::vector<float>& codebook)
+{
+  openblas_set_num_threads(1);
+  const int nodes = side * side;
+  constexpr int block = 1024;
+  const std::vector<double> weights(static_cast<size_t>(nodes) * nodes, 0.5);
+  const std::vector<double> sums(static_cast<size_t>(nodes) * components, 1.0);
+  std::vector<double> updated(static_cast<size_t>(nodes) * components);
+  std::vector<double> best;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int epoch = 0; epoch < epochs; ++epoch) {
+      ParallelFor(0, (tuples + block - 1) / block, 1, [&](int b) {
+        thread_local std::vector<float> product;
+        product.resize(static_cast<size_t>(block) * nodes);
+        const int begin = b * block;
+        cblas_sgemm(101, 111, 112, std::min(block, tuples - begin), nodes, components, 1.0f,
+                    data->GetPointer(static_cast<vtkIdType>(begin) * components), components,
+                    codebook.data(), components, 0.0f, product.data(), nodes);
+      });
+      openblas_set_num_threads(static_cast<int>(std::thread::hardware_concurrency()));
+      cblas_dgemm(101, 111, 111, nodes, components, nodes, 1.0, weights.data(), nodes, sums.data(),
+                  components, 0.0, updated.data(), components);
+      openblas_set_num_threads(1);
+    }
+    best.push_back(Seconds(std::chrono::steady_clock::now() - start));
+  }
+  std::sort(best.begin(), best.end());
+  return best[0];
+}
+#endif
+
 } // namespace
 
 int main()
@@ -112,6 +182,42 @@ int main()
             << " threads: median " << ours[1] << " s (" << ours[0] << " to " << ours[2]
             << "), quantisation error " << result.quantisationError << ", topographic error "
             << result.topographicError << std::endl;
+
+#ifdef SHOALMARK_HAVE_OPENBLAS
+  const std::vector<float> codebook(result.codebook->GetPointer(0),
+                                    result.codebook->GetPointer(0) +
+                                        result.codebook->GetNumberOfValues());
+  const double limit = Limit(data, codebook);
+  std::cout << "limit (OpenBLAS sgemm of the winner search + dgemm of the update, 30 epochs): "
+            << limit << " s; training / limit " << ours[1] / limit << " (goal at most 2)"
+            << std::endl;
+#else
+  std::cout << "OpenBLAS limit not measured (install it with bench/setup-baselines.sh)"
+            << std::endl;
+#endif
+
+  SomTrainer::Options one = options, two = options;
+  one.threads = 1;
+  two.threads = 2;
+  const double oneThread = TimeTraining(data, one, 1);
+  const double twoThreads = TimeTraining(data, two, 1);
+  std::cout << "one thread " << oneThread << " s, two threads " << twoThreads
+            << " s: time per processor of two threads / one thread " << 2 * twoThreads / oneThread
+            << " (goal at most 1.10)" << std::endl;
+
+  auto gaps = vtkSmartPointer<vtkFloatArray>::New();
+  gaps->DeepCopy(data);
+  std::mt19937 random(10);
+  std::bernoulli_distribution gone(0.1);
+  for (vtkIdType n = 0; n < gaps->GetNumberOfValues(); ++n)
+    if (gone(random))
+      gaps->SetValue(n, std::nanf(""));
+  MissingValues::Mark(gaps);
+  const double complete = TimeTraining(data, options, 3);
+  const double withGaps = TimeTraining(gaps, options, 3);
+  std::cout << "10 % of values missing " << withGaps << " s, complete " << complete
+            << " s: missing / complete " << withGaps / complete << " (goal at most 1.15)"
+            << std::endl;
 
   const std::string script = (dir / "kohonen.R").string();
   std::ofstream(script) << kohonenScript;
@@ -146,7 +252,7 @@ int main()
   std::cout << "kohonen som(mode = \"pbatch\", all cores), best of " << theirs.size() << ": "
             << theirTime << " s, quantisation error " << theirError << ", topographic error "
             << theirTopographic << std::endl;
-  std::cout << "speed: " << theirTime / ours[1] << "x kohonen's (goal 5x); quantisation error "
+  std::cout << "speed: " << theirTime / ours[1] << "x kohonen's (goal 35x); quantisation error "
             << 100.0 * (result.quantisationError / theirError - 1.0)
             << " % against kohonen's (goal at most +2 %)" << std::endl;
   fs::remove_all(dir);

@@ -23,8 +23,11 @@ public:
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median)
+      if (run.run_type == Run::RT_Iteration || median) {
         times[run.run_name.str()] = run.GetAdjustedRealTime();
+        // Also under the name as registered, without "/min_time:..." or "/real_time".
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
     }
   }
 

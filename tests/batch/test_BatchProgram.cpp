@@ -457,8 +457,8 @@ TEST_F(BatchProgramTest, ASessionsHexagonalMapIsDrawnSo)
   std::vector<vtkSmartPointer<vtkImageData>> frames;
   for (const char* name : {"rect", "hexa"}) {
     const std::string png = Path(name) + ".png";
-    const Outcome drawn = Run("render --session " + Path(name) + ".json -o " + png +
-                              " --size 200x150 --view top");
+    const Outcome drawn =
+        Run("render --session " + Path(name) + ".json -o " + png + " --size 200x150 --view top");
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     vtkNew<vtkPNGReader> reader;
     reader->SetFileName(png.c_str());
@@ -478,8 +478,8 @@ TEST_F(BatchProgramTest, ASessionsHexagonalMapIsDrawnSo)
 TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
 {
   Write("points.sm", TwoClusters());
-  const Outcome trained = Run("train " + Path("points.sm") +
-                              " -W 4 -H 2 --hex --epochs 5 -o " + Path("map.cod"));
+  const Outcome trained =
+      Run("train " + Path("points.sm") + " -W 4 -H 2 --hex --epochs 5 -o " + Path("map.cod"));
   ASSERT_EQ(trained.status, 0) << trained.err;
   const std::string codebook = Slurp(dir / "map.cod");
   EXPECT_EQ(codebook.rfind("2 hexa 4 2 gaussian\n", 0), 0u) << codebook;
@@ -498,8 +498,39 @@ TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
             "shoalmark-batch: " + Path("bad.dat") + ": line 2, column 2: 'x' is not a number\n");
   const Outcome notSom = Run("convert " + Path("points.sm") + " " + Path("points.cod"));
   EXPECT_EQ(notSom.status, 2);
-  EXPECT_EQ(notSom.err, "shoalmark-batch: " + Path("points.cod") +
-                            ": only a SOM with one prototype per node can be saved as a codebook\n");
+  EXPECT_EQ(notSom.err,
+            "shoalmark-batch: " + Path("points.cod") +
+                ": only a SOM with one prototype per node can be saved as a codebook\n");
   EXPECT_FALSE(fs::exists(dir / "out.sm"));
   EXPECT_FALSE(fs::exists(dir / "points.cod"));
+}
+
+// Data read in parts (--stream, held in memory or through the cache beside
+// the file) train the map and list the winners of loading the file whole,
+// byte for byte, for each format read in parts.
+TEST_F(BatchProgramTest, StreamedDataGiveTheBytesOfLoadedData)
+{
+  Write("points.sm", TwoClusters());
+  ASSERT_EQ(Run("convert " + Path("points.sm") + " " + Path("points.csv")).status, 0);
+  ASSERT_EQ(Run("convert " + Path("points.sm") + " " + Path("points.dat")).status, 0);
+  for (const std::string data : {"points.sm", "points.csv", "points.dat"}) {
+    SCOPED_TRACE(data);
+    const std::string train = "train " + Path(data.c_str()) + " -W 3 -H 2 --epochs 7 -o ";
+    const Outcome whole = Run(train + Path("whole.sm"));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    for (const std::string how : {"--stream", "--stream --memory 0"}) {
+      const Outcome parts = Run(train + Path("parts.sm") + " " + how);
+      ASSERT_EQ(parts.status, 0) << parts.err;
+      EXPECT_EQ(parts.out, whole.out);
+      EXPECT_EQ(Slurp(dir / "parts.sm"), Slurp(dir / "whole.sm"));
+      for (const std::string hits : {"", " --hits"}) {
+        const std::string winners = "winners " + Path("whole.sm") + " " + Path(data.c_str()) + hits;
+        ASSERT_EQ(Run(winners + " -o " + Path("whole.csv")).status, 0);
+        const Outcome listed = Run(winners + " " + how + " -o " + Path("parts.csv"));
+        ASSERT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(Slurp(dir / "parts.csv"), Slurp(dir / "whole.csv"));
+      }
+    }
+    EXPECT_TRUE(std::filesystem::exists(Path(data.c_str()) + ".smcache"));
+  }
 }
