@@ -1,5 +1,8 @@
 #include "batch/TrainCommand.h"
 
+#include "data/ParallelLoop.h"
+
+#include <iostream>
 #include <string>
 
 #include <vtkFloatArray.h>
@@ -37,11 +40,20 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out)
   options.epochs = static_cast<int>(args.Whole("--epochs", 100, 1, 1000000));
   options.seed = static_cast<unsigned>(args.Whole("--seed", 1, 0, 2147483647));
   options.threads = static_cast<int>(args.Whole("--threads", 0, 0, 4096));
+  if (options.threads > AvailableThreads()) {
+    // More threads than the process may run on only make oneTBB complain.
+    std::cerr << "shoalmark-batch: --threads " << options.threads << " is more than the "
+              << AvailableThreads() << " threads this process may use; training on "
+              << AvailableThreads() << std::endl;
+    options.threads = AvailableThreads();
+  }
   options.startRadius = args.Real("--start-radius", -1.0);
   options.endRadius = args.Real("--end-radius", 0.0);
   if (args.Has("--random-start") || args.Has("--seed"))
     options.initialisation = SomTrainer::RandomTuples;
 
+  // Training can take long: an output that cannot be written is refused first.
+  BatchDataSets::CheckWritable(args.Text("-o"), args.Has("--in-place"));
   const std::string dataName = BatchDataSets::Load(dataPath);
   vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, dataPath, DATA);
   SomTrainer::Result result;

@@ -24,10 +24,11 @@ int WinnersCommand::Run(const std::vector<std::string>& all, std::ostream& out)
   const auto& files = args.Positional(2, "winners SOM DATA -o winners.csv");
   if (!args.Has("-o"))
     throw BatchRefusal("winners needs -o FILE (see --help)");
+  BatchDataSets::CheckWritable(args.Text("-o"), false);
   const std::string somName = BatchDataSets::Load(files[0]);
   vtkFloatArray* som = BatchDataSets::StoredOfType(somName, files[0], SOM);
   const std::string dataName = BatchDataSets::Load(files[1]);
-  vtkFloatArray* data = DSContainer::GetMe()->GetDS(dataName);
+  vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, files[1], DATA);
   const int components = som->GetNumberOfComponents();
   if (data->GetNumberOfComponents() < components)
     throw BatchRefusal(files[1] + ": " + std::to_string(data->GetNumberOfComponents()) +

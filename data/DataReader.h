@@ -27,6 +27,17 @@ public:
   // Writing, flushing or syncing failed; a file saved through a temporary is
   // as it was before.
   class FileNotWrittenException : public FileNotOpenedException {};
+  // A line or value longer than any valid file holds, refused while it is
+  // read; reason() says which ("the name line is longer than 1 MiB").
+  class TooLongException : public WrongFormatException
+  {
+  public:
+    explicit TooLongException(std::string why) : why(std::move(why)) {}
+    const std::string& reason() const { return why; }
+
+  private:
+    std::string why;
+  };
   // A value that is not a number or infinite, which the file formats cannot
   // carry: refused when saving and when reading the ML format.
   class NotFiniteException

@@ -96,16 +96,17 @@ std::string DataSetFiles::LabelsCompanion(const std::string& path)
   return path + ".labels";
 }
 
-DataSetFiles::Kind DataSetFiles::Detect(const std::string& path)
+DataSetFiles::Kind DataSetFiles::Detect(const std::string& path, std::string* note)
 {
   std::ifstream in(path, std::ios::binary);
   std::string head(headLength, '\0');
   in.read(&head[0], static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return Detect(head, path);
+  return Detect(head, path, note);
 }
 
-DataSetFiles::Kind DataSetFiles::Detect(const std::string& head, const std::string& path)
+DataSetFiles::Kind DataSetFiles::Detect(const std::string& head, const std::string& path,
+                                        std::string* note)
 {
   if (head.compare(0, 9, "ShoalMark") == 0)
     return Native;
@@ -113,31 +114,49 @@ DataSetFiles::Kind DataSetFiles::Detect(const std::string& head, const std::stri
   if (extension == "csv")
     return Delimited;
   // The first lines that are neither blank nor comments, as far as the head
-  // holds them whole.
+  // holds them whole: the first six tokens of each and how many there are.
   std::istringstream lines(head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? head.substr(3) : head);
   std::vector<std::vector<std::string>> first;
+  std::vector<long long> tokenCount;
   std::string line;
   while (first.size() < 2 && std::getline(lines, line)) {
     if (lines.eof() && head.size() == headLength)
       break;
     std::istringstream fields(line);
     std::vector<std::string> tokens;
-    for (std::string token; fields >> token && tokens.size() < 6;)
-      tokens.push_back(token);
-    if (!tokens.empty() && tokens[0][0] != '#')
+    long long count = 0;
+    for (std::string token; fields >> token; ++count)
+      if (tokens.size() < 6)
+        tokens.push_back(token);
+    if (!tokens.empty() && tokens[0][0] != '#') {
       first.push_back(tokens);
+      tokenCount.push_back(count);
+    }
   }
+  const bool told = extension == "cod" || extension == "dat";
   if (!first.empty()) {
     const std::vector<std::string>& h = first[0];
     if (h.size() >= 4 && isCount(h[0]) && (h[1] == "rect" || h[1] == "hexa") && isCount(h[2]) &&
-        isCount(h[3]))
+        isCount(h[3])) {
+      if (note && !told)
+        *note = "read as a SOM_PAK codebook (its first line is a codebook header)";
       return SomPakCodebook;
-    // A dimension alone; a file of one column of numbers has a second line
-    // shorter than that, as a rule.
-    if (h.size() == 1 && isCount(h[0]) &&
-        (first.size() < 2 || first[1].size() >= 6 ||
-         static_cast<long long>(first[1].size()) >= std::stoll(h[0])))
-      return SomPakData;
+    }
+    // A dimension alone, taken as one only where it cannot be a data row
+    // of the file: the line after it holds that many values (and a label,
+    // perhaps) and more than one field. "1\n5\n7\n" is a column of numbers.
+    if (h.size() == 1 && isCount(h[0]) && first.size() == 2) {
+      const long long dimension = std::stoll(h[0]);
+      if (tokenCount[1] >= 2 && tokenCount[1] >= dimension) {
+        if (note && !told)
+          *note = "read as a SOM_PAK data file of dimension " + std::to_string(dimension) +
+                  " (its first line holds the dimension alone)";
+        return SomPakData;
+      }
+      if (note && tokenCount[1] == 1 && extension != "dat")
+        *note = "read as delimited text; its first line could also be the dimension of a "
+                "SOM_PAK data file, which the extension .dat would say";
+    }
   }
   if (extension == "cod")
     return SomPakCodebook;
@@ -168,7 +187,11 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
     return sets;
   }
 
-  const Kind kind = Detect(path);
+  std::string note;
+  const Kind kind = Detect(path, &note);
+  // A choice by content alone, or one a reader may not expect, is said.
+  if (!note.empty())
+    std::cerr << "\"" << path << "\": " << note << "." << std::endl;
   if (kind == SomPakCodebook || kind == SomPakData) {
     const SomPakFile::Content content = kind == SomPakCodebook ? SomPakFile::ReadCodebookFile(path)
                                                                : SomPakFile::ReadDataFile(path);

@@ -1,6 +1,7 @@
 #include "data/SomTrainer.h"
 
 #include "data/NearestNodes.h"
+#include "data/ParallelLoop.h"
 #include "data/SomPakFile.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <limits>
 #include <random>
 #include <sstream>
-#include <thread>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -19,14 +19,6 @@
 #include <vtkInformationStringKey.h>
 
 namespace {
-
-int ThreadCount(int requested)
-{
-  if (requested > 0)
-    return requested;
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw ? static_cast<int>(hw) : 1;
-}
 
 // Runs body(begin, end) over [0, n) on `threads` threads. The bodies write
 // disjoint results, so the split does not change them.

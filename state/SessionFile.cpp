@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include <fcntl.h>
@@ -380,5 +381,27 @@ SessionFile SessionFile::Load(const std::string& path)
   }
   close(fd);
   json.resize(static_cast<int>(got));
-  return FromJson(json);
+  SessionFile session = FromJson(json);
+  // Relative to the session, wherever the program runs: a folder of data and
+  // session moves as a whole.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+  for (DataSet& d : session.dataSets) {
+    const std::filesystem::path p(d.path);
+    if (!ec && p.is_relative())
+      d.path = (folder / p).string();
+  }
+  return session;
+}
+
+bool SessionFile::Camera::Fits() const
+{
+  double along[3], cross[3];
+  for (int i = 0; i < 3; ++i)
+    along[i] = focalPoint[size_t(i)] - position[size_t(i)];
+  cross[0] = along[1] * viewUp[2] - along[2] * viewUp[1];
+  cross[1] = along[2] * viewUp[0] - along[0] * viewUp[2];
+  cross[2] = along[0] * viewUp[1] - along[1] * viewUp[0];
+  auto norm = [](const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+  return norm(along) > 0 && norm(cross) > 1e-9 * norm(along) * norm(viewUp.data());
 }

@@ -495,7 +495,8 @@ TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
   const Outcome bad = Run("convert " + Path("bad.dat") + " " + Path("out.sm"));
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err,
-            "shoalmark-batch: " + Path("bad.dat") + ": line 2, column 2: 'x' is not a number\n");
+            "shoalmark-batch: " + Path("bad.dat") +
+                ": read as a SOM_PAK data file: line 2, column 2: 'x' is not a number\n");
   const Outcome notSom = Run("convert " + Path("points.sm") + " " + Path("points.cod"));
   EXPECT_EQ(notSom.status, 2);
   EXPECT_EQ(notSom.err, "shoalmark-batch: " + Path("points.cod") +

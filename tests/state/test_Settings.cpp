@@ -337,7 +337,8 @@ TEST_F(SettingsTest, RefusedFilesLeaveTheRecordAsItWas)
   console.Clear();
   EXPECT_THROW(s.fromFile(dir.path().toStdString()), Settings::FileRefusedException);
   EXPECT_EQ(State(s), before);
-  EXPECT_EQ(console.Err(), "Settings::fromFile: \"" + dir.path().toStdString() + "\" cannot be read\n");
+  EXPECT_EQ(console.Err(), "Settings::fromFile: \"" + dir.path().toStdString() +
+                             "\" is a directory, not a settings file\n");
 }
 
 // Values no record can have are refused by line and value; the record stays.
