@@ -11,6 +11,7 @@
 #include <vtkFloatArray.h>
 
 #include "batch/BatchRefusal.h"
+#include "data/CompanionFile.h"
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
@@ -122,6 +123,8 @@ void BatchDataSets::Save(const std::string& name, const std::string& path, bool 
   std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  struct stat info;
+  const bool existed = ::lstat(path.c_str(), &info) == 0;
   try {
     if (extension == ".csv")
       DataSetFiles::SaveCsv(path, name, inPlace);
@@ -134,18 +137,32 @@ void BatchDataSets::Save(const std::string& name, const std::string& path, bool 
   } catch (const DataReader::InPlaceOnlyException&) {
     throw BatchRefusal(path + ": this folder takes no new files; --in-place overwrites the file in "
                               "place, without a safety copy");
-  } catch (const DataReader::FileNotWrittenException&) {
-    throw BatchRefusal(path + (inPlace ? ": could not be written completely and is now incomplete"
-                                       : ": could not be written completely; the file that was "
-                                         "there is unchanged"));
+  } catch (const DataReader::FileNotWrittenException& e) {
+    // Says what is on disk now: only a save in place touches the old file.
+    const std::string why = e.Error() != 0 ? std::string(" (") + std::strerror(e.Error()) + ")" : "";
+    if (e.InPlace())
+      throw BatchRefusal(path + ": could not be written completely" + why +
+                         " and is now incomplete (it was written in place)");
+    throw BatchRefusal(path + ": could not be written completely" + why +
+                       (existed ? "; the file that was there is unchanged"
+                                : "; no file was left there"));
   } catch (const DataReader::FileNotOpenedException&) {
     throw BatchRefusal(path + ": could not be written");
   } catch (const DataReader::NotFiniteException& e) {
     throw BatchRefusal(path + ": not written: " + e.reason());
   } catch (const SomPakFile::FormatException& e) {
     throw BatchRefusal(path + ": " + e.what());
-  } catch (const NamesFile::NotWrittenException&) {
-    throw BatchRefusal(NamesFile::PathFor(path) + ": the component names could not be written");
+  } catch (const CompanionFile::NotWrittenException& e) {
+    const bool names = e.Path() == NamesFile::PathFor(path);
+    const std::string what = names ? "component names" : "label texts";
+    std::string why = e.Path();
+    if (e.Error() != 0)
+      why += std::string(": ") + std::strerror(e.Error());
+    throw BatchRefusal(path + ": written, but its " + what + " could not be (" + why + ")" +
+                       (e.OldLeft() ? "; the old " + e.Path() +
+                                          " stays, and names the data file it was saved with, so "
+                                          "it is not read with this one"
+                                    : "; it has none now"));
   }
 }
 

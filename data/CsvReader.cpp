@@ -928,13 +928,15 @@ CsvReader::Table CsvReader::ReadFile(const std::string& path)
 }
 
 bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array, bool inPlace,
-                          bool* needsInPlace)
+                          bool* needsInPlace, bool* wroteInPlace)
 {
   if (!array)
     return false;
   ReplacingFile file(path, inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
   if (needsInPlace)
     *needsInPlace = file.NeedsInPlace();
+  if (wroteInPlace)
+    *wroteInPlace = file.WritesInPlace();
   if (!file.IsOpen())
     return false;
   const int components = array->GetNumberOfComponents();

@@ -77,9 +77,10 @@ public:
   // label texts (LabelTexts) is written as its texts. False when the file
   // could not be written; an existing file then stays as it was.
   // False when the file could not be written; `needsInPlace` (when given)
-  // tells whether only an in-place overwrite, not asked for, could have.
+  // tells whether only an in-place overwrite, not asked for, could have, and
+  // `wroteInPlace` whether a failure left the file written in place incomplete.
   static bool WriteFile(const std::string& path, vtkFloatArray* array, bool inPlace = false,
-                        bool* needsInPlace = nullptr);
+                        bool* needsInPlace = nullptr, bool* wroteInPlace = nullptr);
 };
 
 #endif

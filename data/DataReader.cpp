@@ -383,8 +383,9 @@ void DataReader::SaveFile(std::string filename, std::string data, bool inPlace)
     }
     throw FileNotOpenedException();
   }
+  const bool inPlaceWrite = file.WritesInPlace();
   if (!NativeWriter::Write(file, array, data, typeName, type == SOM, width, height) || !file.Commit())
   {
-    throw FileNotWrittenException();
+    throw FileNotWrittenException(inPlaceWrite, file.Error());
   }
 }

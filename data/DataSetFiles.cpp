@@ -1,8 +1,8 @@
 #include "data/DataSetFiles.h"
 
-#include "data/NamesFile.h"
-
+#include "data/CompanionFile.h"
 #include "data/CsvReader.h"
+#include "data/NamesFile.h"
 #include "data/DSContainer.h"
 #include "data/LabelTexts.h"
 #include "data/ReplacingFile.h"
@@ -26,7 +26,7 @@
 
 namespace {
 // A companion larger than this is not label texts.
-constexpr std::uintmax_t maxCompanionBytes = std::uintmax_t(64) << 20;
+constexpr std::size_t maxCompanionBytes = std::size_t(64) << 20;
 
 bool startsNative(const std::string& path)
 {
@@ -39,29 +39,51 @@ bool startsNative(const std::string& path)
          std::string(head, sizeof head) == "ShoalMark";
 }
 
-// The texts of a companion, or none when it is missing or does not fit the set.
-std::vector<std::string> readCompanion(const std::string& path, vtkFloatArray* array)
+// The texts of the labels companion, or none when it is missing, does not
+// fit the set or was saved with another data file (said on standard error).
+// A valid companion has no more texts than the set has tuples: a longer one
+// is refused before its lines are taken apart.
+std::vector<std::string> readLabelsCompanion(CompanionFile::Data& data, vtkFloatArray* array)
 {
   std::vector<std::string> texts;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > maxCompanionBytes)
+  const std::string path = DataSetFiles::LabelsCompanion(data.Path());
+  std::string content;
+  bool missing = false;
+  std::string fault = CompanionFile::ReadBounded(path, maxCompanionBytes, content, missing);
+  if (missing)
     return texts;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    texts.push_back(line);
+  std::string body;
+  if (fault.empty())
+    fault = CompanionFile::Check(content, data, body);
+  content.clear();
+  if (fault.empty()) {
+    const long long lines = std::count(body.begin(), body.end(), '\n') +
+                            (!body.empty() && body.back() != '\n' ? 1 : 0);
+    if (lines > static_cast<long long>(array->GetNumberOfValues()))
+      fault = "it has " + std::to_string(lines) + " texts for " +
+              std::to_string(array->GetNumberOfValues()) + " tuples";
   }
-  // Every value must name one of the texts.
-  const vtkIdType n = array->GetNumberOfValues();
-  for (vtkIdType i = 0; i < n && !texts.empty(); ++i)
-    if (LabelTexts::IndexOf(array->GetValue(i), int(texts.size())) < 0) {
-      std::cerr << "Label texts in " << path << " do not fit the data set; they are left out."
-                << std::endl;
-      texts.clear();
+  if (fault.empty()) {
+    for (std::size_t start = 0; start < body.size();) {
+      std::size_t stop = body.find('\n', start);
+      if (stop == std::string::npos)
+        stop = body.size();
+      std::size_t length = stop - start;
+      if (length > 0 && body[start + length - 1] == '\r')
+        --length;
+      texts.emplace_back(body, start, length);
+      start = stop + 1;
     }
+    // Every value must name one of the texts.
+    const vtkIdType n = array->GetNumberOfValues();
+    for (vtkIdType i = 0; i < n && !texts.empty(); ++i)
+      if (LabelTexts::IndexOf(array->GetValue(i), int(texts.size())) < 0) {
+        fault = "its texts do not fit the values of the data set";
+        texts.clear();
+      }
+  }
+  if (!fault.empty())
+    std::cerr << "Label texts file \"" << path << "\" ignored: " << fault << "." << std::endl;
   return texts;
 }
 
@@ -169,6 +191,8 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
 {
   std::vector<Set> sets;
   if (startsNative(path)) {
+    // The file as it is before it is read, for its companions to be checked against.
+    CompanionFile::Data data(path);
     DataReader reader;
     reader.Init();
     reader.OpenFile(path);
@@ -177,9 +201,9 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
     s.type = reader.GetFormat();
     s.width = reader.GetDimensionX();
     s.height = reader.GetDimensionY();
-    NamesFile::Read(path, s.array);
+    NamesFile::Read(data, s.array);
     if (s.type == CLUSTER && s.array->GetNumberOfComponents() == 1) {
-      const std::vector<std::string> texts = readCompanion(LabelsCompanion(path), s.array);
+      const std::vector<std::string> texts = readLabelsCompanion(data, s.array);
       if (!texts.empty())
         LabelTexts::Set(s.array, texts);
     }
@@ -232,18 +256,32 @@ const std::vector<DataSetFiles::SaveType>& DataSetFiles::SaveTypes()
 
 void DataSetFiles::SaveNative(const std::string& path, const std::string& name, bool inPlace)
 {
-  DataReader::SaveFile(path, name, inPlace);
   vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
-  NamesFile::Write(path, array);
-  // A pipe or a device has no folder of its own for companions.
+  if (!array)
+    throw DataReader::FileNotOpenedException();
   struct stat target;
+  // A pipe or a device has no folder of its own for companions.
+  const bool regular = ::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode);
+  const std::string names = NamesFile::PathFor(path);
+  const std::string labels = LabelsCompanion(path);
+  // Old companions that do not say whose they are are tied to the file they
+  // sit beside before it is replaced: whatever stops this save, no companion
+  // is then taken for data it was not saved with.
+  for (const std::string& companion : {names, labels}) {
+    int error = 0;
+    if (regular && !CompanionFile::TieOld(companion, path, inPlace, error))
+      throw DataReader::FileNotOpenedException();
+  }
+  DataReader::SaveFile(path, name, inPlace);
   if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
     return;
-  const std::string companion = LabelsCompanion(path);
-  if (!array || !LabelTexts::Has(array)) {
+  // The companions name the data file as it is now on disk.
+  const CompanionFile::Identity written = CompanionFile::Of(path);
+  NamesFile::Write(path, array, inPlace, &written);
+  if (!LabelTexts::Has(array)) {
     // A companion left from an earlier save would give this set texts it does not have.
-    std::error_code ignored;
-    std::filesystem::remove(companion, ignored);
+    if (!CompanionFile::Remove(labels))
+      throw CompanionFile::NotWrittenException(labels, errno, true);
     return;
   }
   std::string out;
@@ -253,9 +291,11 @@ void DataSetFiles::SaveNative(const std::string& path, const std::string& name, 
       out += (c == '\n' || c == '\r') ? ' ' : c;
     out += '\n';
   }
-  ReplacingFile file(companion);
-  if (!file.IsOpen() || !file.Write(out.data(), out.size()) || !file.Commit())
-    throw DataReader::FileNotOpenedException();
+  int error = 0;
+  if (!written.Known() || !CompanionFile::Write(labels, written, out, inPlace, error)) {
+    const bool removed = CompanionFile::Remove(labels);
+    throw CompanionFile::NotWrittenException(labels, error != 0 ? error : EIO, !removed);
+  }
 }
 
 void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, bool inPlace)
@@ -274,9 +314,10 @@ void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, boo
                                            n / c, static_cast<int>(n % c));
     }
   bool needsInPlace = false;
-  if (!CsvReader::WriteFile(path, array, inPlace, &needsInPlace)) {
-    if (needsInPlace)
+  bool wroteInPlace = false;
+  if (!CsvReader::WriteFile(path, array, inPlace, &needsInPlace, &wroteInPlace)) {
+    if (needsInPlace && !inPlace)
       throw DataReader::InPlaceOnlyException();
-    throw DataReader::FileNotWrittenException();
+    throw DataReader::FileNotWrittenException(wroteInPlace, errno);
   }
 }

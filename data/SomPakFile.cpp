@@ -380,12 +380,13 @@ template <class Write> void saveTo(const std::string& path, bool inPlace, Write 
     write(out);
     out.flush();
   }
+  const bool inPlaceWrite = file.WritesInPlace();
   if (buffer.Failed()) {
     file.Discard();
-    throw DataReader::FileNotWrittenException();
+    throw DataReader::FileNotWrittenException(inPlaceWrite, file.Error());
   }
   if (!file.Commit())
-    throw DataReader::FileNotWrittenException();
+    throw DataReader::FileNotWrittenException(inPlaceWrite, file.Error());
 }
 
 // Written as "nan" or "inf", a value could not be read back.

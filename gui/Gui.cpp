@@ -526,8 +526,8 @@ void Gui::SaveDS()
         inPlace = true;
         continue;
       }
-    } catch (const DataReader::FileNotWrittenException&) {
-      Inform(this, "Could not save", inPlace ? notWrittenInPlace : notWritten);
+    } catch (const DataReader::FileNotWrittenException& e) {
+      Inform(this, "Could not save", e.InPlace() ? notWrittenInPlace : notWritten);
     } catch (const DataReader::FileNotOpenedException&) {
       Inform(this, "Could not open file", "The filename you specified could not be written to.\n");
     } catch (const DataReader::NotFiniteException& e) {

@@ -1,5 +1,6 @@
 // Delimited text: what is read, what is refused with which place, what is
 // written, and how the file dispatch stores CSV and label texts.
+#include "data/CompanionFile.h"
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/DataSetFiles.h"
@@ -437,7 +438,8 @@ TEST_F(DataSetFilesTest, LabelTextsTravelWithANativeFileInItsCompanion)
 
   const std::string saved = dir.Path("labels.sm");
   DataSetFiles::SaveNative(saved, "w labels");
-  EXPECT_EQ(ScratchDir::Read(DataSetFiles::LabelsCompanion(saved)), "Barolo\nBarbera\n");
+  EXPECT_EQ(ScratchDir::Read(DataSetFiles::LabelsCompanion(saved)),
+            CompanionFile::TieLine(CompanionFile::Of(saved)) + "Barolo\nBarbera\n");
   const std::vector<DataSetFiles::Set> back = DataSetFiles::Read(saved);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].type, CLUSTER);
