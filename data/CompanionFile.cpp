@@ -111,12 +111,11 @@ std::string CompanionFile::TieLine(const Identity& data)
   return line;
 }
 
-bool CompanionFile::Untie(const std::string& content, Identity& data, std::string& body)
+bool CompanionFile::Untie(const std::string& content, Identity& data, std::size_t& body)
 {
-  if (content.compare(0, tiePrefixLength, tiePrefix) != 0) {
-    body = content;
+  body = 0;
+  if (content.compare(0, tiePrefixLength, tiePrefix) != 0)
     return false;
-  }
   const std::size_t end = content.find('\n');
   std::string line = content.substr(tiePrefixLength, end == std::string::npos ? std::string::npos
                                                                               : end - tiePrefixLength);
@@ -126,16 +125,16 @@ bool CompanionFile::Untie(const std::string& content, Identity& data, std::strin
   unsigned crc = 0;
   int used = 0;
   // A tie line that does not parse ties the companion to no file at all.
-  if (std::sscanf(line.c_str(), "%lld %8x%n", &size, &crc, &used) != 2 ||
+  if (line.size() > 40 || std::sscanf(line.c_str(), "%lld %8x%n", &size, &crc, &used) != 2 ||
       used != int(line.size()) || size < 0)
     size = -1;
   data.size = size;
   data.crc = std::uint32_t(crc);
-  body = end == std::string::npos ? std::string() : content.substr(end + 1);
+  body = end == std::string::npos ? content.size() : end + 1;
   return true;
 }
 
-std::string CompanionFile::Check(const std::string& content, Data& data, std::string& body)
+std::string CompanionFile::Check(const std::string& content, Data& data, std::size_t& body)
 {
   Identity tied;
   if (!Untie(content, tied, body))
@@ -242,7 +241,7 @@ bool CompanionFile::TieOld(const std::string& companion, const std::string& data
   if (!ReadBounded(companion, maxTiedBytes, content, missing).empty() || missing)
     return true;
   Identity tied;
-  std::string body;
+  std::size_t body = 0;
   if (Untie(content, tied, body))
     return true;
   const Identity now = Of(dataFile);

@@ -77,13 +77,14 @@ public:
   // "#ShoalMark data 86123456 0a1b2c3d\n"
   static std::string TieLine(const Identity& data);
 
-  // Takes the tie line off `content`: true and `data` set when there is
-  // one; `body` is the rest (all of `content` without one).
-  static bool Untie(const std::string& content, Identity& data, std::string& body);
+  // Finds the tie line of `content`: true and `data` set when there is one
+  // (unknown when it does not parse); the rest starts at `body` (0 without one).
+  static bool Untie(const std::string& content, Identity& data, std::size_t& body);
 
-  // The body of a companion's content that belongs to `data`: empty when it
-  // does; else the fault ("it was saved with another data file").
-  static std::string Check(const std::string& content, Data& data, std::string& body);
+  // Whether a companion's content belongs to `data`: empty when it does
+  // (or says nothing about it), else the fault ("it was saved with another
+  // data file"). Its own text starts at `body`.
+  static std::string Check(const std::string& content, Data& data, std::size_t& body);
 
   // The whole of a regular file of at most `maxBytes`, opened without
   // waiting on a pipe; `missing` when there is none. The fault in words

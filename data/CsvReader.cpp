@@ -104,8 +104,11 @@ class Input
 {
 public:
   Input(const char* bytes, std::size_t size) : data(bytes), end(bytes + size), atEnd(true) {}
-  explicit Input(int descriptor) : fd(descriptor), cap(readChunk), own(new char[readChunk])
+  explicit Input(int descriptor)
+    : fd(descriptor), cap(readChunk), own(static_cast<char*>(std::malloc(readChunk)), &std::free)
   {
+    if (!own)
+      throw std::bad_alloc();
     data = end = own.get();
   }
 
@@ -119,13 +122,18 @@ public:
     const std::size_t kept = std::size_t(end - from);
     if (kept > limit)
       throw RowTooLong();
-    if (kept * 2 > cap) {
-      std::unique_ptr<char[]> larger(new char[cap * 2]);
-      std::memcpy(larger.get(), from, kept);
-      own = std::move(larger);
-      cap *= 2;
-    } else if (kept > 0 && from != own.get()) {
+    if (kept > 0 && from != own.get())
       std::memmove(own.get(), from, kept);
+    if (kept * 2 > cap) {
+      // Grown in place where the allocator can (large blocks are remapped,
+      // not copied), and never far past the longest row.
+      const std::size_t larger = std::min(cap * 2, maxRowBytes + readChunk);
+      char* grown = static_cast<char*>(std::realloc(own.get(), larger));
+      if (!grown)
+        throw std::bad_alloc();
+      own.release();
+      own.reset(grown);
+      cap = larger;
     }
     data = own.get();
     end = data + kept;
@@ -162,7 +170,7 @@ public:
 private:
   int fd = -1;
   std::size_t cap = 0;
-  std::unique_ptr<char[]> own;
+  std::unique_ptr<char, void (*)(void*)> own{nullptr, &std::free};
   bool crOnly = false;
 };
 

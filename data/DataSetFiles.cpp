@@ -52,26 +52,25 @@ std::vector<std::string> readLabelsCompanion(CompanionFile::Data& data, vtkFloat
   std::string fault = CompanionFile::ReadBounded(path, maxCompanionBytes, content, missing);
   if (missing)
     return texts;
-  std::string body;
+  std::size_t body = 0;
   if (fault.empty())
     fault = CompanionFile::Check(content, data, body);
-  content.clear();
   if (fault.empty()) {
-    const long long lines = std::count(body.begin(), body.end(), '\n') +
-                            (!body.empty() && body.back() != '\n' ? 1 : 0);
+    const long long lines = std::count(content.begin() + std::ptrdiff_t(body), content.end(), '\n') +
+                            (content.size() > body && content.back() != '\n' ? 1 : 0);
     if (lines > static_cast<long long>(array->GetNumberOfValues()))
       fault = "it has " + std::to_string(lines) + " texts for " +
               std::to_string(array->GetNumberOfValues()) + " tuples";
   }
   if (fault.empty()) {
-    for (std::size_t start = 0; start < body.size();) {
-      std::size_t stop = body.find('\n', start);
+    for (std::size_t start = body; start < content.size();) {
+      std::size_t stop = content.find('\n', start);
       if (stop == std::string::npos)
-        stop = body.size();
+        stop = content.size();
       std::size_t length = stop - start;
-      if (length > 0 && body[start + length - 1] == '\r')
+      if (length > 0 && content[start + length - 1] == '\r')
         --length;
-      texts.emplace_back(body, start, length);
+      texts.emplace_back(content, start, length);
       start = stop + 1;
     }
     // Every value must name one of the texts.

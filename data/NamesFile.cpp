@@ -135,13 +135,13 @@ bool NamesFile::Read(CompanionFile::Data& data, vtkAbstractArray* array)
   if (missing) {
     return false; // no companion: the components have no names
   }
-  std::string body;
+  std::size_t body = 0;
   if (fault.empty()) {
     fault = CompanionFile::Check(content, data, body);
   }
   std::vector<std::string> names;
   if (fault.empty()) {
-    fault = Parse(body, array->GetNumberOfComponents(), names);
+    fault = Parse(content.substr(body), array->GetNumberOfComponents(), names);
   }
   if (!fault.empty()) {
     std::cerr << "Component names file \"" << path << "\" ignored: " << fault << "." << std::endl;

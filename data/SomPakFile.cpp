@@ -154,6 +154,10 @@ private:
       if (line.size() + n > maxLineBytes)
         fail(number + 1, "is longer than " + std::to_string(maxLineBytes >> 20) +
                              " MiB, more than a line of a data set needs");
+      // A long line gets room for the longest at once: only the part used
+      // takes memory, and no doubling goes past the limit.
+      if (line.size() + n > line.capacity() && line.size() + n > blockBytes * 16)
+        line.reserve(maxLineBytes);
       line.append(start, n);
       from += n;
       if (feed) {
