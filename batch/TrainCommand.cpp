@@ -22,7 +22,11 @@ const char* TrainCommand::Usage()
          "      neighbourhood, 100 epochs by default, started along the first two\n"
          "      principal components; --seed or --random-start start from random\n"
          "      tuples) and writes it as SOM (a SOM_PAK codebook if it ends in .cod,\n"
-         "      which keeps --hex); prints the quantisation and topographic errors.\n";
+         "      which keeps --hex); prints the quantisation and topographic errors.\n"
+         "      The radius falls linearly from the start (by default the two-thirds\n"
+         "      quantile of the distances between nodes) to the end (by default\n"
+         "      start / epochs; --end-radius 0 moves only the winners at the end).\n"
+         "      --threads is capped at the threads the process may use.\n";
 }
 
 int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out)
@@ -48,7 +52,7 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     options.threads = AvailableThreads();
   }
   options.startRadius = args.Real("--start-radius", -1.0);
-  options.endRadius = args.Real("--end-radius", 0.0);
+  options.endRadius = args.Real("--end-radius", -1.0);
   if (args.Has("--random-start") || args.Has("--seed"))
     options.initialisation = SomTrainer::RandomTuples;
 

@@ -218,6 +218,11 @@ double SomTrainer::DefaultStartRadius(int width, int height, bool hexagonal)
   return distances[at];
 }
 
+double SomTrainer::DefaultEndRadius(double startRadius, int epochs)
+{
+  return epochs > 0 ? startRadius / epochs : startRadius;
+}
+
 SomTrainer::Result SomTrainer::Train(vtkFloatArray* data, const Options& options,
                                      const Progress& progress)
 {
@@ -226,8 +231,8 @@ SomTrainer::Result SomTrainer::Train(vtkFloatArray* data, const Options& options
     throw BadInputException("the map needs between 1 and 1,000,000 nodes");
   if (options.epochs < 1)
     throw BadInputException("training needs at least one epoch");
-  if (!(options.endRadius >= 0.0) || std::isnan(options.startRadius))
-    throw BadInputException("the neighbourhood radius cannot be negative");
+  if (std::isnan(options.endRadius) || std::isnan(options.startRadius))
+    throw BadInputException("the neighbourhood radius is not a number");
   CheckData(data);
 
   const int width = options.width;
@@ -239,6 +244,8 @@ SomTrainer::Result SomTrainer::Train(vtkFloatArray* data, const Options& options
   const double startRadius =
       options.startRadius < 0 ? DefaultStartRadius(options.width, options.height, options.hexagonal)
                               : options.startRadius;
+  const double endRadius =
+      options.endRadius < 0 ? DefaultEndRadius(startRadius, options.epochs) : options.endRadius;
 
   std::vector<float> codebook =
       options.initialisation == RandomTuples
@@ -276,9 +283,9 @@ SomTrainer::Result SomTrainer::Train(vtkFloatArray* data, const Options& options
       if (hits[p] > 0.0)
         hitNodes.push_back(p);
 
-    const double radius = options.epochs > 1 ? startRadius + (options.endRadius - startRadius) *
-                                                                 epoch / (options.epochs - 1)
-                                             : options.endRadius;
+    const double radius = options.epochs > 1 ? startRadius + (endRadius - startRadius) * epoch /
+                                                                 (options.epochs - 1)
+                                             : endRadius;
     const bool winnerOnly = radius < 1e-9;
     const double scale = winnerOnly ? 0.0 : -1.0 / (2.0 * radius * radius);
 
