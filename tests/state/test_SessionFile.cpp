@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,4 +148,28 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
                SessionFile::BadSessionException);
   EXPECT_THROW(Sample().Save(dir.filePath(QStringLiteral("no/such/dir.json")).toStdString()),
                SessionFile::FileNotWrittenException);
+}
+
+// A relative data set path stands for the file in the session's folder,
+// wherever the program runs; absolute paths stay as they are.
+TEST(SessionFileTest, RelativePathsAreTheSessionFoldersFiles)
+{
+  QTemporaryDir dir;
+  const std::string folder = dir.filePath(QStringLiteral("work")).toStdString();
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  SessionFile s = Sample();
+  s.dataSets[0].path = "maps/wine som.sm";
+  s.dataSets[1].path = "/tmp/M\xfcller.sm";
+  s.Save(folder + "/s.json");
+  const SessionFile back = SessionFile::Load(folder + "/s.json");
+  EXPECT_EQ(back.dataSets[0].path, folder + "/maps/wine som.sm");
+  EXPECT_EQ(back.dataSets[1].path, "/tmp/M\xfcller.sm");
+
+  // A session named relative to the working folder: the path is made absolute.
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(::chdir(dir.path().toStdString().c_str()), 0);
+  const SessionFile relative = SessionFile::Load("work/s.json");
+  ASSERT_EQ(::chdir(before), 0);
+  EXPECT_EQ(relative.dataSets[0].path, folder + "/maps/wine som.sm");
 }
