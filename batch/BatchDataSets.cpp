@@ -139,13 +139,14 @@ void BatchDataSets::Save(const std::string& name, const std::string& path, bool 
                               "place, without a safety copy");
   } catch (const DataReader::FileNotWrittenException& e) {
     // Says what is on disk now: only a save in place touches the old file.
-    const std::string why = e.Error() != 0 ? std::string(" (") + std::strerror(e.Error()) + ")" : "";
+    const std::string why =
+        e.Error() != 0 ? std::string(" (") + std::strerror(e.Error()) + ")" : "";
     if (e.InPlace())
       throw BatchRefusal(path + ": could not be written completely" + why +
                          " and is now incomplete (it was written in place)");
-    throw BatchRefusal(path + ": could not be written completely" + why +
-                       (existed ? "; the file that was there is unchanged"
-                                : "; no file was left there"));
+    throw BatchRefusal(
+        path + ": could not be written completely" + why +
+        (existed ? "; the file that was there is unchanged" : "; no file was left there"));
   } catch (const DataReader::FileNotOpenedException&) {
     throw BatchRefusal(path + ": could not be written");
   } catch (const DataReader::NotFiniteException& e) {

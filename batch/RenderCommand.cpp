@@ -82,8 +82,8 @@ void StoreSessionDataSets(const std::string& sessionPath, const SessionFile& ses
   for (size_t i = 0; i < opened.size(); ++i) {
     const SessionFile::DataSet& d = session.dataSets[i];
     if (!opened[i].problem.empty())
-      throw BatchRefusal(sessionPath + ": the data set " + Quoted(d.name) + ", " +
-                         Quoted(d.path) + ", " + opened[i].problem);
+      throw BatchRefusal(sessionPath + ": the data set " + Quoted(d.name) + ", " + Quoted(d.path) +
+                         ", " + opened[i].problem);
   }
   DSContainer* store = DSContainer::GetMe();
   for (const SessionDataSets::Opened& o : opened)

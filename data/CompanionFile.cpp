@@ -117,8 +117,8 @@ bool CompanionFile::Untie(const std::string& content, Identity& data, std::size_
   if (content.compare(0, tiePrefixLength, tiePrefix) != 0)
     return false;
   const std::size_t end = content.find('\n');
-  std::string line = content.substr(tiePrefixLength, end == std::string::npos ? std::string::npos
-                                                                              : end - tiePrefixLength);
+  std::string line = content.substr(
+      tiePrefixLength, end == std::string::npos ? std::string::npos : end - tiePrefixLength);
   if (!line.empty() && line.back() == '\r')
     line.pop_back();
   long long size = -1;
@@ -214,7 +214,8 @@ bool CompanionFile::Write(const std::string& path, const Identity& data, const s
                           bool inPlace, int& error)
 {
   const std::string tie = TieLine(data);
-  ReplacingFile file(path, inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
+  ReplacingFile file(path,
+                     inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
   const bool written = file.IsOpen() && file.Write(tie.data(), tie.size()) &&
                        file.Write(body.data(), body.size()) && file.Commit();
   error = written ? 0 : (file.Error() != 0 ? file.Error() : EIO);

@@ -105,7 +105,7 @@ class Input
 public:
   Input(const char* bytes, std::size_t size) : data(bytes), end(bytes + size), atEnd(true) {}
   explicit Input(int descriptor)
-    : fd(descriptor), cap(readChunk), own(static_cast<char*>(std::malloc(readChunk)), &std::free)
+      : fd(descriptor), cap(readChunk), own(static_cast<char*>(std::malloc(readChunk)), &std::free)
   {
     if (!own)
       throw std::bad_alloc();
@@ -174,7 +174,6 @@ private:
   bool crOnly = false;
 };
 
-
 // Powers of ten exact in single precision.
 constexpr float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 
@@ -217,10 +216,9 @@ enum class Number
 // default (and R writes "NA").
 bool isMissingMarker(const char* b, const char* e)
 {
-  static const char* const markers[] = {"NA",     "N/A",      "n/a",     "#N/A",    "#N/A N/A",
-                                        "#NA",    "<NA>",     "NULL",    "null",    "None",
-                                        "nan",    "NaN",      "-nan",    "-NaN",    "1.#IND",
-                                        "-1.#IND", "1.#QNAN", "-1.#QNAN"};
+  static const char* const markers[] = {
+      "NA",   "N/A", "n/a", "#N/A", "#N/A N/A", "#NA",    "<NA>",    "NULL",    "null",
+      "None", "nan", "NaN", "-nan", "-NaN",     "1.#IND", "-1.#IND", "1.#QNAN", "-1.#QNAN"};
   const std::size_t n = std::size_t(e - b);
   for (const char* m : markers)
     if (std::strlen(m) == n && std::memcmp(m, b, n) == 0)
@@ -393,8 +391,8 @@ private:
 
   static std::string tooLong(long long line)
   {
-    return "line " + std::to_string(line) + " is longer than " +
-           std::to_string(maxRowBytes >> 20) + " MiB, more than a row of a data set needs";
+    return "line " + std::to_string(line) + " is longer than " + std::to_string(maxRowBytes >> 20) +
+           " MiB, more than a row of a data set needs";
   }
 
   // More of the input behind the row that starts at `row` on `line`.
@@ -940,7 +938,8 @@ bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array, bool in
 {
   if (!array)
     return false;
-  ReplacingFile file(path, inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
+  ReplacingFile file(path,
+                     inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
   if (needsInPlace)
     *needsInPlace = file.NeedsInPlace();
   if (wroteInPlace)

@@ -2,9 +2,9 @@
 
 #include "data/CompanionFile.h"
 #include "data/CsvReader.h"
-#include "data/NamesFile.h"
 #include "data/DSContainer.h"
 #include "data/LabelTexts.h"
+#include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomPakFile.h"
 
@@ -17,10 +17,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include <sys/stat.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -56,8 +56,9 @@ std::vector<std::string> readLabelsCompanion(CompanionFile::Data& data, vtkFloat
   if (fault.empty())
     fault = CompanionFile::Check(content, data, body);
   if (fault.empty()) {
-    const long long lines = std::count(content.begin() + std::ptrdiff_t(body), content.end(), '\n') +
-                            (content.size() > body && content.back() != '\n' ? 1 : 0);
+    const long long lines =
+        std::count(content.begin() + std::ptrdiff_t(body), content.end(), '\n') +
+        (content.size() > body && content.back() != '\n' ? 1 : 0);
     if (lines > static_cast<long long>(array->GetNumberOfValues()))
       fault = "it has " + std::to_string(lines) + " texts for " +
               std::to_string(array->GetNumberOfValues()) + " tuples";
@@ -218,8 +219,8 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
   if (kind == SomPakCodebook || kind == SomPakData) {
     const SomPakFile::Content content = kind == SomPakCodebook ? SomPakFile::ReadCodebookFile(path)
                                                                : SomPakFile::ReadDataFile(path);
-    sets.push_back(Set{content.values, content.type, content.width, content.height,
-                       content.topology});
+    sets.push_back(
+        Set{content.values, content.type, content.width, content.height, content.topology});
     if (content.labels)
       sets.push_back(Set{content.labels, CLUSTER, -1, -1});
     return sets;
@@ -305,12 +306,11 @@ void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, boo
   for (vtkIdType n = 0; n < array->GetNumberOfValues(); ++n)
     if (!std::isfinite(array->GetValue(n))) {
       const int c = array->GetNumberOfComponents();
-      throw DataReader::NotFiniteException("the data set \"" + name +
-                                             "\" holds a value that is not a finite number (" +
-                                             std::to_string(array->GetValue(n)) + ") in tuple " +
-                                             std::to_string(n / c) + ", component " +
-                                             std::to_string(n % c),
-                                           n / c, static_cast<int>(n % c));
+      throw DataReader::NotFiniteException(
+          "the data set \"" + name + "\" holds a value that is not a finite number (" +
+              std::to_string(array->GetValue(n)) + ") in tuple " + std::to_string(n / c) +
+              ", component " + std::to_string(n % c),
+          n / c, static_cast<int>(n % c));
     }
   bool needsInPlace = false;
   bool wroteInPlace = false;

@@ -283,9 +283,9 @@ SomTrainer::Result SomTrainer::Train(vtkFloatArray* data, const Options& options
       if (hits[p] > 0.0)
         hitNodes.push_back(p);
 
-    const double radius = options.epochs > 1 ? startRadius + (endRadius - startRadius) * epoch /
-                                                                 (options.epochs - 1)
-                                             : endRadius;
+    const double radius =
+        options.epochs > 1 ? startRadius + (endRadius - startRadius) * epoch / (options.epochs - 1)
+                           : endRadius;
     const bool winnerOnly = radius < 1e-9;
     const double scale = winnerOnly ? 0.0 : -1.0 / (2.0 * radius * radius);
 

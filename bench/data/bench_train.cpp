@@ -160,8 +160,8 @@ int main()
       continue;
 
     std::ostringstream command;
-    command << "Rscript " << script << " " << dataFile << " " << tuples << " " << components
-            << " " << side << " " << epochs << " " << codes << " " << topology << " > " << timing
+    command << "Rscript " << script << " " << dataFile << " " << tuples << " " << components << " "
+            << side << " " << epochs << " " << codes << " " << topology << " > " << timing
             << " 2>&1";
     std::vector<double> theirs;
     Errors their;
@@ -190,7 +190,8 @@ int main()
       continue;
     std::sort(theirs.begin(), theirs.end());
     const double theirTime = theirs[0];
-    std::cout << topology << ": kohonen som(mode = \"pbatch\", all cores, radius quantile 2/3 to 0), best of "
+    std::cout << topology
+              << ": kohonen som(mode = \"pbatch\", all cores, radius quantile 2/3 to 0), best of "
               << theirs.size() << ": " << theirTime << " s, quantisation error "
               << their.quantisation << ", topographic error " << their.topographic << std::endl;
     std::cout << topology << ": speed " << theirTime / ours[1]

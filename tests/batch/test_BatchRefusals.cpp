@@ -131,7 +131,8 @@ TEST_F(BatchRefusalsTest, InputsAndArgumentsAreRefusedWithWhatTheyWereReadAs)
       {"winners " + som + " " + data + " --hits --hits -o " + Path("w.csv"),
        "option --hits is given more than once"},
       {"convert " + Path("na.csv") + " " + Path("x.sm"),
-       Path("na.csv") + ": read as delimited text: line 2, column 'value': the value is missing ('NA')"},
+       Path("na.csv") +
+           ": read as delimited text: line 2, column 'value': the value is missing ('NA')"},
       {"convert " + Path("binary.bin") + " " + Path("x.sm"),
        Path("binary.bin") +
            ": not a data set file this program reads (not text, and not in the ML format "
@@ -175,7 +176,8 @@ TEST_F(BatchRefusalsTest, InputsAndArgumentsAreRefusedWithWhatTheyWereReadAs)
   const BatchRun::Outcome refused = Run(scene + " --all -o " + Path("folder"));
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(refused.err, "shoalmark-batch: " + Path("folder") + ": is a directory, not a file to write\n");
+  EXPECT_EQ(refused.err,
+            "shoalmark-batch: " + Path("folder") + ": is a directory, not a file to write\n");
   std::printf("render refused in %.2f s\n", seconds);
 }
 
@@ -195,7 +197,8 @@ TEST_F(BatchRefusalsTest, ThreadCountsFollowWhatTheProcessMayUse)
 
   const std::string oneCore = "taskset -pc 0 $$ > /dev/null";
   const BatchRun::Outcome one =
-      Run("train " + Path("points.sm") + " -W 3 -H 2 --epochs 5 --threads 4 -o " + Path("m.sm"), oneCore);
+      Run("train " + Path("points.sm") + " -W 3 -H 2 --epochs 5 --threads 4 -o " + Path("m.sm"),
+          oneCore);
   EXPECT_EQ(one.status, 0);
   EXPECT_EQ(one.err, "shoalmark-batch: --threads 4 is more than the 1 threads this process may "
                      "use; training on 1\n");
@@ -270,7 +273,8 @@ TEST_F(BatchRefusalsTest, SessionsAreCheckedAsTheWindowChecksThem)
       {"another map size", [](SessionFile::DataSet& d) { d.width = 5; },
        "no longer holds a SOM of 5 x 10 nodes"},
       {"gone", [&](SessionFile::DataSet& d) { d.path = Path("gone.sm"); }, "is gone"},
-      {"a pipe", [&](SessionFile::DataSet& d) { d.path = Path("pipe.sm"); }, "is not a regular file"},
+      {"a pipe", [&](SessionFile::DataSet& d) { d.path = Path("pipe.sm"); },
+       "is not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -324,8 +328,10 @@ TEST_F(BatchRefusalsTest, FailedSavesSayWhatIsOnDisk)
   ASSERT_EQ(full.FreePages(), 1);
   const BatchRun::Outcome namesLost = Run("convert " + Path("points.sm") + " " + out);
   EXPECT_EQ(namesLost.status, 2);
-  EXPECT_EQ(namesLost.err, "shoalmark-batch: " + out + ": written, but its component names could "
-                           "not be (" + out + ".names: No space left on device); it has none now\n");
+  EXPECT_EQ(namesLost.err, "shoalmark-batch: " + out +
+                               ": written, but its component names could "
+                               "not be (" +
+                               out + ".names: No space left on device); it has none now\n");
   EXPECT_EQ(BatchRun::Slurp(out).substr(0, 26), "ShoalMark 0.1\nDATA\npoints\n");
   EXPECT_FALSE(fs::exists(out + ".names"));
 
@@ -339,8 +345,9 @@ TEST_F(BatchRefusalsTest, FailedSavesSayWhatIsOnDisk)
     SCOPED_TRACE(inPlace);
     const BatchRun::Outcome o = Run("convert " + Path("points.sm") + " " + out + inPlace);
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.err, "shoalmark-batch: " + out + ": could not be written completely (No space "
-                     "left on device); the file that was there is unchanged\n");
+    EXPECT_EQ(o.err, "shoalmark-batch: " + out +
+                         ": could not be written completely (No space "
+                         "left on device); the file that was there is unchanged\n");
     EXPECT_EQ(BatchRun::Slurp(out), before);
   }
 }
@@ -370,6 +377,7 @@ TEST_F(BatchRefusalsTest, InPlaceSavesReplaceTheNamesInPlaceToo)
   const BatchRun::Outcome back = Run("convert " + out + " " + Path("back.sm"));
   EXPECT_EQ(back.status, 0);
   EXPECT_EQ(back.err, "");
-  EXPECT_EQ(BatchRun::Slurp(dir / "back.sm.names").substr(BatchRun::Slurp(dir / "back.sm.names").find('\n') + 1),
+  EXPECT_EQ(BatchRun::Slurp(dir / "back.sm.names")
+                .substr(BatchRun::Slurp(dir / "back.sm.names").find('\n') + 1),
             "width\nheight\n");
 }

@@ -92,7 +92,9 @@ TEST_F(CompanionFileTest, ACompanionIsTakenOnlyBesideTheDataItWasSavedWith)
   const std::vector<Case> cases = {
       {"as saved", [](const std::string&) {}, true, ""},
       {"data replaced by another save's file, names left",
-       [&](const std::string& data) { fs::copy_file(other, data, fs::copy_options::overwrite_existing); },
+       [&](const std::string& data) {
+         fs::copy_file(other, data, fs::copy_options::overwrite_existing);
+       },
        false, "it was saved with another data file"},
       {"names of another save beside the data",
        [&](const std::string& data) {
@@ -169,7 +171,8 @@ TEST_F(CompanionFileTest, LabelTextsAreTiedAndBounded)
               (std::vector<std::string>{"Barolo", "Barbera", "Grignolino"}));
   }
   const std::string companion = DataSetFiles::LabelsCompanion(saved);
-  const std::string tie = ScratchDir::Read(companion).substr(0, ScratchDir::Read(companion).find('\n') + 1);
+  const std::string tie =
+      ScratchDir::Read(companion).substr(0, ScratchDir::Read(companion).find('\n') + 1);
   dir.Write("labels.sm.labels", tie + std::string(64 << 20, '\n').substr(tie.size()));
   ConsoleCapture console;
   EXPECT_FALSE(LabelTexts::Has(DataSetFiles::Read(saved)[0].array));

@@ -82,8 +82,8 @@ Peak PeakOf(const std::function<void()>& read)
 }
 
 // `head`, then `bytes` more of `fill` (a sparse hole for zero bytes).
-std::string Make(const ScratchDir& dir, const std::string& name, const std::string& head,
-                 char fill, long long bytes)
+std::string Make(const ScratchDir& dir, const std::string& name, const std::string& head, char fill,
+                 long long bytes)
 {
   const std::string path = dir.Write(name, head);
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
