@@ -28,6 +28,12 @@ constexpr long long MiB = 1 << 20;
 // Each file's endless line: far beyond every reader's limit.
 constexpr long long lineBytes = 96 * MiB;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true; // shadow memory and quarantine are no reader's own
+#else
+constexpr bool sanitized = false;
+#endif
+
 long long StatusKiB(const char* field)
 {
   std::ifstream status("/proc/self/status");
@@ -103,6 +109,8 @@ std::string Make(const ScratchDir& dir, const std::string& name, const std::stri
 
 TEST(ReaderMemory, AnEndlessLineIsRefusedWithinAFixedMargin)
 {
+  if (sanitized)
+    GTEST_SKIP() << "peak memory under a sanitizer is not the reader's";
   ScratchDir dir("shoalmark-memory");
   struct Case
   {
@@ -138,6 +146,8 @@ TEST(ReaderMemory, AnEndlessLineIsRefusedWithinAFixedMargin)
 // refused by its line count, within the companion's bytes and a margin.
 TEST(ReaderMemory, ALabelsCompanionOfLineFeedsIsRefusedWithinItsSize)
 {
+  if (sanitized)
+    GTEST_SKIP() << "peak memory under a sanitizer is not the reader's";
   ScratchDir dir("shoalmark-memory");
   const std::string data = dir.Write("labels.sm", "ShoalMark 0.1\nCLUSTER\nl\n1\n3\n0\n0.5\n1\n");
   Make(dir, "labels.sm.labels", "", '\n', 64 * MiB);

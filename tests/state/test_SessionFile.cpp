@@ -101,6 +101,15 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
   const std::vector<Case> cases = {
       {"", "not a session file: illegal value at byte 0"},
       {"[1, 2]", "not a session file: no JSON object"},
+      // A name twice in one object (which Qt's parser would half drop) is no session of ours.
+      {"{\"shoalmark-session\": 1, \"x\": {}, \"x\": 1}",
+       "not a session file: the name \"x\" appears twice in one object"},
+      {"{\"a\": [{\"x\": [], \"\\u0078\": 1}]}",
+       "not a session file: the name \"x\" appears twice in one object"},
+      {with("\"page\": 2", "\"page\": 2, \"page\": 2"),
+       "not a session file: the name \"page\" appears twice in one object"},
+      {"{\"\\ame\": 1, \"x\": [], \"x\": 2}",
+       "not a session file: the name \"x\" appears twice in one object"},
       {"{\"page\": 0}", "not a session file: no \"shoalmark-session\" version"},
       {with("\"page\": 2", "\"page\": 7"), "\"page\" is not a number from 0 to 2"},
       {with("\"type\": 0", "\"type\": \"SOM\""),
