@@ -1,6 +1,7 @@
 #include "data/DataSetFiles.h"
 
 #include "data/CompanionFile.h"
+#include "data/ComponentNames.h"
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/LabelTexts.h"
@@ -275,9 +276,12 @@ void DataSetFiles::SaveNative(const std::string& path, const std::string& name, 
   DataReader::SaveFile(path, name, inPlace);
   if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
     return;
-  // The companions name the data file as it is now on disk.
-  const CompanionFile::Identity written = CompanionFile::Of(path);
-  NamesFile::Write(path, array, inPlace, &written);
+  // The companions name the data file as it is now on disk (read back only
+  // when there are companions to write).
+  const bool companions = ComponentNames::HasNames(array) || LabelTexts::Has(array);
+  const CompanionFile::Identity written =
+      companions ? CompanionFile::Of(path) : CompanionFile::Identity();
+  NamesFile::Write(path, array, inPlace, companions ? &written : nullptr);
   if (!LabelTexts::Has(array)) {
     // A companion left from an earlier save would give this set texts it does not have.
     if (!CompanionFile::Remove(labels))
