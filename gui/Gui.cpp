@@ -536,10 +536,10 @@ void Gui::SaveDS()
       Inform(this, "Could not save", text.c_str());
     } catch (const SomPakFile::FormatException& e) {
       Inform(this, "Could not save", QString::fromUtf8(e.what()));
-    } catch (const NamesFile::NotWrittenException&) {
+    } catch (const NamesFile::NotWrittenException& e) {
       QMessageBox::information(this, QStringLiteral("Could not save names"),
         QStringLiteral("The data set was saved, but the file of its component names\n%1\ncould not be written.\n")
-          .arg(QString::fromStdString(NamesFile::PathFor(filename.toStdString()))),
+          .arg(QString::fromStdString(e.Path())),
         QMessageBox::Ok);
     }
     return;
