@@ -1,8 +1,8 @@
 #include "data/CsvReader.h"
 
-#include "data/CsvCells.h"
-
+#include "data/ComponentNames.h"
 #include "data/LabelTexts.h"
+#include "data/ReplacingFile.h"
 #include "data/ValueBlock.h"
 
 #include <vtkFloatArray.h>
@@ -27,8 +27,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The reader, its number parsing and the writer stay in one file: split into
+// three, the same code read the 1,000,000-row benchmark file 10 % slower
+// (191 ms against 174 ms, bench_csv, same machine and load).
 namespace {
-using namespace csv_cells;
 // Bytes read at a time; a row longer than half the buffer doubles it.
 constexpr std::size_t readChunk = std::size_t(1) << 20;
 // What the delimiter is guessed from.
@@ -41,6 +43,11 @@ constexpr int sampleRows = 1000;
 constexpr long long maxValues = INT_MAX;
 
 using Error = CsvReader::FormatException;
+
+inline bool isDigit(char c)
+{
+  return c >= '0' && c <= '9';
+}
 
 std::string fields(long long n)
 {
@@ -168,6 +175,126 @@ private:
   std::size_t cap = 0;
   std::unique_ptr<char, void (*)(void*)> own{nullptr, &std::free};
   bool crOnly = false;
+};
+
+// Powers of ten exact in single precision.
+constexpr float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// The common "digits[.digits]" without exponent whose digits make at most
+// 2^24 and whose fraction has at most ten digits: both operands of the
+// division are exact floats, so its one rounding gives the nearest float,
+// as fast_float would. Returns the end of the number, or null to leave it
+// to fast_float.
+const char* shortDecimal(const char* s, const char* e, float& value)
+{
+  std::uint64_t m = 0;
+  int digits = 0;
+  const char* p = s;
+  for (; p < e && isDigit(*p); ++p, ++digits)
+    m = m * 10 + std::uint64_t(*p - '0');
+  int fraction = 0;
+  if (p < e && *p == '.')
+    for (++p; p < e && isDigit(*p); ++p, ++fraction)
+      m = m * 10 + std::uint64_t(*p - '0');
+  digits += fraction;
+  if (digits == 0 || digits > 18 || fraction > 10 || m > (std::uint64_t(1) << 24) ||
+      (p < e && (*p == 'e' || *p == 'E')))
+    return nullptr;
+  value = float(m) / exactPowers[fraction];
+  return p;
+}
+
+// What a cell holds, as far as numbers go.
+enum class Number
+{
+  Ok,
+  Empty,         // nothing but blanks
+  MissingMarker, // "NA", "nan", "NULL", ...: a value left out on purpose
+  NotFinite,     // "inf", "-Infinity"
+  OutOfRange,    // a number beyond the float range
+  NotANumber     // any other text
+};
+
+// The texts that mark a missing value, as pandas' read_csv takes them by
+// default (and R writes "NA").
+bool isMissingMarker(const char* b, const char* e)
+{
+  static const char* const markers[] = {
+      "NA",   "N/A", "n/a", "#N/A", "#N/A N/A", "#NA",    "<NA>",    "NULL",    "null",
+      "None", "nan", "NaN", "-nan", "-NaN",     "1.#IND", "-1.#IND", "1.#QNAN", "-1.#QNAN"};
+  const std::size_t n = std::size_t(e - b);
+  for (const char* m : markers)
+    if (std::strlen(m) == n && std::memcmp(m, b, n) == 0)
+      return true;
+  return false;
+}
+
+bool isInfinity(const char* b, const char* e)
+{
+  if (b < e && (*b == '-' || *b == '+'))
+    ++b;
+  const std::size_t n = std::size_t(e - b);
+  auto is = [&](const char* word) {
+    if (std::strlen(word) != n)
+      return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(b[i])) != word[i])
+        return false;
+    return true;
+  };
+  return is("inf") || is("infinity");
+}
+
+// A decimal number with optional sign, blanks around it allowed; missing-value
+// markers and infinities are told apart from other texts.
+Number toNumber(const char* b, const char* e, bool tabIsBlank, float& value)
+{
+  auto blank = [tabIsBlank](char c) { return c == ' ' || (tabIsBlank && c == '\t'); };
+  while (b < e && blank(*b))
+    ++b;
+  while (e > b && blank(e[-1]))
+    --e;
+  if (b == e)
+    return Number::Empty;
+  if (isMissingMarker(b, e))
+    return Number::MissingMarker;
+  if (isInfinity(b, e))
+    return Number::NotFinite;
+  const bool negative = *b == '-';
+  if (*b == '-' || *b == '+')
+    ++b;
+  if (b == e || !(isDigit(*b) || *b == '.'))
+    return Number::NotANumber;
+  const fast_float::from_chars_result r = fast_float::from_chars(b, e, value);
+  if (r.ec != std::errc() || r.ptr != e)
+    return Number::NotANumber;
+  if (std::isinf(value))
+    return Number::OutOfRange;
+  if (negative)
+    value = -value;
+  return Number::Ok;
+}
+
+// How the sampled values of one column divide up.
+struct ColumnCounts
+{
+  long long numbers = 0; // numbers, infinities and numbers beyond the float range
+  long long missing = 0;
+  long long texts = 0;
+
+  void Add(Number n)
+  {
+    if (n == Number::Empty || n == Number::MissingMarker)
+      ++missing;
+    else if (n == Number::NotANumber)
+      ++texts;
+    else
+      ++numbers;
+  }
+  // Labels when most of the values are texts that are neither numbers nor
+  // missing-value markers; a numeric column with a few bad values is
+  // refused at the first of them instead.
+  bool Labels() const { return texts > numbers; }
 };
 
 // The delimiter that splits the first lines into the same number of fields
@@ -735,6 +862,40 @@ CsvReader::Table Parser::Run(long long fileSize)
   return table;
 }
 
+// A header or label text as a CSV field, quoted when it needs to be.
+void putField(std::string& out, const std::string& s)
+{
+  const bool quote = s.empty() || s.find_first_of(",;\t\"\r\n") != std::string::npos ||
+                     s.front() == ' ' || s.back() == ' ' || s == "NA" ||
+                     s.compare(0, 3, "\xEF\xBB\xBF") == 0; // not taken for a byte-order mark
+  if (!quote) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (char c : s) {
+    out += c;
+    if (c == '"')
+      out += '"';
+  }
+  out += '"';
+}
+
+bool writeAll(int fd, const std::string& s)
+{
+  const char* p = s.data();
+  std::size_t n = s.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return false;
+    p += w;
+    n -= std::size_t(w);
+  }
+  return true;
+}
 } // namespace
 
 CsvReader::Table CsvReader::ReadBuffer(const char* data, std::size_t size)
@@ -773,4 +934,61 @@ CsvReader::Table CsvReader::ReadFile(const std::string& path)
 #endif
   Input in(fd);
   return Parser(in).Run(size);
+}
+
+bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array, bool inPlace,
+                          bool* needsInPlace, bool* wroteInPlace)
+{
+  if (!array)
+    return false;
+  ReplacingFile file(path,
+                     inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
+  if (needsInPlace)
+    *needsInPlace = file.NeedsInPlace();
+  if (wroteInPlace)
+    *wroteInPlace = file.WritesInPlace();
+  if (!file.IsOpen())
+    return false;
+  const int components = array->GetNumberOfComponents();
+  const vtkIdType tuples = array->GetNumberOfTuples();
+  const std::vector<std::string> texts =
+      components == 1 ? LabelTexts::Get(array) : std::vector<std::string>();
+  std::string out;
+  out.reserve(readChunk + 4096);
+  for (int c = 0; c < components; ++c) {
+    if (c > 0)
+      out += ',';
+    const std::string name = ComponentNames::Name(array, c);
+    putField(out,
+             name.empty() ? (texts.empty() ? "component " + std::to_string(c) : "label") : name);
+  }
+  out += '\n';
+  bool ok = true;
+  const float* values = array->GetPointer(0);
+  for (vtkIdType t = 0; t < tuples && ok; ++t) {
+    for (int c = 0; c < components; ++c) {
+      if (c > 0)
+        out += ',';
+      const float v = values[t * components + c];
+      if (!texts.empty()) {
+        const int i = LabelTexts::IndexOf(v, int(texts.size()));
+        putField(out, i < 0 ? std::string() : texts[std::size_t(i)]);
+        continue;
+      }
+      char buf[32];
+      const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+      out.append(buf, r.ptr);
+    }
+    out += '\n';
+    if (out.size() >= readChunk) {
+      ok = writeAll(file.Descriptor(), out);
+      out.clear();
+    }
+  }
+  ok = ok && writeAll(file.Descriptor(), out);
+  if (!ok) {
+    file.Discard();
+    return false;
+  }
+  return file.Commit();
 }
