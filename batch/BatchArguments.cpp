@@ -14,6 +14,9 @@ BatchArguments::BatchArguments(const std::vector<std::string>& all,
   for (size_t i = 1; i < all.size(); ++i) {
     const std::string& a = all[i];
     if (a.size() > 1 && a[0] == '-') {
+      // "-W 5 -W 6": which one was meant cannot be told.
+      if (Has(a))
+        throw BatchRefusal("option " + a + " is given more than once");
       if (std::find(flags.begin(), flags.end(), a) != flags.end())
         given.emplace_back(a, std::string());
       else if (std::find(withValue.begin(), withValue.end(), a) != withValue.end()) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 // The arguments after the command word: positional ones in order, options by
-// name. Anything that does not fit throws BatchRefusal.
+// name, each at most once. Anything that does not fit throws BatchRefusal.
 class BatchArguments
 {
 public:

@@ -6,6 +6,7 @@
 #include "data/DSContainer.h"
 #include "data/DataSetFiles.h"
 
+class ReplacingFile;
 class vtkFloatArray;
 
 // The batch program's data sets: read from files of any format the program
@@ -24,7 +25,17 @@ public:
   // By the file's extension: ".csv" as CSV, ".cod" as a SOM_PAK codebook (a
   // SOM only), ".dat" as a SOM_PAK data file, anything else natively.
   static void Save(const std::string& name, const std::string& path, bool inPlace);
-  // The stored set `name`, read from `path`; refused unless it is a SOM when `type` is SOM.
+  // Refuses an output that cannot be written (a directory, a missing folder,
+  // a folder that takes no new files without `inPlace`, ...) before anything
+  // is computed for it. Pipes and devices are not tried: opening one would
+  // tell its reader that the output ended.
+  static void CheckWritable(const std::string& path, bool inPlace);
+  // Why `file`, opened for `path`, is not open: "is a directory, not a file
+  // to write", "this folder takes no new files", "could not be written
+  // (Permission denied)".
+  static std::string WhyNotWritable(const std::string& path, const ReplacingFile& file);
+  // The stored set `name`, read from `path`: refused unless it is a SOM when
+  // `type` is SOM; otherwise refused when it is a SOM or a labels set.
   static vtkFloatArray* StoredOfType(const std::string& name, const std::string& path, format type);
 };
 

@@ -1,5 +1,6 @@
 #include "batch/BatchProgram.h"
 
+#include <cstdio>
 #include <iostream>
 #include <ostream>
 #include <sstream>
@@ -13,6 +14,27 @@
 #include "batch/WinnersCommand.h"
 #include "data/DSContainer.h"
 #include "data/RankGroup.h"
+
+namespace {
+// A refusal stays one line whatever names or paths it quotes: line breaks
+// and other control characters are written as escapes.
+std::string OneLine(const std::string& text)
+{
+  std::string line;
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\n')
+      line += "\\n";
+    else if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      line += escaped;
+    } else
+      line += ch;
+  }
+  return line;
+}
+} // namespace
 
 std::string BatchProgram::Usage()
 {
@@ -77,7 +99,7 @@ int BatchProgram::Run(const std::vector<std::string>& arguments, std::ostream& o
     out << said.str();
     return status;
   } catch (const BatchRefusal& r) {
-    err << "shoalmark-batch: " << r.what() << std::endl;
+    err << "shoalmark-batch: " << OneLine(r.what()) << std::endl;
   } catch (const DSContainer::MaxDataSetNumberReachedException&) {
     err << "shoalmark-batch: too many data sets" << std::endl;
   } catch (const std::bad_alloc&) {

@@ -15,6 +15,7 @@ int ConvertCommand::Run(const std::vector<std::string>& all, std::ostream& out)
 {
   const BatchArguments args(all, {}, {"--in-place"});
   const auto& files = args.Positional(2, "convert IN OUT");
+  BatchDataSets::CheckWritable(files[1], args.Has("--in-place"));
   const std::string name = BatchDataSets::Load(files[0]);
   BatchDataSets::Save(name, files[1], args.Has("--in-place"));
   out << "wrote " << files[1] << std::endl;

@@ -1,10 +1,13 @@
 #include "batch/RenderCommand.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include "data/DSContainer.h"
 #include "data/ReplacingFile.h"
 #include "scene/Renderer.h"
+#include "state/SessionDataSets.h"
 #include "state/SessionFile.h"
 #include "state/Settings.h"
 #include "state/SettingsRecord.h"
@@ -31,21 +35,59 @@
 
 namespace {
 
-// "1600x1200" into its two numbers.
+// "1600x1200" into its two numbers, each checked before it becomes an int.
 void ParseSize(const std::string& text, int& width, int& height)
 {
   const size_t x = text.find('x');
-  char* end = nullptr;
-  bool ok = x != std::string::npos;
+  long long w = 0, h = 0;
+  bool ok = x != std::string::npos && x > 0 && x + 1 < text.size();
   if (ok) {
-    width = static_cast<int>(std::strtol(text.c_str(), &end, 10));
-    ok = end == text.c_str() + x;
-    height = static_cast<int>(std::strtol(text.c_str() + x + 1, &end, 10));
-    ok = ok && *end == '\0' && x + 1 < text.size();
+    const char* b = text.data();
+    const char* e = b + text.size();
+    const auto first = std::from_chars(b, b + x, w);
+    const auto second = std::from_chars(b + x + 1, e, h);
+    ok = first.ec == std::errc() && first.ptr == b + x && second.ec == std::errc() &&
+         second.ptr == e;
   }
-  if (!ok || width < 16 || height < 16 || width > 8192 || height > 8192)
+  if (!ok || w < 16 || h < 16 || w > 8192 || h > 8192)
     throw BatchRefusal("option --size takes WIDTHxHEIGHT, each from 16 to 8192, not '" + text +
                        "'");
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+}
+
+// A name or path from a file, as a refusal quotes it: escaped, on one line,
+// at most 80 bytes.
+std::string Quoted(const std::string& text)
+{
+  std::string shown;
+  for (size_t i = 0; i < text.size() && i < 80; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    } else
+      shown += char(c);
+  }
+  return "\"" + shown + (text.size() > 80 ? "...\"" : "\"");
+}
+
+// The data sets of a session into the store, as the window loads them; a
+// data set the window would leave out (gone, changed since the session was
+// saved, no longer of its type or map size) refuses the whole render.
+void StoreSessionDataSets(const std::string& sessionPath, const SessionFile& session)
+{
+  const std::vector<SessionDataSets::Opened> opened = SessionDataSets::Read(session.dataSets);
+  for (size_t i = 0; i < opened.size(); ++i) {
+    const SessionFile::DataSet& d = session.dataSets[i];
+    if (!opened[i].problem.empty())
+      throw BatchRefusal(sessionPath + ": the data set " + Quoted(d.name) + ", " + Quoted(d.path) +
+                         ", " + opened[i].problem);
+  }
+  DSContainer* store = DSContainer::GetMe();
+  for (const SessionDataSets::Opened& o : opened)
+    store->AddDS(o.array, o.width, o.height, o.type, o.topology);
 }
 
 // The record of a settings file, with the data sets named by the files given.
@@ -57,7 +99,7 @@ void FromSettingsFile(const std::string& path, Settings& settings)
   std::ostringstream complaint;
   std::streambuf* old = std::cerr.rdbuf(complaint.rdbuf());
   try {
-    settings.fromFile(path);
+    settings.fromFile(path, true);
   } catch (const Settings::FileRefusedException& e) {
     std::cerr.rdbuf(old);
     throw BatchRefusal("Settings::fromFile: \"" + path + "\" " + e.reason());
@@ -117,24 +159,11 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     }
     if (session.currentRecord < 0)
       throw BatchRefusal(sessionPath + ": the session has no current settings record");
-    for (const SessionFile::DataSet& d : session.dataSets) {
-      const std::string name = BatchDataSets::Load(d.path);
-      DSContainer* store = DSContainer::GetMe();
-      vtkSmartPointer<vtkFloatArray> keep = store->GetDS(name);
-      const int w = store->GetSOMwidth(name), h = store->GetSOMheight(name);
-      const format type = store->GetDSType(name);
-      // A native file does not know its map is hexagonal; the session does.
-      const MapTopology topology =
-          d.hexagonal ? MapTopology::Hexagonal : store->GetSOMtopology(name);
-      // The session's name for it, as its records use it.
-      if (name != d.name) {
-        store->RemoveDS(name);
-        keep->SetName(d.name.c_str());
-      }
-      store->AddDS(keep, w, h, type, topology);
-    }
+    StoreSessionDataSets(sessionPath, session);
     SettingsRecord::Restore(session.records[static_cast<size_t>(session.currentRecord)], &settings);
-    camera = session.camera;
+    // A camera that cannot look anywhere is left for the render's own view, as the window does.
+    if (session.camera.set && session.camera.Fits())
+      camera = session.camera;
   } else {
     if (!args.Has("--settings"))
       throw BatchRefusal("render with --som needs --settings SETTINGS.txt (see --help)");
@@ -162,6 +191,12 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
 
   if (args.Has("--budget") && args.Has("--all"))
     throw BatchRefusal("render takes either --budget or --all, not both (see --help)");
+  // The picture's file is made ready before anything is drawn: a target that
+  // cannot be written is refused at once, not after the whole scene.
+  const std::string& path = args.Text("-o");
+  ReplacingFile file(path);
+  if (!file.IsOpen())
+    throw BatchRefusal(path + ": " + BatchDataSets::WhyNotWritable(path, file));
   if (args.Has("--budget"))
     settings.setFishBudget(args.Whole("--budget", Settings::defaultFishBudget, 1, 2147483647));
   const Renderer::Fishes fishes =
@@ -200,10 +235,6 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     renderer->ObliqueView();
   renderer->GetRenderWindow()->Render();
 
-  const std::string& path = args.Text("-o");
-  ReplacingFile file(path);
-  if (!file.IsOpen())
-    throw BatchRefusal(path + ": could not be written");
   vtkNew<vtkWindowToImageFilter> grab;
   grab->SetInput(renderer->GetRenderWindow());
   grab->SetReadFrontBuffer(false);

@@ -1,5 +1,7 @@
 #include "batch/TrainCommand.h"
 
+#include "data/ParallelLoop.h"
+
 #include <iostream>
 #include <string>
 
@@ -28,7 +30,11 @@ const char* TrainCommand::Usage()
          "      of DATA, and train the map one process would. --stream reads DATA\n"
          "      in parts instead of loading it whole (so does a file larger than\n"
          "      --memory, 1024 MB by default), through a cache beside it\n"
-         "      (DATA.smcache) when it does not fit that memory (--memory 0: always).\n";
+         "      (DATA.smcache) when it does not fit that memory (--memory 0: always).\n"
+         "      The radius falls linearly from the start (by default the two-thirds\n"
+         "      quantile of the distances between nodes) to the end (by default\n"
+         "      start / epochs; --end-radius 0 moves only the winners at the end).\n"
+         "      --threads is capped at the threads the process may use.\n";
 }
 
 int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks)
@@ -47,11 +53,20 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
   options.epochs = static_cast<int>(args.Whole("--epochs", 100, 1, 1000000));
   options.seed = static_cast<unsigned>(args.Whole("--seed", 1, 0, 2147483647));
   options.threads = static_cast<int>(args.Whole("--threads", 0, 0, 4096));
+  if (options.threads > AvailableThreads()) {
+    // More threads than the process may run on only make oneTBB complain.
+    std::cerr << "shoalmark-batch: --threads " << options.threads << " is more than the "
+              << AvailableThreads() << " threads this process may use; training on "
+              << AvailableThreads() << std::endl;
+    options.threads = AvailableThreads();
+  }
   options.startRadius = args.Real("--start-radius", -1.0);
-  options.endRadius = args.Real("--end-radius", 0.0);
+  options.endRadius = args.Real("--end-radius", -1.0);
   if (args.Has("--random-start") || args.Has("--seed"))
     options.initialisation = SomTrainer::RandomTuples;
 
+  // Training can take long: an output that cannot be written is refused first.
+  BatchDataSets::CheckWritable(args.Text("-o"), args.Has("--in-place"));
   std::string dataName;
   SomTrainer::Result result;
   if (StreamedData::Wanted(args, dataPath, ranks)) {

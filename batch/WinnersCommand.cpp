@@ -161,6 +161,7 @@ int WinnersCommand::Run(const std::vector<std::string>& all, std::ostream& out, 
   const auto& files = args.Positional(2, "winners SOM DATA -o winners.csv");
   if (!args.Has("-o"))
     throw BatchRefusal("winners needs -o FILE (see --help)");
+  BatchDataSets::CheckWritable(args.Text("-o"), false);
   const std::string somName = BatchDataSets::Load(files[0]);
   vtkFloatArray* som = BatchDataSets::StoredOfType(somName, files[0], SOM);
   const int width = DSContainer::GetMe()->GetSOMwidth(somName);
@@ -168,7 +169,7 @@ int WinnersCommand::Run(const std::vector<std::string>& all, std::ostream& out, 
   if (StreamedData::Wanted(args, files[1], ranks))
     return Streamed(som, width, files[1], path, args, out, ranks);
   const std::string dataName = BatchDataSets::Load(files[1]);
-  vtkFloatArray* data = DSContainer::GetMe()->GetDS(dataName);
+  vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, files[1], DATA);
   CheckWidth(som, data->GetNumberOfComponents(), files[1]);
   if (const long long empty = MissingValues::EmptyTuples(data, som->GetNumberOfComponents()))
     std::cerr << "shoalmark-batch: " << empty << " tuples have no values: no winner" << std::endl;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -26,12 +27,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The reader, its number parsing and the writer stay in one file: split into
+// three, the same code read the 1,000,000-row benchmark file 10 % slower
+// (191 ms against 174 ms, bench_csv, same machine and load).
 namespace {
 // Bytes read at a time; a row longer than half the buffer doubles it.
 constexpr std::size_t readChunk = std::size_t(1) << 20;
 // What the delimiter is guessed from.
 constexpr std::size_t sniffBytes = 64 * 1024;
 constexpr int sniffLines = 20;
+// Data rows whose values decide the roles of the columns, at most (as far as
+// the first bytes read hold them).
+constexpr int sampleRows = 1000;
 // Values in one data set: counts elsewhere are 32-bit.
 constexpr long long maxValues = INT_MAX;
 
@@ -53,10 +60,45 @@ std::string ragged(long long line, long long got, bool more, long long firstLine
          ", line " + std::to_string(firstLine) + " has " + std::to_string(want);
 }
 
-// A cell as it appears in a message: at most 40 bytes.
+// A cell or header as it appears in a message: at most 40 bytes, on one
+// line, control characters escaped as in C ("long\nname").
 std::string shown(const std::string& text)
 {
-  return text.size() <= 40 ? text : text.substr(0, 40) + "...";
+  std::string out;
+  for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c < 0x20 || c == 0x7f) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else
+      out += char(c);
+  }
+  return text.size() <= 40 ? out : out + "...";
+}
+
+// A row longer than this is refused while it is read: 2^20 columns (the most
+// a file may have) of 16 bytes each, far more than any data set needs.
+constexpr std::size_t maxRowBytes = std::size_t(16) << 20;
+
+// Thrown by Input::More when a row outgrows its limit; the parser names the line.
+struct RowTooLong
+{
+};
+
+// A CR-only file (line ends as spreadsheets on old systems write them): its
+// first bytes `b`..`e` hold a CR before their last byte and no LF at all.
+bool carriageReturnsOnly(const char* b, const char* e)
+{
+  const char* cr = static_cast<const char*>(std::memchr(b, '\r', std::size_t(e - b)));
+  return cr && cr + 1 < e && !std::memchr(b, '\n', std::size_t(e - b));
 }
 
 // The bytes of the input: all of a buffer, or a window on a file that is
@@ -65,25 +107,36 @@ class Input
 {
 public:
   Input(const char* bytes, std::size_t size) : data(bytes), end(bytes + size), atEnd(true) {}
-  explicit Input(int descriptor) : fd(descriptor), cap(readChunk), own(new char[readChunk])
+  explicit Input(int descriptor)
+      : fd(descriptor), cap(readChunk), own(static_cast<char*>(std::malloc(readChunk)), &std::free)
   {
+    if (!own)
+      throw std::bad_alloc();
     data = end = own.get();
   }
 
   // Keeps [from, end) at the front and appends what the file gives next;
-  // `from` is then `data`. False when the input had already ended.
-  bool More(const char*& from)
+  // `from` is then `data`. False when the input had already ended. Throws
+  // RowTooLong when more than `limit` bytes would have to be kept.
+  bool More(const char*& from, std::size_t limit = maxRowBytes)
   {
     if (atEnd)
       return false;
     const std::size_t kept = std::size_t(end - from);
-    if (kept * 2 > cap) {
-      std::unique_ptr<char[]> larger(new char[cap * 2]);
-      std::memcpy(larger.get(), from, kept);
-      own = std::move(larger);
-      cap *= 2;
-    } else if (kept > 0 && from != own.get()) {
+    if (kept > limit)
+      throw RowTooLong();
+    if (kept > 0 && from != own.get())
       std::memmove(own.get(), from, kept);
+    if (kept * 2 > cap) {
+      // Grown in place where the allocator can (large blocks are remapped,
+      // not copied), and never far past the longest row.
+      const std::size_t larger = std::min(cap * 2, maxRowBytes + readChunk);
+      char* grown = static_cast<char*>(std::realloc(own.get(), larger));
+      if (!grown)
+        throw std::bad_alloc();
+      own.release();
+      own.reset(grown);
+      cap = larger;
     }
     data = own.get();
     end = data + kept;
@@ -96,10 +149,22 @@ public:
         throw Error("the file could not be read");
       if (got == 0)
         atEnd = true;
+      if (crOnly)
+        std::replace(own.get() + kept, own.get() + kept + got, '\r', '\n');
       end += got;
       return true;
     }
   }
+
+  // From now on every CR reads as a line feed: the buffered bytes and all
+  // that follow. Only for a file's own buffer.
+  void TranslateCarriageReturns()
+  {
+    crOnly = true;
+    std::replace(own.get() + (data - own.get()), own.get() + (end - own.get()), '\r', '\n');
+  }
+
+  bool IsFile() const { return own != nullptr; }
 
   const char* data = nullptr;
   const char* end = nullptr;
@@ -108,9 +173,9 @@ public:
 private:
   int fd = -1;
   std::size_t cap = 0;
-  std::unique_ptr<char[]> own;
+  std::unique_ptr<char, void (*)(void*)> own{nullptr, &std::free};
+  bool crOnly = false;
 };
-
 
 // Powers of ten exact in single precision.
 constexpr float exactPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
@@ -139,16 +204,49 @@ const char* shortDecimal(const char* s, const char* e, float& value)
   return p;
 }
 
+// What a cell holds, as far as numbers go.
 enum class Number
 {
   Ok,
-  Missing,
-  NotANumber,
-  OutOfRange
+  Empty,         // nothing but blanks
+  MissingMarker, // "NA", "nan", "NULL", ...: a value left out on purpose
+  NotFinite,     // "inf", "-Infinity"
+  OutOfRange,    // a number beyond the float range
+  NotANumber     // any other text
 };
 
-// A decimal number with optional sign, blanks around it allowed; "nan" and
-// "inf" are no numbers.
+// The texts that mark a missing value, as pandas' read_csv takes them by
+// default (and R writes "NA").
+bool isMissingMarker(const char* b, const char* e)
+{
+  static const char* const markers[] = {
+      "NA",   "N/A", "n/a", "#N/A", "#N/A N/A", "#NA",    "<NA>",    "NULL",    "null",
+      "None", "nan", "NaN", "-nan", "-NaN",     "1.#IND", "-1.#IND", "1.#QNAN", "-1.#QNAN"};
+  const std::size_t n = std::size_t(e - b);
+  for (const char* m : markers)
+    if (std::strlen(m) == n && std::memcmp(m, b, n) == 0)
+      return true;
+  return false;
+}
+
+bool isInfinity(const char* b, const char* e)
+{
+  if (b < e && (*b == '-' || *b == '+'))
+    ++b;
+  const std::size_t n = std::size_t(e - b);
+  auto is = [&](const char* word) {
+    if (std::strlen(word) != n)
+      return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(b[i])) != word[i])
+        return false;
+    return true;
+  };
+  return is("inf") || is("infinity");
+}
+
+// A decimal number with optional sign, blanks around it allowed; missing-value
+// markers and infinities are told apart from other texts.
 Number toNumber(const char* b, const char* e, bool tabIsBlank, float& value)
 {
   auto blank = [tabIsBlank](char c) { return c == ' ' || (tabIsBlank && c == '\t'); };
@@ -157,7 +255,11 @@ Number toNumber(const char* b, const char* e, bool tabIsBlank, float& value)
   while (e > b && blank(e[-1]))
     --e;
   if (b == e)
-    return Number::Missing;
+    return Number::Empty;
+  if (isMissingMarker(b, e))
+    return Number::MissingMarker;
+  if (isInfinity(b, e))
+    return Number::NotFinite;
   const bool negative = *b == '-';
   if (*b == '-' || *b == '+')
     ++b;
@@ -172,6 +274,28 @@ Number toNumber(const char* b, const char* e, bool tabIsBlank, float& value)
     value = -value;
   return Number::Ok;
 }
+
+// How the sampled values of one column divide up.
+struct ColumnCounts
+{
+  long long numbers = 0; // numbers, infinities and numbers beyond the float range
+  long long missing = 0;
+  long long texts = 0;
+
+  void Add(Number n)
+  {
+    if (n == Number::Empty || n == Number::MissingMarker)
+      ++missing;
+    else if (n == Number::NotANumber)
+      ++texts;
+    else
+      ++numbers;
+  }
+  // Labels when most of the values are texts that are neither numbers nor
+  // missing-value markers; a numeric column with a few bad values is
+  // refused at the first of them instead.
+  bool Labels() const { return texts > numbers; }
+};
 
 // The delimiter that splits the first lines into the same number of fields
 // (the most fields if several do); else the one most frequent in the first line.
@@ -266,6 +390,33 @@ private:
   [[noreturn]] void fail(long long line, std::size_t c, const std::string& what) const
   {
     throw Error("line " + std::to_string(line) + ", " + column(c) + ": " + what);
+  }
+
+  static std::string tooLong(long long line)
+  {
+    return "line " + std::to_string(line) + " is longer than " + std::to_string(maxRowBytes >> 20) +
+           " MiB, more than a row of a data set needs";
+  }
+
+  // More of the input behind the row that starts at `row` on `line`.
+  void refill(const char*& row, long long line)
+  {
+    try {
+      in.More(row);
+    } catch (const RowTooLong&) {
+      throw Error(tooLong(line));
+    }
+  }
+
+  // A cell without the blanks around it.
+  std::string trimmed(const char* b, const char* e) const
+  {
+    auto blank = [this](char c) { return c == ' ' || (delim != '\t' && c == '\t'); };
+    while (b < e && blank(*b))
+      ++b;
+    while (e > b && blank(e[-1]))
+      --e;
+    return std::string(b, e);
   }
 
   static std::string text(const Raw& f)
@@ -443,10 +594,23 @@ CsvReader::Table Parser::Run(long long fileSize)
     q += 3;
   const char* const sniffEnd = q + std::min<std::size_t>(std::size_t(in.end - q), sniffBytes);
   if (std::memchr(q, '\0', std::size_t(sniffEnd - q)))
-    throw Error("the file is not text");
+    throw CsvReader::NotTextException("the file is not text");
+  // Old spreadsheets end lines with a CR alone: read as line feeds, they are
+  // lines like any others.
+  if (in.IsFile() && carriageReturnsOnly(q, sniffEnd))
+    in.TranslateCarriageReturns();
   delim = guessDelimiter(q, sniffEnd, in.atEnd && sniffEnd == in.end);
+  const bool tabIsBlank = delim != '\t';
+  auto kind = [tabIsBlank](const Raw& f) {
+    float v;
+    if (!f.escaped)
+      return toNumber(f.b, f.e, tabIsBlank, v);
+    const std::string t = text(f);
+    return toNumber(t.data(), t.data() + t.size(), tabIsBlank, v);
+  };
 
-  // The first two rows tell whether there is a header and which columns hold labels.
+  // The first two rows, and as many more as the first bytes hold (up to
+  // sampleRows), tell whether there is a header and which columns hold labels.
   std::vector<Raw> first, second;
   long long firstLine = 0, secondLine = 0, lines = 1;
   bool hasFirst = false, hasSecond = false;
@@ -462,10 +626,8 @@ CsvReader::Table Parser::Run(long long fileSize)
     linesAfterFirst = lines;
     // A first row with texts names the columns in messages about the second.
     names.clear();
-    if (hasFirst && !std::all_of(first.begin(), first.end(), [this](const Raw& f) {
-          float v;
-          return toNumber(f.b, f.e, delim != '\t', v) == Number::Ok;
-        }))
+    if (hasFirst && !std::all_of(first.begin(), first.end(),
+                                 [&kind](const Raw& f) { return kind(f) == Number::Ok; }))
       for (const Raw& f : first)
         names.push_back(text(f));
     if (!more && hasFirst)
@@ -473,40 +635,63 @@ CsvReader::Table Parser::Run(long long fileSize)
     afterSecond = p;
     if (!more)
       break;
-    in.More(q);
+    // The row being completed may not grow beyond the limit.
+    const std::size_t before = hasFirst ? std::size_t(afterFirst - q) : 0;
+    try {
+      in.More(q, before + maxRowBytes);
+    } catch (const RowTooLong&) {
+      throw Error(tooLong(hasFirst ? secondLine : std::max<long long>(firstLine, 1)));
+    }
   }
   if (!hasFirst)
     throw Error("the file is empty");
 
-  const bool tabIsBlank = delim != '\t';
-  auto isNumber = [tabIsBlank](const Raw& f) {
-    float v;
-    return toNumber(f.b, f.e, tabIsBlank, v) == Number::Ok;
-  };
   bool header = false;
+  const std::size_t columns = first.size();
+  std::vector<ColumnCounts> below(columns);
   if (!hasSecond) {
-    header = !std::all_of(first.begin(), first.end(), isNumber);
+    header = !std::all_of(first.begin(), first.end(),
+                          [&kind](const Raw& f) { return kind(f) == Number::Ok; });
     if (header)
       throw Error("the file has a header (line " + std::to_string(firstLine) + ") but no data");
   } else {
     if (second.size() != first.size())
       throw Error(ragged(secondLine, (long long)second.size(), false, firstLine, first.size()));
-    for (std::size_t c = 0; c < first.size() && !header; ++c)
-      header = !isNumber(first[c]) && isNumber(second[c]);
+    // The values under the first row, as far as the bytes already read go.
+    // A row that does not fit (or is at fault) ends the sample: the reading
+    // below finds it again and says what is wrong with it.
+    for (std::size_t c = 0; c < columns; ++c)
+      below[c].Add(kind(second[c]));
+    const char* p = afterSecond;
+    long long sampleLines = lines;
+    std::vector<Raw> row;
+    for (int sampled = 1; sampled < sampleRows; ++sampled) {
+      long long rowLine = 0;
+      bool more = false;
+      try {
+        if (!peek(p, sampleLines, row, rowLine, more) || row.size() != columns)
+          break;
+      } catch (const Error&) {
+        break;
+      }
+      for (std::size_t c = 0; c < columns; ++c)
+        below[c].Add(kind(row[c]));
+    }
+    // A header names at least one column of numbers with a text.
+    for (std::size_t c = 0; c < columns && !header; ++c)
+      header = kind(first[c]) == Number::NotANumber && !below[c].Labels();
   }
-  const std::size_t columns = first.size();
-  if (!header)
+  if (!header) {
     names.clear();
-  const std::vector<Raw>& sample = header ? second : first;
-  // A column is a label column when its first value is a text; "NA" and an
-  // empty cell are missing numbers.
+    for (std::size_t c = 0; c < columns; ++c)
+      below[c].Add(kind(first[c]));
+  }
+  // A column is a label column when most of its values are texts that are
+  // neither numbers nor missing-value markers.
   std::vector<bool> isLabel(columns);
   std::size_t numeric = 0;
   for (std::size_t c = 0; c < columns; ++c) {
-    float v;
-    const std::string t = text(sample[c]);
-    isLabel[c] =
-        toNumber(t.data(), t.data() + t.size(), tabIsBlank, v) == Number::NotANumber && t != "NA";
+    isLabel[c] = below[c].Labels();
     numeric += isLabel[c] ? 0 : 1;
   }
   std::vector<Labels> labels;
@@ -537,7 +722,7 @@ CsvReader::Table Parser::Run(long long fileSize)
     long long rowLines = line;
     const End blank = skipBlank(q, rowLines);
     if (blank == End::More) {
-      in.More(row);
+      refill(row, line);
       q = row;
       continue;
     }
@@ -587,8 +772,12 @@ CsvReader::Table Parser::Run(long long fileSize)
           switch (toNumber(b, fe, tabIsBlank, v)) {
           case Number::Ok:
             break;
-          case Number::Missing:
+          case Number::Empty:
             fail(f.line, c, "the value is missing");
+          case Number::MissingMarker:
+            fail(f.line, c, "the value is missing ('" + shown(trimmed(b, fe)) + "')");
+          case Number::NotFinite:
+            fail(f.line, c, "'" + shown(trimmed(b, fe)) + "' is not a finite number");
           case Number::NotANumber:
             fail(f.line, c, "'" + shown(std::string(b, fe)) + "' is not a number");
           case Number::OutOfRange:
@@ -613,7 +802,7 @@ CsvReader::Table Parser::Run(long long fileSize)
         throw Error(ragged(thisLine, (long long)columns, true, firstLine, columns));
     }
     if (more) {
-      in.More(row);
+      refill(row, thisLine);
       q = row;
       continue;
     }
@@ -711,6 +900,13 @@ bool writeAll(int fd, const std::string& s)
 
 CsvReader::Table CsvReader::ReadBuffer(const char* data, std::size_t size)
 {
+  const std::size_t head = std::min(size, sniffBytes + 3);
+  if (carriageReturnsOnly(data, data + head)) {
+    std::string lines(data, size);
+    std::replace(lines.begin(), lines.end(), '\r', '\n');
+    Input in(lines.data(), lines.size());
+    return Parser(in).Run((long long)size);
+  }
   Input in(data, size);
   return Parser(in).Run((long long)size);
 }
@@ -741,13 +937,16 @@ CsvReader::Table CsvReader::ReadFile(const std::string& path)
 }
 
 bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array, bool inPlace,
-                          bool* needsInPlace)
+                          bool* needsInPlace, bool* wroteInPlace)
 {
   if (!array)
     return false;
-  ReplacingFile file(path, inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
+  ReplacingFile file(path,
+                     inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
   if (needsInPlace)
     *needsInPlace = file.NeedsInPlace();
+  if (wroteInPlace)
+    *wroteInPlace = file.WritesInPlace();
   if (!file.IsOpen())
     return false;
   const int components = array->GetNumberOfComponents();

@@ -11,16 +11,22 @@
 class vtkFloatArray;
 
 // Reads delimited text (RFC 4180 quoting; comma, semicolon or tab, found from
-// the first lines; UTF-8 with or without a byte-order mark; CR LF or LF) into
+// the first lines; UTF-8 with or without a byte-order mark) into
 // float arrays, and writes a data set back as CSV.
 //
-// A first row with a text where the second row has a number (or a first row
-// that is not all numbers when no second row follows) is the header and names
-// the components. A column whose first value is a text other than "NA" is a
-// label column; every other column must hold a number in every row ("nan",
-// "inf" and "NA" are not numbers). Blank lines are skipped. The file is read
-// in bounded chunks: memory is the values plus the label texts plus one chunk
-// (grown only for a row longer than it).
+// The roles of the columns are found from the values of the first rows (up
+// to 1,000 of them, as far as the first 64 KiB hold them): a column is a
+// label column when most of its values are texts that are neither numbers
+// nor missing-value markers ("NA", "nan", "NULL", an empty cell, ... as
+// pandas knows them). A first row with a text over a column of numbers (or a
+// first row that is not all numbers when no second row follows) is the
+// header and names the components. Every value of a numeric column must be
+// a finite float: a missing value, an infinity, a number beyond the float
+// range or another text is refused with its line and column. Blank lines are
+// skipped; lines may end in LF, CR LF or (throughout the file) CR alone. The
+// file is read in bounded chunks: memory is the values plus the label texts
+// plus one chunk (grown only for a row longer than it; a row longer than
+// 16 MiB is refused).
 class CsvReader
 {
 public:
@@ -30,6 +36,12 @@ public:
   {
   public:
     using std::runtime_error::runtime_error;
+  };
+  // A zero byte among the first bytes: no text at all, perhaps another format.
+  class NotTextException : public FormatException
+  {
+  public:
+    using FormatException::FormatException;
   };
 
   struct LabelColumn
@@ -65,9 +77,10 @@ public:
   // label texts (LabelTexts) is written as its texts. False when the file
   // could not be written; an existing file then stays as it was.
   // False when the file could not be written; `needsInPlace` (when given)
-  // tells whether only an in-place overwrite, not asked for, could have.
+  // tells whether only an in-place overwrite, not asked for, could have, and
+  // `wroteInPlace` whether a failure left the file written in place incomplete.
   static bool WriteFile(const std::string& path, vtkFloatArray* array, bool inPlace = false,
-                        bool* needsInPlace = nullptr);
+                        bool* needsInPlace = nullptr, bool* wroteInPlace = nullptr);
 };
 
 #endif

@@ -39,6 +39,8 @@ namespace
 constexpr int maxEmptyDimension = 1 << 20;
 // Values reserved up front when the size of the input is not known.
 constexpr long long unknownSizeReserve = 1 << 16;
+// The longest data set name a file may give (the name line is read no further).
+constexpr std::size_t maxNameBytes = std::size_t(1) << 20;
 
 // Reads a line as std::getline does, but no more than `limit` characters and
 // the one after them: a longer line (say, of a file with no line ends at all,
@@ -110,7 +112,11 @@ void DataReader::SetName(std::string name)
 void DataReader::readName(std::ifstream* in)
 {
   std::string name;
-  std::getline(*in, name);
+  readShortLine(*in, name, maxNameBytes);
+  if (name.size() > maxNameBytes)
+  {
+    throw TooLongException("the name line (line 3) is longer than 1 MiB");
+  }
   darray->SetName(name.c_str());
 }
 
@@ -308,6 +314,10 @@ void DataReader::OpenFile(std::string filename)
     darray->SetNumberOfComponents(dim);
   }
   block.HandTo(darray);
+  if (values.TokenTooLong())
+  {
+    throw TooLongException("a value after the header is longer than 1 MiB");
+  }
   if (read < total)
   {
     std::cerr << "End of file reached before <dimension> * <number of data points> floats could be read."
@@ -373,8 +383,9 @@ void DataReader::SaveFile(std::string filename, std::string data, bool inPlace)
     }
     throw FileNotOpenedException();
   }
+  const bool inPlaceWrite = file.WritesInPlace();
   if (!NativeWriter::Write(file, array, data, typeName, type == SOM, width, height) || !file.Commit())
   {
-    throw FileNotWrittenException();
+    throw FileNotWrittenException(inPlaceWrite, file.Error());
   }
 }

@@ -25,8 +25,33 @@ public:
   // files. Saving again with inPlace set does that, without a safety copy.
   class InPlaceOnlyException : public FileNotOpenedException {};
   // Writing, flushing or syncing failed; a file saved through a temporary is
-  // as it was before.
-  class FileNotWrittenException : public FileNotOpenedException {};
+  // as it was before, one written in place (InPlace()) is incomplete.
+  class FileNotWrittenException : public FileNotOpenedException
+  {
+  public:
+    explicit FileNotWrittenException(bool inPlace = false, int error = 0)
+      : inPlace(inPlace)
+      , error(error)
+    {
+    }
+    bool InPlace() const { return inPlace; }
+    int Error() const { return error; } // errno, 0 when not known
+
+  private:
+    bool inPlace;
+    int error;
+  };
+  // A line or value longer than any valid file holds, refused while it is
+  // read; reason() says which ("the name line is longer than 1 MiB").
+  class TooLongException : public WrongFormatException
+  {
+  public:
+    explicit TooLongException(std::string why) : why(std::move(why)) {}
+    const std::string& reason() const { return why; }
+
+  private:
+    std::string why;
+  };
   // A value that is not a number or infinite, which the file formats cannot
   // carry: refused when saving and when reading the ML format.
   class NotFiniteException

@@ -363,8 +363,9 @@ void DataReader::SaveMLFile(std::string filename, std::string data, bool inPlace
   {
     file.Failed(errno);
   }
+  const bool inPlaceWrite = file.WritesInPlace();
   if (!file.Commit())
   {
-    throw FileNotWrittenException();
+    throw FileNotWrittenException(inPlaceWrite, file.Error());
   }
 }

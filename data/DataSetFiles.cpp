@@ -1,10 +1,11 @@
 #include "data/DataSetFiles.h"
 
-#include "data/NamesFile.h"
-
+#include "data/CompanionFile.h"
+#include "data/ComponentNames.h"
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/LabelTexts.h"
+#include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomPakFile.h"
 
@@ -17,16 +18,16 @@
 #include <cmath>
 #include <filesystem>
 
-#include <sys/stat.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
 namespace {
 // A companion larger than this is not label texts.
-constexpr std::uintmax_t maxCompanionBytes = std::uintmax_t(64) << 20;
+constexpr std::size_t maxCompanionBytes = std::size_t(64) << 20;
 
 bool startsNative(const std::string& path)
 {
@@ -39,29 +40,51 @@ bool startsNative(const std::string& path)
          std::string(head, sizeof head) == "ShoalMark";
 }
 
-// The texts of a companion, or none when it is missing or does not fit the set.
-std::vector<std::string> readCompanion(const std::string& path, vtkFloatArray* array)
+// The texts of the labels companion, or none when it is missing, does not
+// fit the set or was saved with another data file (said on standard error).
+// A valid companion has no more texts than the set has tuples: a longer one
+// is refused before its lines are taken apart.
+std::vector<std::string> readLabelsCompanion(CompanionFile::Data& data, vtkFloatArray* array)
 {
   std::vector<std::string> texts;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > maxCompanionBytes)
+  const std::string path = DataSetFiles::LabelsCompanion(data.Path());
+  std::string content;
+  bool missing = false;
+  std::string fault = CompanionFile::ReadBounded(path, maxCompanionBytes, content, missing);
+  if (missing)
     return texts;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    texts.push_back(line);
+  std::size_t body = 0;
+  if (fault.empty())
+    fault = CompanionFile::Check(content, data, body);
+  if (fault.empty()) {
+    const long long lines =
+        std::count(content.begin() + std::ptrdiff_t(body), content.end(), '\n') +
+        (content.size() > body && content.back() != '\n' ? 1 : 0);
+    if (lines > static_cast<long long>(array->GetNumberOfValues()))
+      fault = "it has " + std::to_string(lines) + " texts for " +
+              std::to_string(array->GetNumberOfValues()) + " tuples";
   }
-  // Every value must name one of the texts.
-  const vtkIdType n = array->GetNumberOfValues();
-  for (vtkIdType i = 0; i < n && !texts.empty(); ++i)
-    if (LabelTexts::IndexOf(array->GetValue(i), int(texts.size())) < 0) {
-      std::cerr << "Label texts in " << path << " do not fit the data set; they are left out."
-                << std::endl;
-      texts.clear();
+  if (fault.empty()) {
+    for (std::size_t start = body; start < content.size();) {
+      std::size_t stop = content.find('\n', start);
+      if (stop == std::string::npos)
+        stop = content.size();
+      std::size_t length = stop - start;
+      if (length > 0 && content[start + length - 1] == '\r')
+        --length;
+      texts.emplace_back(content, start, length);
+      start = stop + 1;
     }
+    // Every value must name one of the texts.
+    const vtkIdType n = array->GetNumberOfValues();
+    for (vtkIdType i = 0; i < n && !texts.empty(); ++i)
+      if (LabelTexts::IndexOf(array->GetValue(i), int(texts.size())) < 0) {
+        fault = "its texts do not fit the values of the data set";
+        texts.clear();
+      }
+  }
+  if (!fault.empty())
+    std::cerr << "Label texts file \"" << path << "\" ignored: " << fault << "." << std::endl;
   return texts;
 }
 
@@ -96,16 +119,17 @@ std::string DataSetFiles::LabelsCompanion(const std::string& path)
   return path + ".labels";
 }
 
-DataSetFiles::Kind DataSetFiles::Detect(const std::string& path)
+DataSetFiles::Kind DataSetFiles::Detect(const std::string& path, std::string* note)
 {
   std::ifstream in(path, std::ios::binary);
   std::string head(headLength, '\0');
   in.read(&head[0], static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return Detect(head, path);
+  return Detect(head, path, note);
 }
 
-DataSetFiles::Kind DataSetFiles::Detect(const std::string& head, const std::string& path)
+DataSetFiles::Kind DataSetFiles::Detect(const std::string& head, const std::string& path,
+                                        std::string* note)
 {
   if (head.compare(0, 9, "ShoalMark") == 0)
     return Native;
@@ -113,31 +137,49 @@ DataSetFiles::Kind DataSetFiles::Detect(const std::string& head, const std::stri
   if (extension == "csv")
     return Delimited;
   // The first lines that are neither blank nor comments, as far as the head
-  // holds them whole.
+  // holds them whole: the first six tokens of each and how many there are.
   std::istringstream lines(head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? head.substr(3) : head);
   std::vector<std::vector<std::string>> first;
+  std::vector<long long> tokenCount;
   std::string line;
   while (first.size() < 2 && std::getline(lines, line)) {
     if (lines.eof() && head.size() == headLength)
       break;
     std::istringstream fields(line);
     std::vector<std::string> tokens;
-    for (std::string token; fields >> token && tokens.size() < 6;)
-      tokens.push_back(token);
-    if (!tokens.empty() && tokens[0][0] != '#')
+    long long count = 0;
+    for (std::string token; fields >> token; ++count)
+      if (tokens.size() < 6)
+        tokens.push_back(token);
+    if (!tokens.empty() && tokens[0][0] != '#') {
       first.push_back(tokens);
+      tokenCount.push_back(count);
+    }
   }
+  const bool told = extension == "cod" || extension == "dat";
   if (!first.empty()) {
     const std::vector<std::string>& h = first[0];
     if (h.size() >= 4 && isCount(h[0]) && (h[1] == "rect" || h[1] == "hexa") && isCount(h[2]) &&
-        isCount(h[3]))
+        isCount(h[3])) {
+      if (note && !told)
+        *note = "read as a SOM_PAK codebook (its first line is a codebook header)";
       return SomPakCodebook;
-    // A dimension alone; a file of one column of numbers has a second line
-    // shorter than that, as a rule.
-    if (h.size() == 1 && isCount(h[0]) &&
-        (first.size() < 2 || first[1].size() >= 6 ||
-         static_cast<long long>(first[1].size()) >= std::stoll(h[0])))
-      return SomPakData;
+    }
+    // A dimension alone, taken as one only where it cannot be a data row
+    // of the file: the line after it holds that many values (and a label,
+    // perhaps) and more than one field. "1\n5\n7\n" is a column of numbers.
+    if (h.size() == 1 && isCount(h[0]) && first.size() == 2) {
+      const long long dimension = std::stoll(h[0]);
+      if (tokenCount[1] >= 2 && tokenCount[1] >= dimension) {
+        if (note && !told)
+          *note = "read as a SOM_PAK data file of dimension " + std::to_string(dimension) +
+                  " (its first line holds the dimension alone)";
+        return SomPakData;
+      }
+      if (note && tokenCount[1] == 1 && extension != "dat")
+        *note = "read as delimited text; its first line could also be the dimension of a "
+                "SOM_PAK data file, which the extension .dat would say";
+    }
   }
   if (extension == "cod")
     return SomPakCodebook;
@@ -150,6 +192,8 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
 {
   std::vector<Set> sets;
   if (startsNative(path)) {
+    // The file as it is before it is read, for its companions to be checked against.
+    CompanionFile::Data data(path);
     DataReader reader;
     reader.Init();
     reader.OpenFile(path);
@@ -158,9 +202,9 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
     s.type = reader.GetFormat();
     s.width = reader.GetDimensionX();
     s.height = reader.GetDimensionY();
-    NamesFile::Read(path, s.array);
+    NamesFile::Read(data, s.array);
     if (s.type == CLUSTER && s.array->GetNumberOfComponents() == 1) {
-      const std::vector<std::string> texts = readCompanion(LabelsCompanion(path), s.array);
+      const std::vector<std::string> texts = readLabelsCompanion(data, s.array);
       if (!texts.empty())
         LabelTexts::Set(s.array, texts);
     }
@@ -168,12 +212,16 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
     return sets;
   }
 
-  const Kind kind = Detect(path);
+  std::string note;
+  const Kind kind = Detect(path, &note);
+  // A choice by content alone, or one a reader may not expect, is said.
+  if (!note.empty())
+    std::cerr << "\"" << path << "\": " << note << "." << std::endl;
   if (kind == SomPakCodebook || kind == SomPakData) {
     const SomPakFile::Content content = kind == SomPakCodebook ? SomPakFile::ReadCodebookFile(path)
                                                                : SomPakFile::ReadDataFile(path);
-    sets.push_back(Set{content.values, content.type, content.width, content.height,
-                       content.topology});
+    sets.push_back(
+        Set{content.values, content.type, content.width, content.height, content.topology});
     if (content.labels)
       sets.push_back(Set{content.labels, CLUSTER, -1, -1});
     return sets;
@@ -209,18 +257,35 @@ const std::vector<DataSetFiles::SaveType>& DataSetFiles::SaveTypes()
 
 void DataSetFiles::SaveNative(const std::string& path, const std::string& name, bool inPlace)
 {
-  DataReader::SaveFile(path, name, inPlace);
   vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
-  NamesFile::Write(path, array);
-  // A pipe or a device has no folder of its own for companions.
+  if (!array)
+    throw DataReader::FileNotOpenedException();
   struct stat target;
+  // A pipe or a device has no folder of its own for companions.
+  const bool regular = ::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode);
+  const std::string names = NamesFile::PathFor(path);
+  const std::string labels = LabelsCompanion(path);
+  // Old companions that do not say whose they are are tied to the file they
+  // sit beside before it is replaced: whatever stops this save, no companion
+  // is then taken for data it was not saved with.
+  for (const std::string& companion : {names, labels}) {
+    int error = 0;
+    if (regular && !CompanionFile::TieOld(companion, path, inPlace, error))
+      throw DataReader::FileNotOpenedException();
+  }
+  DataReader::SaveFile(path, name, inPlace);
   if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
     return;
-  const std::string companion = LabelsCompanion(path);
-  if (!array || !LabelTexts::Has(array)) {
+  // The companions name the data file as it is now on disk (read back only
+  // when there are companions to write).
+  const bool companions = ComponentNames::HasNames(array) || LabelTexts::Has(array);
+  const CompanionFile::Identity written =
+      companions ? CompanionFile::Of(path) : CompanionFile::Identity();
+  NamesFile::Write(path, array, inPlace, companions ? &written : nullptr);
+  if (!LabelTexts::Has(array)) {
     // A companion left from an earlier save would give this set texts it does not have.
-    std::error_code ignored;
-    std::filesystem::remove(companion, ignored);
+    if (!CompanionFile::Remove(labels))
+      throw CompanionFile::NotWrittenException(labels, errno, true);
     return;
   }
   std::string out;
@@ -230,9 +295,11 @@ void DataSetFiles::SaveNative(const std::string& path, const std::string& name, 
       out += (c == '\n' || c == '\r') ? ' ' : c;
     out += '\n';
   }
-  ReplacingFile file(companion);
-  if (!file.IsOpen() || !file.Write(out.data(), out.size()) || !file.Commit())
-    throw DataReader::FileNotOpenedException();
+  int error = 0;
+  if (!written.Known() || !CompanionFile::Write(labels, written, out, inPlace, error)) {
+    const bool removed = CompanionFile::Remove(labels);
+    throw CompanionFile::NotWrittenException(labels, error != 0 ? error : EIO, !removed);
+  }
 }
 
 void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, bool inPlace)
@@ -243,17 +310,17 @@ void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, boo
   for (vtkIdType n = 0; n < array->GetNumberOfValues(); ++n)
     if (!std::isfinite(array->GetValue(n))) {
       const int c = array->GetNumberOfComponents();
-      throw DataReader::NotFiniteException("the data set \"" + name +
-                                             "\" holds a value that is not a finite number (" +
-                                             std::to_string(array->GetValue(n)) + ") in tuple " +
-                                             std::to_string(n / c) + ", component " +
-                                             std::to_string(n % c),
-                                           n / c, static_cast<int>(n % c));
+      throw DataReader::NotFiniteException(
+          "the data set \"" + name + "\" holds a value that is not a finite number (" +
+              std::to_string(array->GetValue(n)) + ") in tuple " + std::to_string(n / c) +
+              ", component " + std::to_string(n % c),
+          n / c, static_cast<int>(n % c));
     }
   bool needsInPlace = false;
-  if (!CsvReader::WriteFile(path, array, inPlace, &needsInPlace)) {
-    if (needsInPlace)
+  bool wroteInPlace = false;
+  if (!CsvReader::WriteFile(path, array, inPlace, &needsInPlace, &wroteInPlace)) {
+    if (needsInPlace && !inPlace)
       throw DataReader::InPlaceOnlyException();
-    throw DataReader::FileNotWrittenException();
+    throw DataReader::FileNotWrittenException(wroteInPlace, errno);
   }
 }

@@ -33,15 +33,21 @@ public:
     Native,         // "ShoalMark"
     SomPakCodebook, // a first line "dim topology xdim ydim [neighbourhood]", or ".cod"
     SomPakData,     // the dimension alone, then a line of at least as many
-                    // values (or ".dat")
+                    // values and more than one field (or ".dat")
     Delimited       // everything else, and any ".csv"
   };
-  // From the first line that is neither blank nor a comment, else from the
-  // extension. Reads at most the first 64 KiB; a file that cannot be read
-  // goes by its extension.
-  static Kind Detect(const std::string& path);
+  // From the first lines that are neither blank nor comments, else from the
+  // extension: a single whole number on the first line is SOM_PAK's
+  // dimension only where that line cannot be a data row of the file (the
+  // next line holds at least that many fields, and more than one). Reads at
+  // most the first 64 KiB; a file that cannot be read goes by its extension.
+  // `note` (when given) gets a sentence to tell the user when the content
+  // alone chose SOM_PAK, or when a column of numbers might have been meant
+  // as SOM_PAK; it stays as it was otherwise.
+  static Kind Detect(const std::string& path, std::string* note = nullptr);
   // The same from the file's first bytes and its name.
-  static Kind Detect(const std::string& head, const std::string& path);
+  static Kind Detect(const std::string& head, const std::string& path,
+                     std::string* note = nullptr);
 
   // The sets a file holds, in the order to store them: for delimited text
   // the numeric columns as a DATA set named after the file (base name

@@ -1,7 +1,6 @@
 #include "data/NamesFile.h"
 
 #include "data/ComponentNames.h"
-#include "data/ReplacingFile.h"
 
 #include <vtkAbstractArray.h>
 
@@ -55,79 +54,6 @@ std::size_t utf8Length(const unsigned char* s, const unsigned char* end)
 std::string counted(std::size_t n, const char* what)
 {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
-
-// The whole of a regular file of at most maxBytes; the fault, empty when read.
-std::string readCompanion(int fd, std::string& content)
-{
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    return std::string("it cannot be read (") + std::strerror(errno) + ")";
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return "it is not a regular file";
-  }
-  if (st.st_size > static_cast<off_t>(NamesFile::maxBytes)) {
-    return "it is larger than 1 MiB";
-  }
-  // Room for its size and a byte more, so that a file that grew meanwhile is
-  // noticed; reading stops one byte past the bound.
-  content.resize(std::size_t(st.st_size) + 1);
-  std::size_t got = 0;
-  for (;;) {
-    if (got == content.size()) {
-      if (got > NamesFile::maxBytes) {
-        break;
-      }
-      content.resize(std::min(NamesFile::maxBytes + 1, 2 * got));
-    }
-    const ssize_t r = ::read(fd, &content[got], content.size() - got);
-    if (r < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      content.clear();
-      return std::string("it cannot be read (") + std::strerror(errno) + ")";
-    }
-    if (r == 0) {
-      break;
-    }
-    got += std::size_t(r);
-  }
-  content.resize(got);
-  return got > NamesFile::maxBytes ? "it is larger than 1 MiB" : "";
-}
-
-bool writeAll(int fd, const std::string& content)
-{
-  const char* p = content.data();
-  std::size_t left = content.size();
-  while (left > 0) {
-    const ssize_t w = ::write(fd, p, left);
-    if (w < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    p += w;
-    left -= std::size_t(w);
-  }
-  return true;
-}
-
-// Removes a companion left by an earlier save; false when one stays.
-bool removeCompanion(const std::string& path)
-{
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    return errno == ENOENT || errno == ENOTDIR;
-  }
-  // A directory of that name gives no names to anything.
-  if (S_ISDIR(st.st_mode)) {
-    return true;
-  }
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 // Devices and pipes have no companion: "/dev/stdout.names" is nobody's.
@@ -193,26 +119,29 @@ std::string NamesFile::Parse(const std::string& content, int components,
 
 bool NamesFile::Read(const std::string& dataFile, vtkAbstractArray* array)
 {
-  if (!array || !isRegularFile(dataFile)) {
+  CompanionFile::Data data(dataFile);
+  return Read(data, array);
+}
+
+bool NamesFile::Read(CompanionFile::Data& data, vtkAbstractArray* array)
+{
+  if (!array || !isRegularFile(data.Path())) {
     return false;
   }
-  const std::string path = PathFor(dataFile);
-  std::string fault;
+  const std::string path = PathFor(data.Path());
   std::string content;
-  // Non-blocking, so that a pipe of that name cannot stall the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      return false; // no companion: the components have no names
-    }
-    fault = std::string("it cannot be read (") + std::strerror(errno) + ")";
-  } else {
-    fault = readCompanion(fd, content);
-    ::close(fd);
+  bool missing = false;
+  std::string fault = CompanionFile::ReadBounded(path, maxBytes, content, missing);
+  if (missing) {
+    return false; // no companion: the components have no names
+  }
+  std::size_t body = 0;
+  if (fault.empty()) {
+    fault = CompanionFile::Check(content, data, body);
   }
   std::vector<std::string> names;
   if (fault.empty()) {
-    fault = Parse(content, array->GetNumberOfComponents(), names);
+    fault = Parse(content.substr(body), array->GetNumberOfComponents(), names);
   }
   if (!fault.empty()) {
     std::cerr << "Component names file \"" << path << "\" ignored: " << fault << "." << std::endl;
@@ -258,30 +187,34 @@ std::string NamesFile::Compose(vtkAbstractArray* array)
   return out;
 }
 
-void NamesFile::Write(const std::string& dataFile, vtkAbstractArray* array)
+void NamesFile::Write(const std::string& dataFile, vtkAbstractArray* array, bool inPlace,
+                      const CompanionFile::Identity* written)
 {
   if (!isRegularFile(dataFile)) {
     return;
   }
   const std::string path = PathFor(dataFile);
   if (!ComponentNames::HasNames(array)) {
-    if (!removeCompanion(path)) {
-      throw NotWrittenException();
+    if (!CompanionFile::Remove(path)) {
+      throw NotWrittenException(path, errno, true);
     }
     return;
   }
   const std::string content = Compose(array);
-  bool written = false;
+  int error = 0;
   if (content.size() > maxBytes) {
     std::cerr << "Component names not written to \"" << path << "\": they take more than 1 MiB."
               << std::endl;
+    error = EFBIG;
   } else {
-    ReplacingFile file(path);
-    written = file.IsOpen() && writeAll(file.Descriptor(), content) && file.Commit();
+    const CompanionFile::Identity data = written ? *written : CompanionFile::Of(dataFile);
+    if (!data.Known()) {
+      error = EIO;
+    } else if (CompanionFile::Write(path, data, content, inPlace, error)) {
+      return;
+    }
   }
-  if (!written) {
-    // The old companion would give the new data set names not its own.
-    removeCompanion(path);
-    throw NotWrittenException();
-  }
+  // The old companion would give the new data set names not its own.
+  const bool removed = CompanionFile::Remove(path);
+  throw NotWrittenException(path, error, !removed);
 }

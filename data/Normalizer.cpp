@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 
 namespace
 {
-constexpr float startMin = 1.0e9f;
-constexpr float startMinByTuple = 1.0e8f;
-constexpr float startMax = -1.0f;
+// Any finite value replaces these: the range is that of the values alone.
+constexpr float startMin = std::numeric_limits<float>::infinity();
+constexpr float startMax = -std::numeric_limits<float>::infinity();
 // Per-column minima and maxima live on the stack, this many columns at a time.
 constexpr int columnBlock = 64;
 
@@ -178,7 +179,7 @@ void Normalizer::byTuple(vtkFloatArray* data, vtkFloatArray* normData, int start
   {
     const float* in = s.src + t * s.comps;
     float* out = s.dst + t * s.comps;
-    float lo = startMinByTuple;
+    float lo = startMin;
     float hi = startMax;
     for (int c = start_idx; c <= end_idx; ++c)
     {
@@ -295,6 +296,12 @@ void Normalizer::oneElementFrom(const std::vector<vtkFloatArray*>& ranges, vtkFl
   float lo = startMin;
   float hi = startMax;
   findSharedIn(ranges, idx, idx, lo, hi);
+  // No array of `ranges` has a value there: nothing to scale by.
+  if (lo > hi)
+  {
+    copyAll(s);
+    return;
+  }
   normaliseShared(s, idx, idx, lo, hi, min_val, max_val);
 }
 
@@ -329,7 +336,10 @@ void Normalizer::allElementsFrom(const std::vector<vtkFloatArray*>& ranges, vtkF
     float* out = s.dst + t * s.comps;
     for (int c = start_idx; c <= end_idx; ++c)
     {
-      out[c] = scale(in[c], lo[c - start_idx], hi[c - start_idx], min_val, max_val);
+      const float l = lo[c - start_idx];
+      const float h = hi[c - start_idx];
+      // A column no array of `ranges` has a value in keeps its values.
+      out[c] = l > h ? in[c] : scale(in[c], l, h, min_val, max_val);
     }
   }
 }
@@ -348,7 +358,7 @@ void Normalizer::normAllFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloat
   std::cout << "max_val: " << max_val << std::endl;
   std::cout << "min: " << lo << std::endl;
   std::cout << "max: " << hi << std::endl;
-  if (start_idx > end_idx)
+  if (start_idx > end_idx || lo > hi)
   {
     copyAll(s);
     return;

@@ -10,10 +10,10 @@ class vtkFloatArray;
 // outside the chosen columns are copied unchanged. Column ranges are inclusive; a range with
 // start_idx > end_idx normalises nothing. Indices must lie within 0..d-1.
 //
-// The minimum starts at 1.0e9 (1.0e8 in byTuple) and the maximum at -1.0 and
-// are replaced only by strictly smaller or larger values; NaN never replaces
-// them. A value equal to the minimum becomes min_val, every other one
-// max_val * (v - min) / (max - min).
+// The minimum and maximum are those of the chosen values (they start at
+// +infinity and -infinity and are replaced only by strictly smaller or
+// larger values; NaN never replaces them). A value equal to the minimum
+// becomes min_val, every other one max_val * (v - min) / (max - min).
 class Normalizer
 {
 public:
@@ -36,7 +36,8 @@ public:
   // the arrays in `ranges` (for instance a map and the data it was trained
   // on, so that both take one transform) and applied to `data`. With
   // `ranges` holding `data` alone they give what the routines above give.
-  // Columns an array of `ranges` lacks take nothing from it.
+  // Columns an array of `ranges` lacks take nothing from it; a column no
+  // array of `ranges` holds a number in keeps its values.
   static void oneElementFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
     vtkFloatArray* normData, int idx, float min_val, float max_val);
   static void allElementsFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,

@@ -3,20 +3,29 @@
 
 // Include before any Qt header: the TBB headers use the name Qt defines as "emit".
 #include <tbb/blocked_range.h>
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
 
-#include <thread>
+#include <algorithm>
 
-// The thread count of a parallel step: `requested` when positive, one for a
-// negative request, every hardware thread for 0.
+// The threads this process may run on at once: oneTBB's default concurrency,
+// which follows the CPU affinity mask (taskset, a container's cpuset), not
+// the machine's core count. An arena asked for more makes oneTBB warn on
+// standard error and run with fewer anyway.
+inline int AvailableThreads()
+{
+  return std::max(1, tbb::info::default_concurrency());
+}
+
+// The thread count of a parallel step: `requested` when positive (at most
+// the threads available), one for a negative request, every available
+// thread for 0.
 inline int ThreadCount(int requested)
 {
-  if (requested > 0)
-    return requested;
   if (requested < 0)
     return 1;
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw ? static_cast<int>(hw) : 1;
+  const int available = AvailableThreads();
+  return requested > 0 ? std::min(requested, available) : available;
 }
 
 // oneTBB is not built for ThreadSanitizer, which therefore does not see the

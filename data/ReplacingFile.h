@@ -65,6 +65,9 @@ public:
 
   // The errno of the first failure, 0 if none.
   int Error() const { return error; }
+  // Writes go straight into the regular target file (InPlace::Allow where
+  // the folder takes no new files): a failure leaves it incomplete.
+  bool WritesInPlace() const { return regularInPlace; }
 
 private:
   void openInPlace(const std::string& name, int flags);

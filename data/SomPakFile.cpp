@@ -14,8 +14,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -70,21 +72,24 @@ bool parseValue(std::string_view token, float& value, bool& finite)
 
 // Reads the stream line by line, skipping blank lines and lines starting
 // with '#', and hands out a line's white-space separated tokens one by one
-// (a list of them would take several times the line's own size).
+// (a list of them would take several times the line's own size). Lines are
+// read in blocks and refused while they are read when they hold a zero byte
+// or grow beyond maxLineBytes, so no line takes more memory than that.
 class LineReader
 {
 public:
-  explicit LineReader(std::istream& source) : in(source) {}
+  // 2^20 values of 16 characters: more than any line of a data set needs.
+  static constexpr std::size_t maxLineBytes = std::size_t(16) << 20;
+
+  explicit LineReader(std::istream& source) : in(source), block(new char[blockBytes]) {}
 
   bool Next()
   {
-    while (std::getline(in, line)) {
+    while (readLine()) {
       ++number;
       // Editors on some systems start a UTF-8 file with a byte order mark.
       if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
         line.erase(0, 3);
-      if (line.find('\0') != std::string::npos)
-        fail(number, "holds a zero byte; this is no text file");
       at = 0;
       while (at < line.size() && isBlank(line[at]))
         ++at;
@@ -120,8 +125,54 @@ public:
   const std::vector<std::string>& Names() const { return names; }
 
 private:
+  static constexpr std::size_t blockBytes = std::size_t(1) << 16;
+
+  // The next line into `line`, without its line feed, as std::getline
+  // gives it; false at the end of the stream.
+  bool readLine()
+  {
+    line.clear();
+    bool any = false;
+    for (;;) {
+      if (from == to) {
+        if (ended)
+          return any;
+        const std::streamsize got = in.rdbuf()->sgetn(block.get(), blockBytes);
+        from = 0;
+        to = got > 0 ? std::size_t(got) : 0;
+        if (to == 0) {
+          ended = true;
+          return any;
+        }
+      }
+      any = true;
+      const char* start = block.get() + from;
+      const char* feed = static_cast<const char*>(std::memchr(start, '\n', to - from));
+      const std::size_t n = feed ? std::size_t(feed - start) : to - from;
+      if (std::memchr(start, '\0', n))
+        fail(number + 1, "holds a zero byte; this is no text file");
+      if (line.size() + n > maxLineBytes)
+        fail(number + 1, "is longer than " + std::to_string(maxLineBytes >> 20) +
+                             " MiB, more than a line of a data set needs");
+      // A long line gets room for the longest at once: only the part used
+      // takes memory, and no doubling goes past the limit.
+      if (line.size() + n > line.capacity() && line.size() + n > blockBytes * 16)
+        line.reserve(maxLineBytes);
+      line.append(start, n);
+      from += n;
+      if (feed) {
+        ++from;
+        return true;
+      }
+    }
+  }
+
   std::vector<std::string> names;
   std::istream& in;
+  std::unique_ptr<char[]> block;
+  std::size_t from = 0;
+  std::size_t to = 0;
+  bool ended = false;
   std::string line;
   std::size_t at = 0;
   long long number = 0;
@@ -333,12 +384,13 @@ template <class Write> void saveTo(const std::string& path, bool inPlace, Write 
     write(out);
     out.flush();
   }
+  const bool inPlaceWrite = file.WritesInPlace();
   if (buffer.Failed()) {
     file.Discard();
-    throw DataReader::FileNotWrittenException();
+    throw DataReader::FileNotWrittenException(inPlaceWrite, file.Error());
   }
   if (!file.Commit())
-    throw DataReader::FileNotWrittenException();
+    throw DataReader::FileNotWrittenException(inPlaceWrite, file.Error());
 }
 
 // Written as "nan" or "inf", a value could not be read back.

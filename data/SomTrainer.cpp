@@ -129,6 +129,11 @@ double SomTrainer::DefaultStartRadius(int width, int height, bool hexagonal)
   return distances[at];
 }
 
+double SomTrainer::DefaultEndRadius(double startRadius, int epochs)
+{
+  return epochs > 0 ? startRadius / epochs : startRadius;
+}
+
 SomTrainer::Result SomTrainer::Train(vtkFloatArray* data, const Options& options,
                                      const Progress& progress)
 {
@@ -147,8 +152,8 @@ SomTrainer::Result SomTrainer::Train(TupleSource& data, const Options& options,
     throw BadInputException("the map needs between 1 and 1,000,000 nodes");
   if (options.epochs < 1)
     throw BadInputException("training needs at least one epoch");
-  if (!(options.endRadius >= 0.0) || std::isnan(options.startRadius))
-    throw BadInputException("the neighbourhood radius cannot be negative");
+  if (std::isnan(options.endRadius) || std::isnan(options.startRadius))
+    throw BadInputException("the neighbourhood radius is not a number");
   const int dim = data.Components();
   if (dim < 1)
     throw BadInputException("the data set holds no tuples");
@@ -174,6 +179,8 @@ SomTrainer::Result SomTrainer::Train(TupleSource& data, const Options& options,
         options.startRadius < 0
             ? DefaultStartRadius(options.width, options.height, options.hexagonal)
             : options.startRadius;
+    const double endRadius =
+        options.endRadius < 0 ? DefaultEndRadius(startRadius, options.epochs) : options.endRadius;
     std::vector<float> codebook;
     if (options.initialisation == RandomTuples) {
       std::mt19937 generator(options.seed);
@@ -190,9 +197,9 @@ SomTrainer::Result SomTrainer::Train(TupleSource& data, const Options& options,
 
     const TrainingEngine::Map map{options.width, options.height, options.hexagonal};
     for (int epoch = 0; epoch < options.epochs; ++epoch) {
-      const double radius = options.epochs > 1 ? startRadius + (options.endRadius - startRadius) *
-                                                                   epoch / (options.epochs - 1)
-                                               : options.endRadius;
+      const double radius =
+          options.epochs > 1 ? startRadius + (endRadius - startRadius) * epoch / (options.epochs - 1)
+                             : endRadius;
       const double error = TrainingEngine::Epoch(data, map, radius, codebook, ranks);
       result.epochErrors.push_back(error);
       if (progress && !progress(epoch + 1, options.epochs, error))

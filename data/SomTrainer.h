@@ -59,10 +59,14 @@ public:
     bool hexagonal = false;
     int epochs = 100;
     // Neighbourhood radius (Gaussian sigma, in node distances) of the first
-    // and the last epoch; a negative start takes the two-thirds quantile of
-    // the distances between nodes. At radius 0 only the winner moves.
+    // and the last epoch, in between falling linearly; a negative start takes
+    // the two-thirds quantile of the distances between nodes, a negative end
+    // start / epochs, so that the schedule is kohonen's (radius r0 (1 - e /
+    // epochs) in epoch e) and the last epochs still pull the neighbours of a
+    // winner along, which keeps the map's topology. At radius 0 only the
+    // winner moves: the error falls a little, the topology suffers.
     double startRadius = -1.0;
-    double endRadius = 0.0;
+    double endRadius = -1.0;
     Initialisation initialisation = PrincipalComponents;
     unsigned seed = 1;
     // 0: every hardware thread.
@@ -99,6 +103,8 @@ public:
   // Radius the default start takes: the two-thirds quantile of the distances
   // between all pairs of nodes.
   static double DefaultStartRadius(int width, int height, bool hexagonal);
+  // Radius the default end takes: start / epochs.
+  static double DefaultEndRadius(double startRadius, int epochs);
   // Distance of nodes a and b on the map, in node distances.
   static double NodeDistance(int a, int b, int width, bool hexagonal);
 

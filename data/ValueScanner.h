@@ -46,7 +46,8 @@ constexpr float exactPowers[] = { 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f
 class ValueScanner
 {
 public:
-  // Bytes read from the file at a time; a single token longer than this grows it.
+  // Bytes read from the file at a time; a single token is no longer than this
+  // (no number needs as many characters): a longer one ends the values.
   static constexpr std::size_t readChunk = 1 << 20;
 
   explicit ValueScanner(std::streambuf* source)
@@ -95,9 +96,15 @@ public:
         return result == Scan::Number;
       }
       // The token runs into the end of what is buffered: fetch more and look again.
-      fill();
+      if (!fill() && tooLong)
+      {
+        return false;
+      }
     }
   }
+
+  // The values ended at a token longer than readChunk.
+  bool TokenTooLong() const { return tooLong; }
 
   // Extracts up to `wanted` values into `out` and returns how many; fewer
   // only where an extraction failed.
@@ -225,13 +232,11 @@ private:
     const std::size_t kept = std::size_t(e - p);
     if (kept == cap)
     {
-      // One token fills the whole buffer.
-      std::unique_ptr<char[]> larger(new char[cap * 2]);
-      std::memcpy(larger.get(), p, kept);
-      buf = std::move(larger);
-      cap *= 2;
+      // One token fills the whole buffer: no value is that long.
+      tooLong = true;
+      return false;
     }
-    else if (p != buf.get() && kept > 0)
+    if (p != buf.get() && kept > 0)
     {
       std::memmove(buf.get(), p, kept);
     }
@@ -367,6 +372,7 @@ private:
   char* p;
   char* e;
   bool atEnd = false;
+  bool tooLong = false;
 };
 
 #endif

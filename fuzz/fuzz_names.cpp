@@ -1,7 +1,10 @@
-// Feeds arbitrary bytes to the companion names reader, through a file in
-// /dev/shm and as text, and checks that what it accepts writes and reads back
-// the same, and that any names at all are written so that they read back.
+// Feeds arbitrary bytes to the companion readers (names, and the label texts
+// of a native CLUSTER file), through files in /dev/shm and as text, and
+// checks that what they accept writes and reads back the same, and that any
+// names at all are written so that they read back.
 #include "data/ComponentNames.h"
+#include "data/DataSetFiles.h"
+#include "data/LabelTexts.h"
 #include "data/NamesFile.h"
 
 #include <vtkFloatArray.h>
@@ -20,12 +23,16 @@
 
 namespace {
 std::string dataPath;
+// A native CLUSTER file of three tuples, beside which the input is the label texts.
+std::string labelsPath;
 std::ostringstream sink;
 
 void removeTemps()
 {
   unlink(dataPath.c_str());
   unlink(NamesFile::PathFor(dataPath).c_str());
+  unlink(labelsPath.c_str());
+  unlink(DataSetFiles::LabelsCompanion(labelsPath).c_str());
 }
 
 void require(bool condition, const char* what)
@@ -61,6 +68,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   require(fd >= 0, "cannot create the data file");
   close(fd);
   dataPath = path;
+  labelsPath = path + "-labels";
+  FILE* f = std::fopen(labelsPath.c_str(), "wb");
+  require(f != nullptr, "cannot create the labels data file");
+  std::fputs("ShoalMark 0.1\nCLUSTER\nl\n1\n3\n0\n0.5\n1\n", f);
+  std::fclose(f);
   std::atexit(removeTemps);
   return 0;
 }
@@ -81,6 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool named = NamesFile::Read(dataPath, array);
     require(named || !array->HasAComponentName(), "a refused companion left names");
     require(named || sink.str().find('\n') == sink.str().size() - 1, "not one line for a misfit");
+  }
+
+  // As the label texts of a CLUSTER file: at most one text per tuple, every
+  // value naming one of them, or none at all.
+  {
+    FILE* f = std::fopen(DataSetFiles::LabelsCompanion(labelsPath).c_str(), "wb");
+    require(f != nullptr, "cannot write the labels companion");
+    require(std::fwrite(data, 1, size, f) == size, "short write of the labels companion");
+    std::fclose(f);
+    std::ostringstream quiet;
+    std::streambuf* out = std::cout.rdbuf(quiet.rdbuf());
+    const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(labelsPath);
+    std::cout.rdbuf(out);
+    require(sets.size() == 1, "the labels data file read as another number of sets");
+    const std::vector<std::string> texts = LabelTexts::Get(sets[0].array);
+    require(texts.size() <= 3, "more label texts than tuples");
+    for (vtkIdType i = 0; i < 3 && !texts.empty(); ++i)
+      require(LabelTexts::IndexOf(sets[0].array->GetValue(i), int(texts.size())) >= 0,
+              "a value names no text");
   }
 
   // As text, for the count that fits its lines: what is accepted round-trips.

@@ -300,8 +300,8 @@ void DataSetCommands::Save()
         inPlace = true;
         continue;
       }
-    } catch (const DataReader::FileNotWrittenException&) {
-      Inform(window, "Could not save", inPlace ? notWrittenInPlace : notWritten);
+    } catch (const DataReader::FileNotWrittenException& e) {
+      Inform(window, "Could not save", e.InPlace() ? notWrittenInPlace : notWritten);
     } catch (const DataReader::FileNotOpenedException&) {
       Inform(window, "Could not open file",
              "The filename you specified could not be written to.\n");
@@ -311,12 +311,12 @@ void DataSetCommands::Save()
       Inform(window, "Could not save", text.c_str());
     } catch (const SomPakFile::FormatException& e) {
       Inform(window, "Could not save", QString::fromUtf8(e.what()));
-    } catch (const NamesFile::NotWrittenException&) {
+    } catch (const NamesFile::NotWrittenException& e) {
       QMessageBox::information(
           window, QStringLiteral("Could not save names"),
           QStringLiteral("The data set was saved, but the file of its component names\n%1\ncould "
                          "not be written.\n")
-              .arg(QString::fromStdString(NamesFile::PathFor(filename.toStdString()))),
+              .arg(QString::fromStdString(e.Path())),
           QMessageBox::Ok);
     }
     return;

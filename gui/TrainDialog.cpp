@@ -49,11 +49,14 @@ TrainDialog::TrainDialog(QWidget* parent, int tuples) : QDialog(parent)
   startRadius->setSuffix(QStringLiteral(" nodes"));
   endRadius = new QDoubleSpinBox(this);
   endRadius->setObjectName(QStringLiteral("end radius spin box"));
-  endRadius->setRange(0.0, 10000.0);
+  // The lowest value stands for the default end, start / epochs.
+  endRadius->setRange(-1.0, 10000.0);
   endRadius->setDecimals(2);
-  endRadius->setValue(0.0);
+  endRadius->setSpecialValueText(QStringLiteral("start / epochs"));
+  endRadius->setValue(-1.0);
   endRadius->setSuffix(QStringLiteral(" nodes"));
-  endRadius->setToolTip(QStringLiteral("At radius 0 only the winning node moves"));
+  endRadius->setToolTip(
+      QStringLiteral("By default start / epochs; at radius 0 only the winning node moves"));
   initialisation = new QComboBox(this);
   initialisation->setObjectName(QStringLiteral("initialisation combo box"));
   initialisation->addItems({QStringLiteral("Along the first two principal components"),

@@ -1,3 +1,4 @@
+#include "data/ParallelLoop.h"
 #include "scene/ScenePicker.h"
 
 #include <algorithm>
@@ -212,7 +213,7 @@ void ScenePicker::TakeBounds()
   // thread. Distinct actors may be asked on several threads at once (the
   // renderer builds the fish that way).
   const size_t chunk = 2048;
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()),
+  const size_t threads = std::min<size_t>(static_cast<size_t>(AvailableThreads()),
                                           (props.size() + chunk - 1) / chunk);
   std::vector<std::thread> pool;
   const size_t share = threads ? (props.size() + threads - 1) / threads : 0;

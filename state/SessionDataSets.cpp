@@ -4,6 +4,7 @@
 #include "data/DataReader.h"
 #include "data/DataSetFiles.h"
 #include "data/NamesFile.h"
+#include "data/SomPakFile.h"
 
 #include <vtkFloatArray.h>
 
@@ -99,6 +100,8 @@ FileSets ReadChecked(const std::string& path)
     f.sets = ReadFile(path);
   } catch (const DataReader::FileNotOpenedException&) {
     f.problem = "could not be opened";
+  } catch (const DataReader::TooLongException& e) {
+    f.problem = "could not be read: " + e.reason();
   } catch (const DataReader::WrongFormatException&) {
     f.problem = "is not in \"ShoalMark 0.1\" format";
   } catch (const DataReader::UnknownDSTypeException&) {
@@ -110,7 +113,9 @@ FileSets ReadChecked(const std::string& path)
   } catch (const DataReader::NotFiniteException& e) {
     f.problem = "holds a value that is not a finite number (" + e.reason() + ")";
   } catch (const CsvReader::FormatException& e) {
-    f.problem = std::string("could not be read: ") + e.what();
+    f.problem = std::string("could not be read as delimited text: ") + e.what();
+  } catch (const SomPakFile::FormatException& e) {
+    f.problem = std::string("could not be read as a SOM_PAK file: ") + e.what();
   } catch (const std::bad_alloc&) {
     f.problem = "is too large for the memory left";
   } catch (...) {
@@ -171,8 +176,8 @@ std::vector<SessionFile::DataSet> SessionDataSets::Describe(const std::string& s
         why = "the file could not be created";
       } catch (const DataReader::NotFiniteException& e) {
         why = e.reason() + ", which the file format cannot hold";
-      } catch (const NamesFile::NotWrittenException&) {
-        why = "the file of its component names could not be written";
+      } catch (const NamesFile::NotWrittenException& e) {
+        why = "its companion file " + e.Path() + " could not be written";
       } catch (const std::exception&) {
         why = "the file could not be written";
       }

@@ -2,7 +2,11 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -165,6 +169,102 @@ private:
   std::string where;
 };
 
+// Reads the JSON string that starts after its opening quote at `p`, up to
+// and past its closing quote; with `text`, decoded as Qt's parser decodes it
+// (UTF-8, escapes as UTF-16 code units; an escape Qt would refuse is taken
+// as its letter, so that the names after it are still seen). False when it
+// does not end.
+bool ReadString(const char*& p, const char* end, QString* text)
+{
+  const char* run = p;
+  auto flush = [&](const char* upTo) {
+    if (text && upTo > run)
+      text->append(QString::fromUtf8(run, static_cast<int>(upTo - run)));
+  };
+  while (p < end) {
+    const char c = *p;
+    if (c == '"') {
+      flush(p);
+      ++p;
+      return true;
+    }
+    if (c != '\\') {
+      ++p;
+      continue;
+    }
+    flush(p);
+    if (end - p < 2)
+      return false;
+    const char escape = p[1];
+    p += 2;
+    if (escape == 'u' && end - p >= 4) {
+      bool ok = false;
+      const ushort unit = QByteArray(p, 4).toUShort(&ok, 16);
+      if (ok && text)
+        text->append(QChar(unit));
+      if (ok)
+        p += 4;
+    } else if (text) {
+      static const char from[] = "\"\\/bfnrt";
+      static const char to[] = "\"\\/\b\f\n\r\t";
+      const char* at = escape != '\0' ? std::strchr(from, escape) : nullptr;
+      text->append(QLatin1Char(at ? to[at - from] : escape));
+    }
+    run = p;
+  }
+  return false;
+}
+
+// The first name that appears twice in one object of `json`, as Qt's
+// parser would compare them; empty when there is none, or when the text is
+// no JSON (the parser then says what is wrong). Qt 5's parser loses the
+// earlier value of a repeated name (and leaks it when it is an object or a
+// list); no session of ours repeats one.
+QString RepeatedName(const QByteArray& json)
+{
+  struct Level
+  {
+    bool object;
+    bool expectName;
+    std::set<QString> names;
+  };
+  std::vector<Level> levels;
+  const char* p = json.constData();
+  const char* const end = p + json.size();
+  while (p < end) {
+    const char c = *p++;
+    if (c == '"') {
+      const bool name = !levels.empty() && levels.back().object && levels.back().expectName;
+      QString text;
+      if (!ReadString(p, end, name ? &text : nullptr))
+        return QString();
+      if (name) {
+        if (!levels.back().names.insert(text).second)
+          return text.isEmpty() ? QStringLiteral("\"\"") : text;
+        levels.back().expectName = false;
+      }
+    } else if (c == '{' || c == '[') {
+      levels.push_back(Level{c == '{', c == '{', {}});
+    } else if (c == '}' || c == ']') {
+      if (levels.empty())
+        return QString();
+      levels.pop_back();
+    } else if (c == ',' && !levels.empty() && levels.back().object) {
+      levels.back().expectName = true;
+    }
+  }
+  return QString();
+}
+
+// A name from the file as a refusal quotes it: on one line, at most 40 characters.
+std::string Quoted(const QString& name)
+{
+  QString shown;
+  for (const QChar ch : name.left(40))
+    shown += ch.unicode() < 0x20 || ch.unicode() == 0x7f ? QChar('?') : ch;
+  return "\"" + shown.toStdString() + (name.size() > 40 ? "...\"" : "\"");
+}
+
 QJsonArray NumberArray(const std::vector<int>& values)
 {
   QJsonArray a;
@@ -250,6 +350,9 @@ QByteArray SessionFile::ToJson() const
 
 SessionFile SessionFile::FromJson(const QByteArray& json)
 {
+  const QString repeated = RepeatedName(json);
+  if (!repeated.isEmpty())
+    throw Bad("not a session file: the name " + Quoted(repeated) + " appears twice in one object");
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(json, &error);
   if (error.error != QJsonParseError::NoError)
@@ -380,5 +483,27 @@ SessionFile SessionFile::Load(const std::string& path)
   }
   close(fd);
   json.resize(static_cast<int>(got));
-  return FromJson(json);
+  SessionFile session = FromJson(json);
+  // Relative to the session, wherever the program runs: a folder of data and
+  // session moves as a whole.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+  for (DataSet& d : session.dataSets) {
+    const std::filesystem::path p(d.path);
+    if (!ec && p.is_relative())
+      d.path = (folder / p).string();
+  }
+  return session;
+}
+
+bool SessionFile::Camera::Fits() const
+{
+  double along[3], cross[3];
+  for (int i = 0; i < 3; ++i)
+    along[i] = focalPoint[size_t(i)] - position[size_t(i)];
+  cross[0] = along[1] * viewUp[2] - along[2] * viewUp[1];
+  cross[1] = along[2] * viewUp[0] - along[0] * viewUp[2];
+  cross[2] = along[0] * viewUp[1] - along[1] * viewUp[0];
+  auto norm = [](const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+  return norm(along) > 0 && norm(cross) > 1e-9 * norm(along) * norm(viewUp.data());
 }

@@ -90,6 +90,10 @@ public:
     std::array<double, 3> focalPoint{{0, 0, 0}};
     std::array<double, 3> viewUp{{0, 1, 0}};
     double viewAngle = 30.0;
+
+    // It looks somewhere (the focal point is not the position) and its view
+    // up is not along the direction of view.
+    bool Fits() const;
   };
 
   std::vector<DataSet> dataSets;
@@ -106,8 +110,10 @@ public:
   // Replaces the file safely (a failed save leaves the old one); throws
   // FileNotWrittenException.
   void Save(const std::string& path) const;
-  // Reads at most 16 MiB; throws BadSessionException (also when the file
-  // cannot be read) or NewerVersionException.
+  // Reads at most 16 MiB from a regular file (a pipe or device is refused,
+  // never waited on); throws BadSessionException (also when the file cannot
+  // be read) or NewerVersionException. A relative data set path stands for
+  // the file in the session file's folder, and is made absolute.
   static SessionFile Load(const std::string& path);
 
   static constexpr long long maxFileSize = 16 << 20;

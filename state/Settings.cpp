@@ -13,6 +13,10 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "data/ReplacingFile.h"
 #include "glyph/Fish.h"
 
@@ -268,21 +272,46 @@ bool Settings::toFile(std::string fileName)
   return ok;
 }
 
-void Settings::fromFile(std::string fileName)
+void Settings::fromFile(std::string fileName, bool pipesToo)
 {
   const std::string where = "Settings::fromFile: \"" + fileName + "\" ";
   auto refuse = [&where](const std::string& why) {
     std::cerr << where << why << std::endl;
     throw FileRefusedException(why);
   };
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file)
+  // Opened without waiting: a pipe nobody writes to would block the open for ever.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
     refuse(std::string("cannot be opened: ") + std::strerror(errno));
+  struct Closer
+  {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0)
+    refuse(std::string("cannot be read: ") + std::strerror(errno));
+  if (S_ISDIR(st.st_mode))
+    refuse("is a directory, not a settings file");
+  if (!S_ISREG(st.st_mode) && !(pipesToo && S_ISFIFO(st.st_mode)))
+    refuse("is not a regular file");
+  // A pipe with a writer is read as it delivers; without one it has ended.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    refuse(std::string("cannot be read: ") + std::strerror(errno));
   std::string content(static_cast<size_t>(maxSettingsFileSize) + 1, '\0');
-  file.read(&content[0], maxSettingsFileSize + 1);
-  if (file.bad())
-    refuse("cannot be read");
-  content.resize(static_cast<size_t>(file.gcount()));
+  size_t got = 0;
+  while (got < content.size()) {
+    const ssize_t n = ::read(fd, &content[got], content.size() - got);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      refuse(std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0)
+      break;
+    got += static_cast<size_t>(n);
+  }
+  content.resize(got);
   if (content.size() > static_cast<size_t>(maxSettingsFileSize))
     refuse("is larger than " + std::to_string(maxSettingsFileSize) + " bytes and no settings file");
 

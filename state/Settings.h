@@ -121,8 +121,10 @@ public:
   // Takes a file only when it is complete and every value is possible;
   // otherwise the record stays as it was, one line on standard error says
   // why, and FileRefusedException carries the same reason. A line may end in
-  // CR LF: the CR is no part of a name.
-  void fromFile(std::string fileName);
+  // CR LF: the CR is no part of a name. Only a regular file is read, or with
+  // `pipesToo` a pipe (given on a command line), which is never waited on
+  // when nothing writes to it.
+  void fromFile(std::string fileName, bool pipesToo = false);
   void PrintSelf();
 
   // The settings file always carries this many mapping entries.

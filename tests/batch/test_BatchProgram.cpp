@@ -1,5 +1,6 @@
 // The batch program as a user runs it: a child process, its exit status,
 // what it prints and what it writes.
+#include "data/CompanionFile.h"
 #include "state/SessionFile.h"
 
 #include <gtest/gtest.h>
@@ -364,8 +365,8 @@ TEST_F(BatchProgramTest, SavesKeepTheOldFileAndOverwriteInPlaceOnlyWhenAsked)
       Run("convert " + Path("many.sm") + " " + Path("old.sm"), "trap \"\" XFSZ; ulimit -f 1");
   EXPECT_EQ(limited.status, 2);
   EXPECT_EQ(limited.err, "shoalmark-batch: " + Path("old.sm") +
-                             ": could not be written completely; the file that was there is "
-                             "unchanged\n");
+                             ": could not be written completely (File too large); the file that "
+                             "was there is unchanged\n");
   EXPECT_EQ(Slurp(dir / "old.sm"), "old content\n");
 
   // NaN in an ML file, which the native format could not carry.
@@ -417,10 +418,12 @@ TEST_F(BatchProgramTest, ComponentNamesTravelInTheCompanionFiles)
   const Outcome trained =
       Run("train " + Path("points.sm") + " -W 2 -H 2 --epochs 5 -o " + Path("map.sm"));
   ASSERT_EQ(trained.status, 0) << trained.err;
-  EXPECT_EQ(Slurp(dir / "map.sm.names"), "width\nheight\n");
+  // Each companion first names the data file it was saved with.
+  auto tie = [&](const char* data) { return CompanionFile::TieLine(CompanionFile::Of(Path(data))); };
+  EXPECT_EQ(Slurp(dir / "map.sm.names"), tie("map.sm") + "width\nheight\n");
   const Outcome converted = Run("convert " + Path("map.sm") + " " + Path("copy.sm"));
   ASSERT_EQ(converted.status, 0) << converted.err;
-  EXPECT_EQ(Slurp(dir / "copy.sm.names"), "width\nheight\n");
+  EXPECT_EQ(Slurp(dir / "copy.sm.names"), tie("copy.sm") + "width\nheight\n");
 
   // A companion that does not fit is named on standard error; the data still converts.
   Write("map.sm.names", "width\n");
@@ -495,7 +498,8 @@ TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
   const Outcome bad = Run("convert " + Path("bad.dat") + " " + Path("out.sm"));
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err,
-            "shoalmark-batch: " + Path("bad.dat") + ": line 2, column 2: 'x' is not a number\n");
+            "shoalmark-batch: " + Path("bad.dat") +
+                ": read as a SOM_PAK data file: line 2, column 2: 'x' is not a number\n");
   const Outcome notSom = Run("convert " + Path("points.sm") + " " + Path("points.cod"));
   EXPECT_EQ(notSom.status, 2);
   EXPECT_EQ(notSom.err,

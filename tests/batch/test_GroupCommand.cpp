@@ -70,7 +70,10 @@ TEST_F(GroupCommandTest, WritesWardsGroupsAsAClusterSetWithTheirTexts)
   EXPECT_EQ(
       Slurp(dir.Path("g.sm")).rfind("ShoalMark 0.1\nCLUSTER\niris som 10x8 groups 3\n1\n80\n", 0),
       0u);
-  EXPECT_EQ(Slurp(dir.Path("g.sm.labels")), "group 1\ngroup 2\ngroup 3\n");
+  // The companion's first line ties it to the data file it was saved with.
+  const std::string labels = Slurp(dir.Path("g.sm.labels"));
+  EXPECT_EQ(labels.rfind("#ShoalMark data ", 0), 0u) << labels;
+  EXPECT_EQ(labels.substr(labels.find('\n') + 1), "group 1\ngroup 2\ngroup 3\n");
   const auto back = DataSetFiles::Read(dir.Path("g.sm"));
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].type, CLUSTER);

@@ -1,5 +1,6 @@
 // Delimited text: what is read, what is refused with which place, what is
 // written, and how the file dispatch stores CSV and label texts.
+#include "data/CompanionFile.h"
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/DataSetFiles.h"
@@ -143,18 +144,23 @@ TEST(CsvReader, RefusesWithTheFirstPlaceAtFault)
       {"a,b\n1\n", "line 2 has 1 field, line 1 has 2"},
       {"a,b\n1,2\n3\n", "line 3 has 1 field, line 1 has 2"},
       {"a,b\n1,2\n3,4,5\n", "line 3 has more than 2 fields, line 1 has 2"},
-      {"a,alcohol\n1,2\n3,n/a\n", "line 3, column 'alcohol': 'n/a' is not a number"},
-      {"a,b\n1,2\n3,NA\n", "line 3, column 'b': 'NA' is not a number"},
-      {"a,b\n1,NA\n", "line 2, column 'b': 'NA' is not a number"},
+      {"a,alcohol\n1,2\n3,n/a\n", "line 3, column 'alcohol': the value is missing ('n/a')"},
+      {"a,b\n1,2\n3,NA\n", "line 3, column 'b': the value is missing ('NA')"},
+      {"a,b\n1,NA\n", "line 2, column 'b': the value is missing ('NA')"},
+      {"a,b\n1,2\n3, NULL \n", "line 3, column 'b': the value is missing ('NULL')"},
       {"a,b\n1,2\n3,\n", "line 3, column 'b': the value is missing"},
       {"a,b\n1,2\n3,\"\"\n", "line 3, column 'b': the value is missing"},
-      {"a,b\n1,2\nnan,1\n", "line 3, column 'a': 'nan' is not a number"},
-      {"a,b\n1,2\n1,-inf\n", "line 3, column 'b': '-inf' is not a number"},
+      {"a,b\n1,2\nnan,1\n", "line 3, column 'a': the value is missing ('nan')"},
+      {"a,b\n1,2\n1,-inf\n", "line 3, column 'b': '-inf' is not a finite number"},
+      {"a,b\n1,2\n1,Infinity\n", "line 3, column 'b': 'Infinity' is not a finite number"},
       {"a,b\n1,2\n1,0x10\n", "line 3, column 'b': '0x10' is not a number"},
       {"a,b\n1,2\n1,1e39\n", "line 3, column 'b': '1e39' is too large for a 32-bit float"},
       {"1,2\n3,x\n", "line 2, column 2: 'x' is not a number"},
       {"a,b\n1,\"2\n", "line 2, column 'b': the quoted field is not closed"},
       {"a,b\n1,\"2\"x\n", "line 2, column 'b': text after the closing quote"},
+      // header names and cells are quoted on one line, escaped
+      {"a,\"long\nname\"\n1,2\n3,x\n", "line 4, column 'long\\nname': 'x' is not a number"},
+      {"a,b\n1,2\n3,\"x\ty\x01\"\n", "line 3, column 'b': 'x\\ty\\x01' is not a number"},
       // the line count goes on inside quoted line breaks
       {"a,b\n\"x\ny\",1\nz,bad\n", "line 4, column 'b': 'bad' is not a number"},
       {std::string("a,b\n1,\0\n", 8), "the file is not text"},
@@ -168,6 +174,99 @@ TEST(CsvReader, RefusesWithTheFirstPlaceAtFault)
       EXPECT_EQ(std::string(e.what()), message);
     }
   }
+}
+
+// The roles of the columns come from most of their values, not from the
+// first data row: a missing value, an infinity or a number beyond the float
+// range in that row is a bad value of a numeric column, named as such, not a
+// label (and does not hide the header).
+TEST(CsvReader, ColumnRolesFollowMostOfTheValues)
+{
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"name,value\nfoo,NA\nbar,2\nbaz,3\n", "line 2, column 'value': the value is missing ('NA')"},
+      {"a\n1e39\n2\n", "line 2, column 'a': '1e39' is too large for a 32-bit float"},
+      {"a,b\n1,nan\n2,3.5\n3,4.5\n", "line 2, column 'b': the value is missing ('nan')"},
+      {"a,b\n1,\n2,3\n", "line 2, column 'b': the value is missing"},
+      {"a,b\n1,inf\n2,3\n", "line 2, column 'b': 'inf' is not a finite number"},
+      {"a,b\n1,-1e40\n2,3\n", "line 2, column 'b': '-1e40' is too large for a 32-bit float"},
+      {"a,b\n1,N/A\n2,NA\n3,4\n", "line 2, column 'b': the value is missing ('N/A')"},
+      {"x\nfoo\n1\n2\n", "line 2, column 'x': 'foo' is not a number"},
+      // without a header
+      {"1,NA\n2,3\n4,5\n", "line 1, column 2: the value is missing ('NA')"},
+  };
+  for (const auto& [text, message] : refused) {
+    SCOPED_TRACE(text);
+    try {
+      CsvReader::ReadBuffer(text.data(), text.size());
+      ADD_FAILURE() << "accepted";
+    } catch (const CsvReader::FormatException& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+
+  // Labels are the columns of texts, even where a value looks like a number
+  // or is missing.
+  const std::string mixed = "id,class,v\n1,7,0.5\n2,Barolo,1.5\n3,NA,2\n4,Barbera,3\n";
+  const CsvReader::Table t = CsvReader::ReadBuffer(mixed.data(), mixed.size());
+  EXPECT_TRUE(t.header);
+  EXPECT_EQ(Names(t.values), (std::vector<std::string>{"id", "v"}));
+  EXPECT_EQ(Values(t.values), (std::vector<float>{1, 0.5f, 2, 1.5f, 3, 2, 4, 3}));
+  ASSERT_EQ(t.labels.size(), 1u);
+  EXPECT_EQ(t.labels[0].name, "class");
+  EXPECT_EQ(t.labels[0].texts, (std::vector<std::string>{"7", "Barolo", "NA", "Barbera"}));
+
+  // A header over a column that holds only labels and one over numbers.
+  const std::string named = "name,value\nfoo,1\nbar,2\n";
+  const CsvReader::Table n = CsvReader::ReadBuffer(named.data(), named.size());
+  EXPECT_TRUE(n.header);
+  EXPECT_EQ(Values(n.values), (std::vector<float>{1, 2}));
+  ASSERT_EQ(n.labels.size(), 1u);
+  EXPECT_EQ(n.labels[0].texts, (std::vector<std::string>{"foo", "bar"}));
+}
+
+// Line ends of a CR alone (as spreadsheets on old systems write them) end
+// lines as LF and CR LF do, read from memory and from a file alike.
+TEST(CsvReader, CarriageReturnsAloneEndLines)
+{
+  ScratchDir dir;
+  std::string big = "id\rname\r";
+  for (int i = 0; i < 200000; ++i)
+    big += std::to_string(i) + "\r";
+  const std::vector<std::string> texts = {
+      "a,b\r1,2\r3,4\r",
+      "a;b\r\r1;2\r3;4",
+      "\xEF\xBB\xBF" "a,\"x\ry\"\r1,2\r3,4\r",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    for (bool file : {false, true}) {
+      const CsvReader::Table t =
+          file ? CsvReader::ReadFile(dir.Write("cr.csv", text)) : CsvReader::ReadBuffer(text.data(), text.size());
+      EXPECT_TRUE(t.header);
+      EXPECT_EQ(Values(t.values), (std::vector<float>{1, 2, 3, 4}));
+      EXPECT_EQ(Names(t.values)[0], "a");
+    }
+  }
+  const std::string refused = "a,b\r1,2\r3,x\r";
+  try {
+    CsvReader::ReadBuffer(refused.data(), refused.size());
+    ADD_FAILURE() << "accepted";
+  } catch (const CsvReader::FormatException& e) {
+    EXPECT_EQ(std::string(e.what()), "line 3, column 'b': 'x' is not a number");
+  }
+  // Many read chunks of CR-only lines: "id" heads a column of numbers, so
+  // "name" under it is a bad value.
+  try {
+    CsvReader::ReadFile(dir.Write("big.csv", big));
+    ADD_FAILURE() << "accepted";
+  } catch (const CsvReader::FormatException& e) {
+    EXPECT_EQ(std::string(e.what()), "line 2, column 'id': 'name' is not a number");
+  }
+  big.erase(3, 5);
+  const CsvReader::Table t = CsvReader::ReadFile(dir.Write("big.csv", big));
+  ASSERT_NE(t.values, nullptr);
+  EXPECT_EQ(t.values->GetNumberOfTuples(), 200000);
+  EXPECT_EQ(t.values->GetValue(199999), 199999.0f);
 }
 
 // Every number reads as the nearest float, as strtof gives it, whatever its
@@ -339,7 +438,8 @@ TEST_F(DataSetFilesTest, LabelTextsTravelWithANativeFileInItsCompanion)
 
   const std::string saved = dir.Path("labels.sm");
   DataSetFiles::SaveNative(saved, "w labels");
-  EXPECT_EQ(ScratchDir::Read(DataSetFiles::LabelsCompanion(saved)), "Barolo\nBarbera\n");
+  EXPECT_EQ(ScratchDir::Read(DataSetFiles::LabelsCompanion(saved)),
+            CompanionFile::TieLine(CompanionFile::Of(saved)) + "Barolo\nBarbera\n");
   const std::vector<DataSetFiles::Set> back = DataSetFiles::Read(saved);
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].type, CLUSTER);

@@ -1,6 +1,7 @@
 #include "data/ComponentNames.h"
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "data/CompanionFile.h"
 #include "data/NamesFile.h"
 
 #include "support/ConsoleCapture.h"
@@ -192,7 +193,8 @@ TEST(NamesFileTest, WriteRoundTripsAndLeavesTheDataFileAsItWas)
 
   // The data file is the same with or without names; the names go beside it.
   EXPECT_EQ(ScratchDir::Read(named), ScratchDir::Read(plain));
-  EXPECT_EQ(ScratchDir::Read(named + ".names"), "alcohol\n\ncolor intensity\n");
+  EXPECT_EQ(ScratchDir::Read(named + ".names"),
+            CompanionFile::TieLine(CompanionFile::Of(named)) + "alcohol\n\ncolor intensity\n");
 
   DataReader reader;
   reader.Init();
@@ -232,7 +234,8 @@ TEST(NamesFileTest, WrittenNamesAlwaysReadBack)
     vtkNew<vtkFloatArray> array;
     Name(array, c.names);
     NamesFile::Write(data, array);
-    EXPECT_EQ(ScratchDir::Read(data + ".names"), c.written);
+    EXPECT_EQ(ScratchDir::Read(data + ".names"),
+              CompanionFile::TieLine(CompanionFile::Of(data)) + c.written);
     vtkNew<vtkFloatArray> back;
     back->SetNumberOfComponents(int(c.names.size()));
     EXPECT_TRUE(NamesFile::Read(data, back));

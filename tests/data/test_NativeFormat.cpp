@@ -585,13 +585,38 @@ TEST_F(NativeFormatTest, LongInputsAndTokensAcrossBufferEnds)
   const std::string many = write(header + "DATA\nmany\n1\n" + std::to_string(count) + "\n" + body, "many.txt");
   expectSame(readWithStandardStreams(many), readWithDataReader(many), "many values");
 
-  // Single tokens longer than the buffer.
-  const std::string zeros(3 * 1024 * 1024, '0');
+  // Single tokens of most of the buffer, behind values that make them straddle its end.
+  const std::string zeros(700 * 1024, '0');
+  const std::string before = std::string(600 * 1024, ' ') + "3 ";
   for (const std::string& giant : { "0." + zeros + "15", "1" + zeros, "1." + zeros + "1e-5",
-         "0." + zeros + "1e3145730", zeros + "7", "." + zeros })
+         "0." + zeros + "1e716805", zeros + "7", "." + zeros })
+  {
+    const std::string path =
+      write(header + "DATA\ngiant\n1\n3\n" + before + giant + " 2\n", "giant.txt");
+    expectSame(readWithStandardStreams(path), readWithDataReader(path), giant.substr(0, 20));
+  }
+
+  // A token longer than the buffer is longer than any number needs: refused
+  // as it is read, however long it goes on, with nothing stored.
+  const std::string endless(3 * 1024 * 1024, '0');
+  for (const std::string& giant : { "0." + endless + "15", "1" + endless, endless })
   {
     const std::string path = write(header + "DATA\ngiant\n1\n2\n" + giant + " 2\n", "giant.txt");
-    expectSame(readWithStandardStreams(path), readWithDataReader(path), giant.substr(0, 20));
+    const Outcome o = readWithDataReader(path);
+    EXPECT_EQ(o.exception, "WrongFormatException") << giant.substr(0, 20);
+    EXPECT_TRUE(o.values.empty());
+    try
+    {
+      DataReader reader;
+      ConsoleCapture quiet;
+      reader.Init();
+      reader.OpenFile(path);
+      ADD_FAILURE() << "accepted";
+    }
+    catch (const DataReader::TooLongException& e)
+    {
+      EXPECT_EQ(e.reason(), "a value after the header is longer than 1 MiB");
+    }
   }
 }
 

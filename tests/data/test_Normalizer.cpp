@@ -105,13 +105,18 @@ TEST(Normalizer, TableOfCases)
       { 9, 0, 0, 8, 1, 1 } },
     { "one minimum and maximum for the range", NormAll, 2, { 1, 2, 3, 5 }, 0, 1, 0, 1,
       { 0, 0.25f, 0.5f, 1 } },
-    { "the maximum never starts below -1", OneElement, 1, { -3, -2 }, 0, 0, 0, 1, { 0, 0.5f } },
-    { "the maximum never starts below -1 in a range", NormAll, 2, { -3, -2, -4, -5 }, 0, 1, 0,
-      1, { 0.5f, 0.75f, 0.25f, 0 } },
-    { "the minimum never starts above 1e9", OneElement, 1, { 2e9f, 3e9f }, 0, 0, 0, 1,
-      { 0.5f, 1 } },
-    { "byTuple's minimum never starts above 1e8", ByTuple, 2, { 2e8f, 3e8f }, 0, 1, 0, 1,
-      { 0.5f, 1 } },
+    // The range is the values' own, wherever they lie (as numpy's (v - min) / (max - min)).
+    { "all below -1", OneElement, 1, { -10, -6, -2 }, 0, 0, 0, 1, { 0, 0.5f, 1 } },
+    { "all below -1 in a range", NormAll, 2, { -3, -2, -4, -5 }, 0, 1, 0, 1,
+      { 2.f / 3, 1, 1.f / 3, 0 } },
+    { "all below -1 per column", AllElements, 1, { -10, -6, -2 }, 0, 0, 0, 1, { 0, 0.5f, 1 } },
+    { "all below -1 in a tuple", ByTuple, 3, { -10, -6, -2 }, 0, 2, 0, 1, { 0, 0.5f, 1 } },
+    { "all above 1e9", OneElement, 1, { 2e9f, 2.5e9f, 3e9f }, 0, 0, 0, 1, { 0, 0.5f, 1 } },
+    { "all above 1e9 per column", AllElements, 1, { 2e9f, 2.5e9f, 3e9f }, 0, 0, 0, 1,
+      { 0, 0.5f, 1 } },
+    { "all above 1e9 in a range", NormAll, 1, { 2e9f, 2.5e9f, 3e9f }, 0, 0, 0, 1,
+      { 0, 0.5f, 1 } },
+    { "all above 1e8 in a tuple", ByTuple, 2, { 2e8f, 3e8f }, 0, 1, 0, 1, { 0, 1 } },
     { "all equal: every value is the lower bound", OneElement, 1, { 0.7f, 0.7f, 0.7f }, 0, 0,
       0.3f, 1, { 0.3f, 0.3f, 0.3f } },
     { "all equal per column", AllElements, 2, { 0.7f, 1, 0.7f, 1 }, 0, 1, 0.1f, 1,
@@ -193,7 +198,8 @@ TEST(Normalizer, ConsoleLines)
   {
     ConsoleCapture console;
     Normalizer::normAll(in, out, 2, 1, 0, 1);
-    EXPECT_EQ(console.Out(), "min_val: 0\nmax_val: 1\nmin: 1e+09\nmax: -1\n");
+    // An empty range has no values to bound it.
+    EXPECT_EQ(console.Out(), "min_val: 0\nmax_val: 1\nmin: inf\nmax: -inf\n");
   }
   {
     ConsoleCapture console;
@@ -244,7 +250,7 @@ TEST(Normalizer, CopiesKeepTheComponentNames)
 }
 
 // The routines that take their ranges from other arrays, given the data set
-// alone, are the plain routines bit for bit (the odd start values included),
+// alone, are the plain routines bit for bit (wide and negative ranges included),
 // so "this data set" and "all data sets" of one set agree.
 TEST(NormalizerFrom, OwnRangesGiveThePlainRoutines)
 {
@@ -339,5 +345,15 @@ TEST(NormalizerFrom, RangesOfOtherArraysApplyToTheData)
   auto beyond = MakeFloatArray(2, { -2, 9 });
   Normalizer::allElementsFrom({ a }, beyond, out, 0, 0, 0, 1);
   ExpectSame(FloatArrayValues(out), { -0.5f, 9 });
+
+  // A column no array of the ranges has: nothing to scale by, its values stay.
+  auto wider = MakeFloatArray(3, { 1, 2, 3, 4, 5, 6 });
+  auto two = MakeFloatArray(2, { 0, 10, 4, 20 });
+  Normalizer::allElementsFrom({ two }, wider, out, 0, 2, 0, 1);
+  ExpectSame(FloatArrayValues(out), { 0.25f, -0.8f, 3, 1, -0.5f, 6 });
+  Normalizer::oneElementFrom({ two }, wider, out, 2, 0, 1);
+  ExpectSame(FloatArrayValues(out), { 1, 2, 3, 4, 5, 6 });
+  Normalizer::normAllFrom({ narrow }, wider, out, 1, 2, 0, 1);
+  ExpectSame(FloatArrayValues(out), { 1, 2, 3, 4, 5, 6 });
 }
 }

@@ -312,13 +312,22 @@ TEST(DataSetFileDetect, ContentFirstThenExtension)
       {"# comment\n\n 5 hexa 12 8 bubble\n", "a.txt", DataSetFiles::SomPakCodebook},
       {"5 rect 12 8\n", "a", DataSetFiles::SomPakCodebook},
       {"#x\n3\r\n1 2 3", "a.sm", DataSetFiles::SomPakData},
-      {"+3\n", "a", DataSetFiles::SomPakData},
+      {"+3\n2 4 6\n", "a", DataSetFiles::SomPakData},
+      {"1\n5 dog\n", "a.txt", DataSetFiles::SomPakData},
       {"12\n1 2 3 4 5 6 7 8 9 10 11 12 dog\n", "a", DataSetFiles::SomPakData},
       {"\xEF\xBB\xBF"
        "2 hexa 3 3\n",
        "a", DataSetFiles::SomPakCodebook},
       // One column of numbers is delimited text, and so is anything named .csv.
       {"5\n3\n7\n", "a", DataSetFiles::Delimited},
+      // A first line that can be a data row of the file is one: a dimension
+      // alone must not fit the lines after it as a row does.
+      {"1\n5\n7\n", "x.txt", DataSetFiles::Delimited},
+      {"1\n5\n7\n", "x.tsv", DataSetFiles::Delimited},
+      {"1\n5\n7\n", "x", DataSetFiles::Delimited},
+      {"1\n5\n7\n", "x.dat", DataSetFiles::SomPakData},
+      {"+3\n", "a", DataSetFiles::Delimited},
+      {"3\n1 2\n", "a", DataSetFiles::Delimited},
       {"2\n1 2\n", "a.csv", DataSetFiles::Delimited},
       {"garbage\n", "a.COD", DataSetFiles::SomPakCodebook},
       {"garbage\n", "dir.dat/a", DataSetFiles::Delimited},
@@ -333,4 +342,39 @@ TEST(DataSetFileDetect, ContentFirstThenExtension)
   ScratchDir dir;
   EXPECT_EQ(DataSetFiles::Detect(dir.Write("x.sm", "2\n1 2\n")), DataSetFiles::SomPakData);
   EXPECT_EQ(DataSetFiles::Detect(dir.Path("missing.cod")), DataSetFiles::SomPakCodebook);
+}
+
+// A one-column text file whose first line is a small whole number keeps
+// that number as its first value, whatever it is named (but .dat); a choice
+// the content made alone is said on standard error.
+TEST(DataSetFileDetect, AFirstValueIsNotTakenForADimension)
+{
+  ScratchDir dir;
+  for (const char* name : {"x.txt", "x.tsv", "x.csv", "x"}) {
+    SCOPED_TRACE(name);
+    ConsoleCapture console;
+    const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(dir.Write(name, "1\n5\n7\n"));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].type, DATA);
+    ASSERT_EQ(sets[0].array->GetNumberOfValues(), 3);
+    EXPECT_EQ(sets[0].array->GetValue(0), 1.0f);
+    EXPECT_EQ(sets[0].array->GetValue(2), 7.0f);
+    if (std::string(name) != "x.csv") {
+      EXPECT_EQ(console.Err(), "\"" + dir.Path(name) +
+                                   "\": read as delimited text; its first line could also be the "
+                                   "dimension of a SOM_PAK data file, which the extension .dat "
+                                   "would say.\n");
+    }
+  }
+  ConsoleCapture console;
+  const std::vector<DataSetFiles::Set> dat = DataSetFiles::Read(dir.Write("x.dat", "1\n5\n7\n"));
+  ASSERT_EQ(dat.size(), 1u);
+  EXPECT_EQ(dat[0].array->GetNumberOfValues(), 2);
+  EXPECT_EQ(console.Err(), "");
+  const std::vector<DataSetFiles::Set> txt = DataSetFiles::Read(dir.Write("y.txt", "2\n5 6\n7 8\n"));
+  ASSERT_EQ(txt.size(), 1u);
+  EXPECT_EQ(txt[0].array->GetNumberOfTuples(), 2);
+  EXPECT_EQ(console.Err(), "\"" + dir.Path("y.txt") +
+                               "\": read as a SOM_PAK data file of dimension 2 (its first line "
+                               "holds the dimension alone).\n");
 }

@@ -159,3 +159,81 @@ TEST(SomTrainerTest, CancellingAndBadInputProduceNothing)
   options.epochs = 0;
   EXPECT_THROW(SomTrainer::Train(data, options), SomTrainer::BadInputException);
 }
+
+namespace {
+// 4,000 tuples in six clusters of different spreads in 8 dimensions, from
+// mt19937 and sums of four uniform floats (every step exact, the same
+// anywhere). The kohonen figures below were made once from these tuples,
+// written as float32, with R's kohonen 3.0.11:
+//   set.seed(1); som(X, somgrid(12, 12, topo, neighbourhood.fct = "gaussian"),
+//                    rlen = 30, mode = "batch")
+// (the radius falls from the two-thirds quantile of the node distances
+// towards 0: its last epoch has radius start / 30, as the trainer's default
+// end), both errors of its codebook taken by SomTrainer's functions (the
+// hexagonal one mirrored left to right: kohonen shifts the even rows,
+// ShoalMark the odd ones).
+vtkSmartPointer<vtkFloatArray> SixBlobs()
+{
+  const int tuples = 4000, dim = 8, clusters = 6;
+  std::mt19937 random(20240);
+  auto uniform = [&] { return float(random() >> 8) * (1.0f / 16777216.0f); };
+  std::vector<float> centres(clusters * dim), spread(clusters);
+  for (int k = 0; k < clusters; ++k) {
+    for (int d = 0; d < dim; ++d)
+      centres[k * dim + d] = 10 * uniform() - 5;
+    spread[k] = 0.3f + 1.7f * uniform();
+  }
+  auto data = vtkSmartPointer<vtkFloatArray>::New();
+  data->SetNumberOfComponents(dim);
+  data->SetNumberOfTuples(tuples);
+  float* v = data->GetPointer(0);
+  for (int t = 0; t < tuples; ++t)
+    for (int d = 0; d < dim; ++d) {
+      const float s = uniform() + uniform() + uniform() + uniform() - 2.0f;
+      *v++ = centres[(t % clusters) * dim + d] + spread[t % clusters] * s;
+    }
+  return data;
+}
+} // namespace
+
+// The default schedule ends where kohonen's does: the map keeps its
+// topology (topographic error at most kohonen's) at a quantisation error at
+// most 2 % above it. Ending at radius 0, where only the winners move, trades
+// the topology for a little error.
+TEST(SomTrainerTest, TheDefaultScheduleKeepsTheTopologyAsKohonenDoes)
+{
+  auto data = SixBlobs();
+  ASSERT_EQ(data->GetValue(0), 0.05908703804016113f); // the tuples kohonen saw
+  ASSERT_EQ(data->GetValue(31999), -2.334869384765625f);
+  struct Kohonen
+  {
+    bool hexagonal;
+    double quantisation, topographic;
+  };
+  for (const Kohonen& k : {Kohonen{false, 1.121985, 0.595250}, Kohonen{true, 1.104641, 0.336500}}) {
+    SCOPED_TRACE(k.hexagonal ? "hexagonal" : "rectangular");
+    SomTrainer::Options options;
+    options.width = 12;
+    options.height = 12;
+    options.hexagonal = k.hexagonal;
+    options.epochs = 30;
+    const SomTrainer::Result result = SomTrainer::Train(data, options);
+    EXPECT_LE(result.quantisationError, 1.02 * k.quantisation);
+    EXPECT_LE(result.topographicError, k.topographic);
+
+    // The same schedule written out: start / epochs is the default end.
+    const double start = SomTrainer::DefaultStartRadius(12, 12, k.hexagonal);
+    options.startRadius = start;
+    options.endRadius = start / 30;
+    const SomTrainer::Result spelled = SomTrainer::Train(data, options);
+    EXPECT_EQ(Values(spelled.codebook), Values(result.codebook));
+
+    options.endRadius = 0.0;
+    const SomTrainer::Result winnersOnly = SomTrainer::Train(data, options);
+    EXPECT_LT(winnersOnly.quantisationError, result.quantisationError);
+    EXPECT_GT(winnersOnly.topographicError, result.topographicError);
+    if (k.hexagonal) {
+      EXPECT_GT(winnersOnly.topographicError, k.topographic);
+    }
+  }
+}

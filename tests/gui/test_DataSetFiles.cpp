@@ -102,7 +102,7 @@ TEST_F(DataSetFilesGui, SeveralFilesAtOnceEachStoredWholeOrWithItsOwnMessage)
   ASSERT_EQ(answer.seen().size(), 2u);
   EXPECT_EQ(answer.seen()[1].title, "File Error");
   EXPECT_EQ(answer.seen()[1].text,
-            "Could not read \"bad.csv\":\nline 3, column 'alcohol': 'n/a' is not a number");
+            "Could not read \"bad.csv\":\nline 3, column 'alcohol': the value is missing ('n/a')");
 
   EXPECT_EQ(announced, (std::vector<QString>{"wine", "wine labels", "abc"}));
   EXPECT_EQ(Rows(), 3);

@@ -1,5 +1,6 @@
 // The main window driven through its real widgets; modal dialogs are answered
 // from a timer (ModalAnswer).
+#include "data/CompanionFile.h"
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
 #include "scene/Renderer.h"
@@ -917,7 +918,10 @@ TEST_F(GuiTest, SavingWritesTheNamesBesideTheFileAndRemovesStaleOnes)
   };
 
   save("wine");
-  EXPECT_EQ(content(target + ".names"), QByteArray("alcohol\n\nash\nhue\n"));
+  // The names file first names the data file it belongs to.
+  const std::string tie =
+      CompanionFile::TieLine(CompanionFile::Of(QFile::encodeName(target).toStdString()));
+  EXPECT_EQ(content(target + ".names"), QByteArray::fromStdString(tie + "alcohol\n\nash\nhue\n"));
   EXPECT_TRUE(content(target).startsWith("ShoalMark 0.1\nSOM\nwine\n4\n10\n8\n0\t0\t80\t7\t\n"));
 
   // Normalised copies keep the names, and so does their file.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +101,15 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
   const std::vector<Case> cases = {
       {"", "not a session file: illegal value at byte 0"},
       {"[1, 2]", "not a session file: no JSON object"},
+      // A name twice in one object (which Qt's parser would half drop) is no session of ours.
+      {"{\"shoalmark-session\": 1, \"x\": {}, \"x\": 1}",
+       "not a session file: the name \"x\" appears twice in one object"},
+      {"{\"a\": [{\"x\": [], \"\\u0078\": 1}]}",
+       "not a session file: the name \"x\" appears twice in one object"},
+      {with("\"page\": 2", "\"page\": 2, \"page\": 2"),
+       "not a session file: the name \"page\" appears twice in one object"},
+      {"{\"\\ame\": 1, \"x\": [], \"x\": 2}",
+       "not a session file: the name \"x\" appears twice in one object"},
       {"{\"page\": 0}", "not a session file: no \"shoalmark-session\" version"},
       {with("\"page\": 2", "\"page\": 7"), "\"page\" is not a number from 0 to 2"},
       {with("\"type\": 0", "\"type\": \"SOM\""),
@@ -147,4 +157,28 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
                SessionFile::BadSessionException);
   EXPECT_THROW(Sample().Save(dir.filePath(QStringLiteral("no/such/dir.json")).toStdString()),
                SessionFile::FileNotWrittenException);
+}
+
+// A relative data set path stands for the file in the session's folder,
+// wherever the program runs; absolute paths stay as they are.
+TEST(SessionFileTest, RelativePathsAreTheSessionFoldersFiles)
+{
+  QTemporaryDir dir;
+  const std::string folder = dir.filePath(QStringLiteral("work")).toStdString();
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  SessionFile s = Sample();
+  s.dataSets[0].path = "maps/wine som.sm";
+  s.dataSets[1].path = "/tmp/M\xfcller.sm";
+  s.Save(folder + "/s.json");
+  const SessionFile back = SessionFile::Load(folder + "/s.json");
+  EXPECT_EQ(back.dataSets[0].path, folder + "/maps/wine som.sm");
+  EXPECT_EQ(back.dataSets[1].path, "/tmp/M\xfcller.sm");
+
+  // A session named relative to the working folder: the path is made absolute.
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(::chdir(dir.path().toStdString().c_str()), 0);
+  const SessionFile relative = SessionFile::Load("work/s.json");
+  ASSERT_EQ(::chdir(before), 0);
+  EXPECT_EQ(relative.dataSets[0].path, folder + "/maps/wine som.sm");
 }

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -337,7 +341,40 @@ TEST_F(SettingsTest, RefusedFilesLeaveTheRecordAsItWas)
   console.Clear();
   EXPECT_THROW(s.fromFile(dir.path().toStdString()), Settings::FileRefusedException);
   EXPECT_EQ(State(s), before);
-  EXPECT_EQ(console.Err(), "Settings::fromFile: \"" + dir.path().toStdString() + "\" cannot be read\n");
+  EXPECT_EQ(console.Err(), "Settings::fromFile: \"" + dir.path().toStdString() +
+                             "\" is a directory, not a settings file\n");
+}
+
+// "Load settings" takes regular files only: a pipe is refused at once, as
+// every other reader of the window refuses one, instead of waiting in
+// open() for a writer. Only the batch program, given a pipe on its command
+// line, reads one (never waiting when nothing writes to it).
+TEST_F(SettingsTest, APipeIsRefusedAtOnceUnlessAskedFor)
+{
+  const std::string fifo = Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(10); // a blocked open ends the child with SIGALRM
+    ConsoleCapture quiet;
+    Settings s;
+    int refused = 0;
+    try {
+      s.fromFile(fifo);
+    } catch (const Settings::FileRefusedException& e) {
+      refused += e.reason() == "is not a regular file" ? 1 : 0;
+    }
+    try {
+      s.fromFile(fifo, true);
+    } catch (const Settings::FileRefusedException& e) {
+      refused += e.reason() == "ends early, before the data set name lines" ? 2 : 0;
+    }
+    ::_exit(refused);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "hung on the pipe";
+  EXPECT_EQ(WEXITSTATUS(status), 3);
 }
 
 // Values no record can have are refused by line and value; the record stays.
