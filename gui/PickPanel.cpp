@@ -15,6 +15,9 @@ PickPanel::PickPanel(Renderer* renderer_, QWidget* parent)
   // Clicks in the view are for the view: the panel takes focus only when clicked.
   setFocusPolicy(Qt::ClickFocus);
   setFixedWidth(270);
+  setToolTip(QStringLiteral(
+      "What the last click in the view picked: a fish's data set, tuple, node and values (the\n"
+      "mapped ones marked with their parameter), or a terrain point's node. Escape clears it."));
   if (renderer)
     connect(renderer, &Renderer::PickChanged, this, &PickPanel::Refresh);
   Refresh();

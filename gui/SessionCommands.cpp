@@ -97,6 +97,26 @@ void SessionCommands::OfferLastSession(QAction* entry, QWidget* bar, QLabel* bar
   lastSession->setToolTip(offered ? last : QString());
 }
 
+bool SessionCommands::LooksLikeSession(const QString& path)
+{
+  if (path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+    return true;
+  // Reading a pipe would wait for a writer: only regular files are looked into.
+  const QFileInfo info(path);
+  if (!info.isFile())
+    return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  for (const char c : file.read(4096)) {
+    if (c == '{')
+      return true;
+    if (!QChar::isSpace(static_cast<unsigned char>(c)))
+      return false;
+  }
+  return false;
+}
+
 void SessionCommands::Save()
 {
   DSContainer* store = DSContainer::GetMe();

@@ -36,6 +36,9 @@ struct VisSetupWidgets
 
   // The value beside each slider, in the data's terms.
   void ShowSliderValues();
+  // Tool tips that say what each control changes in the picture (on the
+  // sliders' captions too).
+  void DescribeControls();
 
   // The fish size slider's scale: quarter powers of two from 0.25 through 1 to 4.
   static float FishSizeFactor(int position);
