@@ -275,6 +275,7 @@ QMenu* Gui::BuildHelpMenu()
   connect(formats, &QAction::triggered, this, &Gui::ShowFileFormats);
   m->addSeparator();
   QAction* whatsThis = QWhatsThis::createAction(m);
+  whatsThis->setText(QStringLiteral("What's this?"));
   whatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
   m->addAction(whatsThis);
   m->addSeparator();
