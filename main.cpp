@@ -44,6 +44,7 @@ int main(int argc, char** argv)
   }
   auto* gui = new Gui(nullptr, nullptr);
   gui->setObjectName(QStringLiteral("kelpmoor"));
+  gui->setWindowTitle(QStringLiteral("ShoalMark"));
   gui->resize(900, 700);
   gui->show();
   if (!line.files.isEmpty())
