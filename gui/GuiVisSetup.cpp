@@ -198,6 +198,7 @@ void GuiVisSetup::refresh(Settings* carry)
     w->hide();
 
   const bool som = ui.somcombo->count() > 0;
+  ui.noSomHint->setVisible(!som);
   const bool ds = ui.dscombo->count() > 0;
   const bool extra = ui.extraDscombo->count() > 0;
   switch (ui.vistype->currentIndex()) {

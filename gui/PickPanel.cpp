@@ -23,8 +23,16 @@ PickPanel::PickPanel(Renderer* renderer_, QWidget* parent)
   Refresh();
 }
 
+QString PickPanel::Guide()
+{
+  return QStringLiteral(
+      "\n\nEach fish is a data tuple (or a map node's prototype) over the node that wins it. The "
+      "legend at the top left says which component moves which part of the fish; the colour bar "
+      "names what the terrain shows. Help, Quick guide (F1) explains the picture.");
+}
+
 void PickPanel::Refresh()
 {
   const std::string text = renderer ? renderer->DescribePick() : PickReport::Hint();
-  setPlainText(QString::fromStdString(text));
+  setPlainText(QString::fromStdString(text) + (text == PickReport::Hint() ? Guide() : QString()));
 }

@@ -315,6 +315,7 @@ bool SessionCommands::OpenFile(const QString& path)
 
 void SessionCommands::Remember(const QString& path)
 {
+  window->setWindowTitle(QStringLiteral("ShoalMark - %1").arg(QFileInfo(path).fileName()));
   QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
       .setValue(QLatin1String(lastSessionKey), path);
   lastSession->setEnabled(true);

@@ -92,6 +92,14 @@ void VisSetupWidgets::Build(QWidget* page)
   main->setContentsMargins(1, 1, 1, 1);
   main->setSpacing(2);
 
+  noSomHint = makeLabel(page, "mapping hint",
+                        "No SOM is loaded yet: the fish stand over a SOM's nodes. Add one on the "
+                        "Data sets page (File, Add data set...), or open a session (File, Open "
+                        "session...).");
+  noSomHint->setWordWrap(true);
+  noSomHint->setMargin(6);
+  main->addWidget(noSomHint);
+
   // Header: labels at the left, their combo boxes level with them at the right.
   header = new QHBoxLayout;
   header->setObjectName(QStringLiteral("header vis setup layout"));

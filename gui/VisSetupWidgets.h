@@ -98,6 +98,8 @@ struct VisSetupWidgets
   QSpinBox* fishBudget = nullptr;
   QComboBox* terrainColours = nullptr;
   QCheckBox* displayScaling = nullptr;
+  // Above everything while no SOM is loaded: where to get one.
+  QLabel* noSomHint = nullptr;
 };
 
 #endif

@@ -439,22 +439,39 @@ TEST_F(HelpTest, TheParameterTableNamesItsRowsAndSaysWhatEachMoves)
   QToolTip::hideText();
 }
 
-TEST_F(HelpTest, TheEmptyDataSetsPageSaysHowToLoadData)
+// The empty pages say how to load data: the Data sets page until anything is
+// loaded, the Mapping page until there is a SOM.
+TEST_F(HelpTest, TheEmptyPagesSayHowToLoadData)
 {
   auto* hint = gui->findChild<QLabel*>(QStringLiteral("data sets hint"));
+  auto* mapping = gui->findChild<QLabel*>(QStringLiteral("mapping hint"));
   ASSERT_NE(hint, nullptr);
+  ASSERT_NE(mapping, nullptr);
   EXPECT_TRUE(hint->isVisible());
   for (const char* way : {"File, Add data set...", "File, Open session...", "Help, Quick guide"})
     EXPECT_TRUE(hint->text().contains(QLatin1String(way))) << way;
+  gui->GetTabs()->setCurrentIndex(1);
+  EXPECT_TRUE(mapping->isVisible());
+  EXPECT_TRUE(mapping->text().contains(QLatin1String("File, Add data set...")));
+
   WriteFile(dir.filePath(QStringLiteral("a.csv")), "x,y\n0.1,0.2\n0.3,0.4\n");
   gui->OpenFiles({dir.filePath(QStringLiteral("a.csv"))});
+  EXPECT_TRUE(mapping->isVisible()); // data, but no map
+  WriteFile(dir.filePath(QStringLiteral("map.sm")),
+            "ShoalMark 0.1\nSOM\nmap\n2\n2\n1\n0.1 0.2\n0.3 0.4\n");
+  gui->OpenFiles({dir.filePath(QStringLiteral("map.sm"))});
+  EXPECT_FALSE(mapping->isVisible());
+  gui->GetTabs()->setCurrentIndex(0);
   EXPECT_FALSE(hint->isVisible());
   QTreeWidget* table = gui->GetTables()->GetTable();
-  ASSERT_EQ(table->topLevelItemCount(), 1);
-  table->topLevelItem(0)->setSelected(true);
-  gui->RemoveDS();
-  EXPECT_EQ(table->topLevelItemCount(), 0);
+  ASSERT_EQ(table->topLevelItemCount(), 2);
+  while (table->topLevelItemCount() > 0) {
+    table->topLevelItem(0)->setSelected(true);
+    gui->RemoveDS();
+  }
   EXPECT_TRUE(hint->isVisible());
+  gui->GetTabs()->setCurrentIndex(1);
+  EXPECT_TRUE(mapping->isVisible());
 }
 
 // Files from the command line: sessions first, then the data files in their

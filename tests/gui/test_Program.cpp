@@ -200,7 +200,7 @@ TEST(Program, TheBundledSessionOpensWithFishAndLegendInTheFrame)
     EXPECT_TRUE(WaitFor(
         [&] {
           for (Window w : x.WindowsOf(display, shoalmark.processId()))
-            if (x.NameOf(display, w) == QLatin1String("ShoalMark"))
+            if (x.NameOf(display, w).startsWith(QLatin1String("ShoalMark")))
               window = w;
           return window != 0;
         },
@@ -215,6 +215,9 @@ TEST(Program, TheBundledSessionOpensWithFishAndLegendInTheFrame)
             return counts.dark > 100000 && counts.legendText > 300 && counts.warm > 2000;
           },
           withSession ? 60000 : 3000);
+      // The title names the session.
+      EXPECT_EQ(x.NameOf(display, window),
+                withSession ? QStringLiteral("ShoalMark - iris.json") : QStringLiteral("ShoalMark"));
     }
     Stop(shoalmark);
     const QByteArray out = shoalmark.readAllStandardOutput();
