@@ -177,6 +177,10 @@ Gui::Gui(QWidget* parent, const char* name) : QWidget(parent)
   connect(sessions, &SessionCommands::DataSetAdded, this,
           QOverload<QString>::of(&Gui::DataSetAdded));
   sessions->OfferLastSession(lastSession, lastSessionBar, barText);
+  // "What's this?" on a control tells what its tooltip tells, unless it says more itself.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->whatsThis().isEmpty() && !w->toolTip().isEmpty())
+      w->setWhatsThis(w->toolTip());
   std::cout << "everything done" << std::endl;
 }
 

@@ -349,7 +349,8 @@ TEST_F(HelpTest, KeyboardHelpCoversTheViewMenuAndEveryMenuKey)
   EXPECT_TRUE(keys.contains(QLatin1String("Escape")));
 }
 
-// Every control of the three pages says what it changes. Parts of a control
+// Every control of the three pages says what it changes, in its tooltip and
+// for "What's this?". Parts of a control
 // (a combo box's list, a spin box's line edit, a view's scroll bars and
 // header) count as the control.
 TEST_F(HelpTest, EveryControlOfThePagesHasATooltip)
@@ -375,6 +376,7 @@ TEST_F(HelpTest, EveryControlOfThePagesHasATooltip)
       if (part)
         continue;
       ++controls;
+      EXPECT_FALSE(w->whatsThis().isEmpty()) << w->objectName().toStdString();
       EXPECT_FALSE(w->toolTip().trimmed().isEmpty())
           << w->metaObject()->className() << " \"" << w->objectName().toStdString() << "\" ("
           << (qobject_cast<QAbstractButton*>(w)
