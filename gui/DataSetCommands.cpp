@@ -43,9 +43,14 @@
 namespace {
 const char* const fileError = "File Error";
 const char* const storeFull =
-    "There are already 256 data sets in your data set list.\nCan not add more. Aborting.";
-const char* const strangeError = "Some strange error occured that the programmer of\nthis "
-                                 "application did not think of. Aborting.";
+    "There are already 256 data sets in your data set list.\nCan not add more. Aborting.\n"
+    "Remove data sets you no longer need first: DS, Remove data set from list.";
+const char* const strangeError =
+    "Some strange error occured that the programmer of\nthis application did not think of. "
+    "Aborting.\nThe program may have run short of memory: close other programs or load a "
+    "smaller file.";
+// The last line of a box about a file's contents.
+const char* const formatsHint = "Help, File formats lists the formats ShoalMark reads.";
 const char* const collisionLabel =
     "The data set you are loading has a name that already\nexists in your data set "
     "list or is empty.Choose another name please:";
@@ -100,17 +105,28 @@ bool IsRegularFile(QWidget* parent, const QString& filename)
     return true; // a missing file is reported by the reader
   Inform(parent, fileError,
          "This is not a regular file (it is a pipe, a device or a\nsocket): only regular files can "
-         "be opened.");
+         "be opened.\nSave the data into a file first, then add that file.");
   return false;
 }
 
 const char* const inPlaceQuestion =
     "This folder takes no new files: overwrite in place, without a safety copy?";
 const char* const notWritten = "The file could not be written completely (is the disk full?).\nThe "
-                               "file that was there is unchanged.\n";
+                               "file that was there is unchanged.\n"
+                               "Free some space, or save into another folder.";
 const char* const notWrittenInPlace =
     "The file could not be written completely (is the disk full?).\nIt was overwritten in place "
-    "and is now incomplete.\n";
+    "and is now incomplete.\nFree some space and save it again.";
+const char* const notWritable = "The filename you specified could not be written to.\n"
+                                "Choose a folder you may write to, or another name.";
+
+// What to check when a file cannot be opened, naming it.
+QString NotOpened(const QString& filename)
+{
+  return QStringLiteral("File could not be opened for some reason.\nCheck that \"%1\" exists and "
+                        "that you may read it.")
+      .arg(QFileInfo(filename).fileName());
+}
 } // namespace
 
 DataSetCommands::DataSetCommands(QWidget* w, GuiDataTables* t, GuiVisSetup* s)
@@ -188,27 +204,34 @@ void DataSetCommands::AddFile(const QString& filename)
       Announce(NameOf(set.array));
     }
   } catch (const DataReader::FileNotOpenedException&) {
-    Inform(window, fileError, "File could not be opened for some reason.");
+    Inform(window, fileError, NotOpened(filename));
   } catch (const DataReader::WrongFormatException&) {
-    Inform(window, fileError, "This file is not in \"ShoalMark 0.1\" format.");
+    Inform(window, fileError,
+           QStringLiteral("This file is not in \"ShoalMark 0.1\" format.\n\"%1\": %2")
+               .arg(QFileInfo(filename).fileName(), QLatin1String(formatsHint)));
   } catch (const DataReader::UnknownDSTypeException&) {
     Inform(window, fileError,
-           "The type of the data set in this file is not known.\nKnown types are DATA, CLUSTER and "
-           "SOM.\nAborting.");
+           QStringLiteral("The type of the data set in this file is not known.\nKnown types are "
+                          "DATA, CLUSTER and SOM.\nAborting.\n\"%1\": its second line must be "
+                          "one of them.")
+               .arg(QFileInfo(filename).fileName()));
   } catch (const DataReader::NotEnoughFloatsException&) {
     Inform(window, fileError,
-           "Values given for dimension and number of data points\nis not consistent with number of "
-           "float values "
-           "that\ncould be read from file.\nAborting.");
+           QStringLiteral("Values given for dimension and number of data points\nis not consistent "
+                          "with number of float values that\ncould be read from file.\nAborting."
+                          "\n\"%1\": correct its counts or its values (Help, File formats).")
+               .arg(QFileInfo(filename).fileName()));
   } catch (const DSContainer::MaxDataSetNumberReachedException&) {
     Inform(window, fileError, storeFull);
   } catch (const CsvReader::FormatException& e) {
     Inform(window, fileError,
-           QStringLiteral("Could not read \"%1\":\n%2")
+           QStringLiteral("Could not read \"%1\":\n%2\nCorrect the file at that place and add it "
+                          "again.")
                .arg(QFileInfo(filename).fileName(), QString::fromUtf8(e.what())));
   } catch (const SomPakFile::FormatException& e) {
     Inform(window, fileError,
-           QStringLiteral("Could not read \"%1\" as a SOM_PAK file:\n%2")
+           QStringLiteral("Could not read \"%1\" as a SOM_PAK file:\n%2\nCorrect the file at that "
+                          "place and add it again.")
                .arg(QFileInfo(filename).fileName(), QString::fromUtf8(e.what())));
   } catch (const std::exception&) {
     // e.g. too little memory for the values; the program goes on
@@ -238,12 +261,15 @@ void DataSetCommands::Import()
     store->SetSource(store->GetDSID(NameOf(array)), source);
     Announce(NameOf(array));
   } catch (const DataReader::FileNotOpenedException&) {
-    Inform(window, fileError, "File could not be opened for some reason.");
+    Inform(window, fileError, NotOpened(filename));
   } catch (const DataReader::WrongMLFormatException&) {
-    Inform(window, fileError, "This file is not in \"CDataset 0.1\" format.");
+    Inform(window, fileError,
+           "This file is not in \"CDataset 0.1\" format.\nFile, Add data set... reads ShoalMark, "
+           "CSV and SOM_PAK files.");
   } catch (const DataReader::NotFiniteException& e) {
-    const std::string text =
-        "Values that are not finite numbers cannot be imported:\n" + e.reason() + ".\nAborting.";
+    const std::string text = "Values that are not finite numbers cannot be imported:\n" +
+                             e.reason() +
+                             ".\nAborting.\nReplace those values in the file and import it again.";
     Inform(window, fileError, text.c_str());
   } catch (...) {
     Inform(window, fileError, strangeError);
@@ -255,7 +281,8 @@ void DataSetCommands::Save()
   const std::string name = tables->GetCurrentName();
   if (name.empty()) {
     Inform(window, "Could not save",
-           "No data set is selected. Select a data set and try again,\nplease.\n");
+           "No data set is selected. Select a data set and try again,\nplease.\n"
+           "Click its row on the Data sets page, then File, Save selected data set...");
     return;
   }
   QString filename;
@@ -303,19 +330,20 @@ void DataSetCommands::Save()
     } catch (const DataReader::FileNotWrittenException& e) {
       Inform(window, "Could not save", e.InPlace() ? notWrittenInPlace : notWritten);
     } catch (const DataReader::FileNotOpenedException&) {
-      Inform(window, "Could not open file",
-             "The filename you specified could not be written to.\n");
+      Inform(window, "Could not open file", notWritable);
     } catch (const DataReader::NotFiniteException& e) {
       const std::string text =
           "Nothing was saved: " + e.reason() + ".\nThe file format has no text for such values.\n";
       Inform(window, "Could not save", text.c_str());
     } catch (const SomPakFile::FormatException& e) {
-      Inform(window, "Could not save", QString::fromUtf8(e.what()));
+      Inform(window, "Could not save",
+             QString::fromUtf8(e.what()) +
+                 QStringLiteral("\nChoose another file type in the save dialog."));
     } catch (const NamesFile::NotWrittenException& e) {
       QMessageBox::information(
           window, QStringLiteral("Could not save names"),
           QStringLiteral("The data set was saved, but the file of its component names\n%1\ncould "
-                         "not be written.\n")
+                         "not be written.\nSave it again into a folder you may write to.")
               .arg(QString::fromStdString(e.Path())),
           QMessageBox::Ok);
     }
@@ -333,13 +361,17 @@ void DataSetCommands::Normalize()
 {
   DSContainer* store = DSContainer::GetMe();
   if (store->GetNumberOfArrays() == 0) {
-    Inform(window, "There are no data sets!", "Can't normalize data sets that don't exists...");
+    Inform(window, "There are no data sets!",
+           "Can't normalize data sets that don't exists...\n"
+           "Load a SOM data set first: File, Add data set...");
     return;
   }
   const std::string source = tables->GetCurrentName();
   vtkFloatArray* data = source.empty() ? nullptr : store->GetDS(source);
   if (!data) {
-    Inform(window, "No data set selected!", "Can't normalize since no data set is selected.");
+    Inform(window, "No data set selected!",
+           "Can't normalize since no data set is selected.\n"
+           "Click a data set's row on the Data sets page first.");
     return;
   }
   GuiNormDialog dialog(data->GetNumberOfComponents(), window, "gnd", true);
@@ -465,7 +497,8 @@ void DataSetCommands::Train()
   vtkSmartPointer<vtkFloatArray> data = source.empty() ? nullptr : store->GetDS(source);
   if (!data || store->GetDSType(source) != DATA) {
     Inform(window, "Could not train",
-           "A map is trained on a DATA set. Select one in the data set list,\nplease.\n");
+           "A map is trained on a DATA set. Select one in the data set list,\nplease.\n"
+           "No DATA set yet? File, Add data set... loads one (a CSV file gives one).");
     return;
   }
   TrainDialog dialog(window, static_cast<int>(data->GetNumberOfTuples()));
@@ -539,7 +572,9 @@ void DataSetCommands::Train()
     progress.hide();
     QMessageBox::information(
         window, QStringLiteral("Could not train"),
-        QStringLiteral("The map could not be trained: %1.").arg(QString::fromStdString(failure)),
+        QStringLiteral("The map could not be trained: %1.\nChange the choices of DS, Train SOM... "
+                       "and train again.")
+            .arg(QString::fromStdString(failure)),
         QMessageBox::Ok);
     return;
   }
@@ -579,7 +614,8 @@ void DataSetCommands::ExportWinners()
   ExportWinnersDialog choice(window, tables->GetCurrentDS());
   if (!choice.HasChoices()) {
     Inform(window, "Could not export winners",
-           "Winners need a SOM and a data set. Add them first,\nplease.\n");
+           "Winners need a SOM and a data set. Add them first,\nplease.\n"
+           "File, Add data set... loads them; DS, Train SOM... makes a SOM from a DATA set.");
     return;
   }
   if (choice.exec() != QDialog::Accepted)
@@ -593,7 +629,8 @@ void DataSetCommands::ExportWinners()
   if (data->GetNumberOfComponents() < som->GetNumberOfComponents()) {
     QMessageBox::information(
         window, QStringLiteral("Could not export winners"),
-        QStringLiteral("The data set has %1 components, fewer than the %2 of the SOM.")
+        QStringLiteral("The data set has %1 components, fewer than the %2 of the SOM.\nChoose a "
+                       "data set with at least as many components as the SOM.")
             .arg(data->GetNumberOfComponents())
             .arg(som->GetNumberOfComponents()),
         QMessageBox::Ok);
@@ -614,5 +651,5 @@ void DataSetCommands::ExportWinners()
   const std::string text =
       WinnersTable::Csv(som, store->GetSOMwidth(somName), data, choice.GetHits());
   if (!WinnersTable::Write(path.toStdString(), text))
-    Inform(window, "Could not open file", "The filename you specified could not be written to.\n");
+    Inform(window, "Could not open file", notWritable);
 }

@@ -33,6 +33,8 @@ public:
   // The winning node of every tuple of a data set on a map (or the hits per
   // node), as CSV.
   void ExportWinners();
+  // "Add data set..." for one file: its data sets are stored together or not at all.
+  void AddFile(const QString& filename);
 
 signals:
   void DataSetAdded(QString name);
@@ -44,8 +46,6 @@ private:
   // renamed on success.
   bool AskForName(vtkFloatArray* array, const QString& label, const QString& suggestion);
   void Announce(const std::string& name);
-  // "Add data set..." for one file: its data sets are stored together or not at all.
-  void AddFile(const QString& filename);
 
   QWidget* window;
   GuiDataTables* tables;

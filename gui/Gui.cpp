@@ -4,6 +4,8 @@
 #include "gui/DataSetCommands.h"
 #include "gui/GuiDataTables.h"
 #include "gui/GuiVisSetup.h"
+#include "gui/HelpTexts.h"
+#include "gui/HelpWindow.h"
 #include "gui/PickPanel.h"
 #include "gui/RecentFolders.h"
 #include "gui/SessionCommands.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include <iostream>
 #include <utility>
@@ -44,6 +48,11 @@ Gui::Gui(QWidget* parent, const char* name) : QWidget(parent)
   std::cout << "begin to create renderer" << std::endl;
   if (ren)
     vtkwidget = ren->GetWidget();
+  if (vtkwidget)
+    vtkwidget->setWhatsThis(QStringLiteral(
+        "The scene: fish over the terrain of the map. Left button: rotate, or click a fish to "
+        "pick it; middle: pan; right or the wheel: zoom; \"r\": the whole scene; \"p\": pick "
+        "under the pointer; Escape: clear the pick. Help, Keyboard and mouse lists every key."));
 
   vtklayout = new QHBoxLayout(visFrame);
   vtklayout->setObjectName(QStringLiteral("vtk layout"));
@@ -109,6 +118,8 @@ Gui::Gui(QWidget* parent, const char* name) : QWidget(parent)
   menu->addMenu(ds);
   viewMenu = BuildViewMenu();
   menu->addMenu(viewMenu);
+  helpMenu = BuildHelpMenu();
+  menu->addMenu(helpMenu);
   std::cout << "menus done" << std::endl;
 
   tabs = new QTabWidget(this);
@@ -146,10 +157,13 @@ Gui::Gui(QWidget* parent, const char* name) : QWidget(parent)
   barLayout->addWidget(barText, 1);
   auto* barOpen = new QPushButton(QStringLiteral("Open"), lastSessionBar);
   barOpen->setObjectName(QStringLiteral("open last session button"));
+  barOpen->setToolTip(QStringLiteral("Opens the last session: its data sets, settings and view"));
   connect(barOpen, &QPushButton::clicked, this, &Gui::OpenLastSession);
   barLayout->addWidget(barOpen);
   auto* barDismiss = new QPushButton(QStringLiteral("Dismiss"), lastSessionBar);
   barDismiss->setObjectName(QStringLiteral("dismiss last session button"));
+  barDismiss->setToolTip(
+      QStringLiteral("Hides this bar; File, Open last session opens the session later"));
   connect(barDismiss, &QPushButton::clicked, lastSessionBar, &QWidget::hide);
   barLayout->addWidget(barDismiss);
   right->insertWidget(0, lastSessionBar);
@@ -163,6 +177,10 @@ Gui::Gui(QWidget* parent, const char* name) : QWidget(parent)
   connect(sessions, &SessionCommands::DataSetAdded, this,
           QOverload<QString>::of(&Gui::DataSetAdded));
   sessions->OfferLastSession(lastSession, lastSessionBar, barText);
+  // "What's this?" on a control tells what its tooltip tells, unless it says more itself.
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->whatsThis().isEmpty() && !w->toolTip().isEmpty())
+      w->setWhatsThis(w->toolTip());
   std::cout << "everything done" << std::endl;
 }
 
@@ -179,7 +197,8 @@ void Gui::SaveView()
   if (!r || r->GetNumberOfGlyphs() < 0) {
     QMessageBox::information(
         this, QStringLiteral("Nothing to save"),
-        QStringLiteral("There is no rendered view yet. Render glyphs first, please."),
+        QStringLiteral("There is no rendered view yet. Render glyphs first, please.\n"
+                       "On the Mapping page, choose the data sets and press Render glyphs."),
         QMessageBox::Ok);
     return;
   }
@@ -205,7 +224,8 @@ void Gui::SaveView()
   if (!ViewSnapshot::WriteCurrentView(fileName.toStdString(), sizes.indexOf(size) + 1))
     QMessageBox::information(
         this, QStringLiteral("Could not save image"),
-        QStringLiteral("The view could not be written to the file you specified.\n"),
+        QStringLiteral("The view could not be written to the file you specified.\n"
+                       "Choose a folder you may write to, or another file name."),
         QMessageBox::Ok);
 }
 
@@ -244,6 +264,77 @@ QMenu* Gui::BuildViewMenu()
     });
   }
   return m;
+}
+
+QMenu* Gui::BuildHelpMenu()
+{
+  auto* m = new QMenu(QStringLiteral("&Help"), this);
+  m->setObjectName(QStringLiteral("help menu"));
+  QAction* guide = m->addAction(QStringLiteral("Quick guide"));
+  guide->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(guide, &QAction::triggered, this, &Gui::ShowQuickGuide);
+  QAction* keys = m->addAction(QStringLiteral("Keyboard and mouse"));
+  connect(keys, &QAction::triggered, this, &Gui::ShowKeyboardAndMouse);
+  QAction* formats = m->addAction(QStringLiteral("File formats"));
+  connect(formats, &QAction::triggered, this, &Gui::ShowFileFormats);
+  m->addSeparator();
+  QAction* whatsThis = QWhatsThis::createAction(m);
+  whatsThis->setText(QStringLiteral("What's this?"));
+  whatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+  m->addAction(whatsThis);
+  m->addSeparator();
+  QAction* about = m->addAction(QStringLiteral("About ShoalMark"));
+  connect(about, &QAction::triggered, this, &Gui::ShowAbout);
+  return m;
+}
+
+void Gui::ShowHelp(QPointer<HelpWindow>& window, const char* name, const QString& title,
+                   const QStringList& screens)
+{
+  if (!window) {
+    window = new HelpWindow(this, title, screens);
+    window->setObjectName(QString::fromLatin1(name));
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+void Gui::ShowQuickGuide()
+{
+  ShowHelp(guideWindow, "quick guide", QStringLiteral("Quick guide"), HelpTexts::GuideScreens());
+}
+
+void Gui::ShowKeyboardAndMouse()
+{
+  ShowHelp(keysWindow, "keyboard and mouse", QStringLiteral("Keyboard and mouse"),
+           {HelpTexts::Section(QStringLiteral("keys"))});
+}
+
+void Gui::ShowFileFormats()
+{
+  ShowHelp(
+      formatsWindow, "file formats", QStringLiteral("File formats"),
+      {QStringLiteral("### File formats\n\n") + HelpTexts::Section(QStringLiteral("formats"))});
+}
+
+void Gui::ShowAbout()
+{
+  ShowHelp(aboutWindow, "about shoalmark", QStringLiteral("About ShoalMark"), {HelpTexts::About()});
+}
+
+void Gui::OpenFiles(const QStringList& files)
+{
+  QStringList dataFiles;
+  for (const QString& file : files) {
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (SessionCommands::LooksLikeSession(path))
+      sessions->OpenPath(path);
+    else
+      dataFiles << path;
+  }
+  for (const QString& file : dataFiles)
+    dataSets->AddFile(file);
 }
 
 void Gui::toViz()

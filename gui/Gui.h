@@ -2,11 +2,14 @@
 #ifndef SHOALMARK_GUI_GUI_H
 #define SHOALMARK_GUI_GUI_H
 
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class DataSetCommands;
 class GuiDataTables;
+class HelpWindow;
 class GuiVisSetup;
 class QFrame;
 class QAction;
@@ -19,8 +22,8 @@ class QVBoxLayout;
 class Renderer;
 class SessionCommands;
 
-// The main window: menus "&File", "&DS" and "&View", the pages "Data sets", "Mapping"
-// and "Visualization", and the bar that offers the last session. The data set
+// The main window: menus "&File", "&DS", "&View" and "&Help", the pages "Data
+// sets", "Mapping" and "Visualization", and the bar that offers the last session. The data set
 // and session commands are DataSetCommands' and SessionCommands'; the slots
 // here reach them.
 class Gui : public QWidget
@@ -57,6 +60,15 @@ public slots:
   void OpenSession();
   void OpenLastSession();
   void toViz();
+  // Files named on the command line: the sessions among them are opened (in
+  // order), then the others are added as "Add data set..." adds them, with
+  // the same boxes for those that cannot be read.
+  void OpenFiles(const QStringList& files);
+  // The Help menu's windows, each made once and raised when asked again.
+  void ShowQuickGuide();
+  void ShowKeyboardAndMouse();
+  void ShowFileFormats();
+  void ShowAbout();
 
 signals:
   void DataSetAdded(QString name);
@@ -65,6 +77,10 @@ signals:
 private:
   // "&View": the legend, the camera after a re-render, and three views.
   QMenu* BuildViewMenu();
+  // "&Help": the quick guide, keys, file formats, "What's this?" and About.
+  QMenu* BuildHelpMenu();
+  void ShowHelp(QPointer<HelpWindow>& window, const char* name, const QString& title,
+                const QStringList& screens);
 
   GuiDataTables* tables = nullptr;
   GuiVisSetup* setup = nullptr;
@@ -74,6 +90,8 @@ private:
   QMenu* file = nullptr;
   QMenu* ds = nullptr;
   QMenu* viewMenu = nullptr;
+  QMenu* helpMenu = nullptr;
+  QPointer<HelpWindow> guideWindow, keysWindow, formatsWindow, aboutWindow;
   QMenuBar* menu = nullptr;
   QHBoxLayout* vtklayout = nullptr;
   QTabWidget* tabs = nullptr;

@@ -6,6 +6,7 @@
 #include "gui/NameText.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QTreeView>
@@ -50,6 +51,20 @@ GuiDataTables::GuiDataTables(QWidget* parent, const char* name)
   table->header()->setSectionsClickable(true);
   table->header()->setSortIndicatorShown(false);
   table->header()->setStretchLastSection(false);
+  table->setToolTip(
+    QStringLiteral("The data sets loaded, one per row: click a row to see its values below, a "
+                   "header to sort by it.\nThe Mapping page offers them by type: a SOM makes the "
+                   "terrain, DATA sets become fish,\nCLUSTER sets colour the Cluster terrain."));
+
+  emptyHint = new QLabel(
+    QStringLiteral("No data sets are loaded yet. File, Add data set... (Ctrl+O) adds a data file; "
+                   "File, Open session... (Ctrl+Shift+O) opens a saved session (scripts/run.sh "
+                   "opens ../sessions/iris.json, and the bundled examples are in ../data/). "
+                   "Help, Quick guide (F1) walks through the three pages."),
+    this);
+  emptyHint->setObjectName(QStringLiteral("data sets hint"));
+  emptyHint->setWordWrap(true);
+  emptyHint->setMargin(6);
 
   dataview = new QTreeView(this);
   dataview->setObjectName(QStringLiteral("data set view list"));
@@ -64,11 +79,15 @@ GuiDataTables::GuiDataTables(QWidget* parent, const char* name)
   dataview->header()->setStretchLastSection(false);
   datamodel = new DataSetValueModel(this);
   dataview->setModel(datamodel);
+  dataview->setToolTip(
+    QStringLiteral("The values of the data set selected above, one row per tuple (a SOM's nodes "
+                   "row after row);\nclick a header to sort by that component."));
 
   lay = new QVBoxLayout(this);
   lay->setObjectName(QStringLiteral("table layout"));
   lay->setContentsMargins(0, 0, 0, 0);
   lay->setSpacing(2);
+  lay->addWidget(emptyHint, 0);
   lay->addWidget(table, 0);
   lay->addWidget(dataview, 0);
 
@@ -132,6 +151,12 @@ void GuiDataTables::AddRow(const std::string& n)
     table->resizeColumnToContents(c);
   table->setColumnWidth(1, table->columnWidth(1) + wideningPixels);
   table->setColumnWidth(2, table->columnWidth(2) + wideningPixels);
+  ShowEmptyHint();
+}
+
+void GuiDataTables::ShowEmptyHint()
+{
+  emptyHint->setVisible(table->topLevelItemCount() == 0);
 }
 
 void GuiDataTables::RemoveDS()
@@ -153,6 +178,7 @@ void GuiDataTables::RemoveDS()
     for (int i = 0; i < count; ++i)
       AddRow(store->GetDSName(i));
   }
+  ShowEmptyHint();
 }
 
 void GuiDataTables::Refill()
@@ -165,6 +191,7 @@ void GuiDataTables::Refill()
   const int count = store->GetNumberOfArrays();
   for (int i = 0; i < count; ++i)
     AddRow(store->GetDSName(i));
+  ShowEmptyHint();
 }
 
 void GuiDataTables::ClearDataView()

@@ -7,6 +7,7 @@
 
 class DataSetValueModel;
 class MyListViewItem;
+class QLabel;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -47,9 +48,12 @@ private:
   void AddRow(const std::string& name);
   void ClearDataView();
   void PrintVariances();
+  // While no data set is loaded, a line above the table says how to load one.
+  void ShowEmptyHint();
 
   QTreeWidget* table = nullptr;
   QTreeView* dataview = nullptr;
+  QLabel* emptyHint = nullptr;
   QVBoxLayout* lay = nullptr;
   MyListViewItem* troot = nullptr;
   DataSetValueModel* datamodel = nullptr;

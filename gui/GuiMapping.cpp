@@ -1,6 +1,8 @@
 #include "gui/GuiMapping.h"
 
 #include "data/ComponentNames.h"
+#include "glyph/GlyphWrapper.h"
+#include "gui/HelpTexts.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -164,8 +166,12 @@ void Tableview::resetAktSpalteZeile()
 
 QRect Tableview::cellRect(int zeile, int spalte) const
 {
-  return QRect(spalte * cellWidth() - horizontalScrollBar()->value(),
-    zeile * cellHeight() - verticalScrollBar()->value(), cellWidth(), cellHeight());
+  int left = 0;
+  for (int s = 0; s < spalte; ++s)
+    left += cellWidth(s);
+  return QRect(left - horizontalScrollBar()->value(),
+               zeile * cellHeight() - verticalScrollBar()->value(), cellWidth(spalte),
+               cellHeight());
 }
 
 void Tableview::repaintCell(int zeile, int spalte)
@@ -179,7 +185,13 @@ void Tableview::cellAt(const QPoint& pos, int& zeile, int& spalte) const
   const int x = pos.x() + horizontalScrollBar()->value();
   const int y = pos.y() + verticalScrollBar()->value();
   // Negative coordinates lie outside every cell (integer division rounds toward zero).
-  spalte = x < 0 ? -1 : x / cellWidth();
+  spalte = -1;
+  for (int s = 0, left = 0; x >= 0 && s <= spalten; left += cellWidth(s), ++s)
+    if (x < left + cellWidth(s) || s == spalten)
+    {
+      spalte = s;
+      break;
+    }
   zeile = y < 0 ? -1 : y / cellHeight();
 }
 
@@ -192,6 +204,36 @@ QString Tableview::labelOf(int zeile, int spalte) const
   return ok && c >= 0 && c < labels.size() ? labels[c] : QString();
 }
 
+void Tableview::setRowNames(const QStringList& names, const QStringList& parts)
+{
+  rowNames = names;
+  rowParts = parts;
+  viewport()->update();
+}
+
+QString Tableview::shownText(int zeile, int spalte) const
+{
+  if (!isCell(zeile, spalte))
+    return QString();
+  if (spalte == 0 && zeile < rowNames.size() && !rowNames[zeile].isEmpty())
+    return rowNames[zeile];
+  const QString label = labelOf(zeile, spalte);
+  return label.isEmpty() ? inhalt[indexOf(zeile, spalte)] : label;
+}
+
+QString Tableview::whatsThisAt(const QPoint& pos) const
+{
+  int zeile = -1;
+  int spalte = -1;
+  cellAt(pos, zeile, spalte);
+  if (isCell(zeile, spalte) && zeile < rowNames.size())
+    return QStringLiteral("<b>%1</b>: %2.<br>Drag a component from Data Features onto this "
+                          "row's second column, or double-click that cell, to choose the "
+                          "component that moves it (-1: none).")
+        .arg(rowNames[zeile].toHtmlEscaped(), rowParts.value(zeile).toHtmlEscaped());
+  return toolTip();
+}
+
 bool Tableview::viewportEvent(QEvent* e)
 {
   if (e->type() == QEvent::ToolTip)
@@ -200,12 +242,21 @@ bool Tableview::viewportEvent(QEvent* e)
     int zeile = -1;
     int spalte = -1;
     cellAt(help->pos(), zeile, spalte);
-    const QString label = labelOf(zeile, spalte);
+    QString label = labelOf(zeile, spalte);
+    if (spalte == 0 && isCell(zeile, spalte) && zeile < rowParts.size() &&
+        !rowParts[zeile].isEmpty())
+      label = shownText(zeile, 0) + QStringLiteral(": ") + rowParts[zeile];
     if (!label.isEmpty())
     {
       QToolTip::showText(help->globalPos(), label, viewport(), cellRect(zeile, spalte));
       return true;
     }
+  }
+  else if (e->type() == QEvent::QueryWhatsThis || e->type() == QEvent::WhatsThis)
+  {
+    // The viewport itself shows it, as any widget shows its own.
+    if (auto* help = dynamic_cast<QHelpEvent*>(e))
+      viewport()->setWhatsThis(whatsThisAt(help->pos()));
   }
   return QAbstractScrollArea::viewportEvent(e);
 }
@@ -229,7 +280,7 @@ void Tableview::paintEvent(QPaintEvent* e)
 
 void Tableview::paintCell(QPainter* p, int zeile, int spalte)
 {
-  const int w = cellWidth();
+  const int w = cellWidth(spalte);
   const int h = cellHeight();
   const QColor farbe = zellenFarbe[indexOf(zeile, spalte)];
   if (farbe.isValid())
@@ -237,10 +288,7 @@ void Tableview::paintCell(QPainter* p, int zeile, int spalte)
   p->setPen(QPen(Qt::black, 0, Qt::SolidLine));
   p->drawLine(w - 1, 0, w - 1, h - 1);
   p->drawLine(0, h - 1, w - 1, h - 1);
-  QString text = inhalt[indexOf(zeile, spalte)];
-  const QString label = labelOf(zeile, spalte);
-  if (!label.isEmpty())
-    text = p->fontMetrics().elidedText(label, Qt::ElideRight, w - 6);
+  const QString text = p->fontMetrics().elidedText(shownText(zeile, spalte), Qt::ElideRight, w - 6);
   if (zeile == aktZeile && spalte == aktSpalte)
   {
     p->setBrush(QBrush(Qt::darkBlue, Qt::SolidPattern));
@@ -387,6 +435,9 @@ GuiMapping::GuiMapping(int paramnumber, int dimension, bool def, QWidget* parent
   listenLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
   listLayout->addWidget(listenLabel);
   list = new DragList(listBox, nullptr, 0);
+  list->setToolTip(QStringLiteral(
+      "The components of the data the fish show: drag one onto a row of the table at the right,\n"
+      "and that parameter of every fish follows the component's values."));
   listLayout->addWidget(list);
   listLayout->addStretch(1);
   lay->addWidget(listBox);
@@ -400,6 +451,12 @@ GuiMapping::GuiMapping(int paramnumber, int dimension, bool def, QWidget* parent
   tableLabel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
   tableLayout->addWidget(tableLabel);
   table = new Tableview(paramnumber, 2, 0, tableBox, nullptr);
+  table->setToolTip(QStringLiteral(
+      "Each row is one parameter of the fish (the picture shows where it is); the second column\n"
+      "holds the component that moves it, -1 for none. Drop a component from Data Features on a\n"
+      "row, or double-click the cell. Help, What's this? and a click on a row says what it "
+      "moves."));
+  nameRows();
   tableLayout->addWidget(table);
   tableLayout->addStretch(1);
   lay->addWidget(tableBox);
@@ -426,6 +483,20 @@ void GuiMapping::SetFeatures(vtkAbstractArray* data)
     return;
   for (int c = 0; c < n; ++c)
     featureLabels.push_back(QString::fromStdString(ComponentNames::Label(data, c)));
+}
+
+void GuiMapping::nameRows()
+{
+  QStringList names;
+  QStringList parts;
+  for (int j = 0; j < table->numRows(); ++j)
+  {
+    const std::string name = GlyphWrapper::GetParameterName(FISH, j, false);
+    names << (name.empty() ? QString::number(j)
+                           : QString::number(j) + QLatin1Char(' ') + QString::fromStdString(name));
+    parts << HelpTexts::ParameterPart(j);
+  }
+  table->setRowNames(names, parts);
 }
 
 void GuiMapping::showSecondColumn(int row)
@@ -458,6 +529,7 @@ void GuiMapping::update(int paramnumber, int d)
   if (paramnumber != paramnum)
   {
     auto* t = new Tableview(paramnumber, 2, d, tableBox, nullptr);
+    t->setToolTip(table->toolTip());
     delete tableLayout->replaceWidget(table, t); // the old table's layout item is ours
     connect(t, &Tableview::dropAccepted, this, &GuiMapping::MappingChanged);
     delete table;
@@ -473,6 +545,7 @@ void GuiMapping::update(int paramnumber, int d)
   }
   table->setDim(d);
   table->setLabels(labelsFit(featureLabels, d) ? featureLabels : QStringList());
+  nameRows();
   paramnum = paramnumber;
   dim = d;
   fillChoices(list, d, featureLabels);

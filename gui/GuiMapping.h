@@ -52,11 +52,21 @@ public:
   // keep the number as their text.
   void setLabels(const QStringList& l);
   const QStringList& getLabels() const { return labels; }
+  // What the first column shows for each row ("0 front upper length"), and
+  // what each row's parameter moves, which its tool tip and "What's this"
+  // tell; the cells keep the number as their text.
+  void setRowNames(const QStringList& names, const QStringList& parts);
+  // The text a cell shows (before it is cut short to fit).
+  QString shownText(int zeile, int spalte) const;
+  // "What's this" for a point of the viewport: the row's parameter and what
+  // it moves, or what the table is for.
+  QString whatsThisAt(const QPoint& pos) const;
   int numRows() const { return zeilen; }
   int numCols() const { return spalten; }
   int aktuelleZeile() const { return aktZeile; }
   int aktuelleSpalte() const { return aktSpalte; }
-  int cellWidth() const { return 150; }
+  // The first column is wider: it names the parameters.
+  int cellWidth(int spalte) const { return spalte == 0 ? 170 : 130; }
   int cellHeight() const { return 20; }
   // The visible rectangle of a cell, in viewport coordinates.
   QRect cellRect(int zeile, int spalte) const;
@@ -71,7 +81,9 @@ protected:
   virtual void contentsDropEvent(QDropEvent* e);
   virtual void contentsMouseDoubleClickEvent(QMouseEvent* e);
 
-  // A cell of the second column tells the whole name of its component.
+  // A cell of the second column tells the whole name of its component, one
+  // of the first column what its parameter moves; "What's this" on a row
+  // says so too.
   bool viewportEvent(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
@@ -96,6 +108,8 @@ private:
   int aktSpalte = -1;
   int dim;
   QStringList labels;
+  QStringList rowNames;
+  QStringList rowParts;
 };
 
 // Picks the component for one row of the table from a list.
@@ -151,6 +165,8 @@ signals:
   void MappingChangedSig(int);
 
 private:
+  // The table's rows named as the legend names the parameters, with what each moves.
+  void nameRows();
   void showSecondColumn(int row);
 
   DragList* list = nullptr;

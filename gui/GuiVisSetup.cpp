@@ -198,6 +198,7 @@ void GuiVisSetup::refresh(Settings* carry)
     w->hide();
 
   const bool som = ui.somcombo->count() > 0;
+  ui.noSomHint->setVisible(!som);
   const bool ds = ui.dscombo->count() > 0;
   const bool extra = ui.extraDscombo->count() > 0;
   switch (ui.vistype->currentIndex()) {
@@ -554,7 +555,8 @@ void GuiVisSetup::SaveSettings()
         this, QStringLiteral("Could not save settings"),
         QStringLiteral(
             "There are no settings to save yet: choose the data sets of this visualization "
-            "type first,\nplease."),
+            "type first,\nplease.\nAdd a SOM on the Data sets page (File, Add data set...) and "
+            "choose it above."),
         QMessageBox::Ok);
     return;
   }
@@ -565,7 +567,8 @@ void GuiVisSetup::SaveSettings()
   if (!rec->toFile(file.toStdString()))
     QMessageBox::information(this, QStringLiteral("Could not save"),
                              QStringLiteral("The settings could not be saved to this file.\n"
-                                            "A file that was there is unchanged."),
+                                            "A file that was there is unchanged.\n"
+                                            "Choose a folder you may write to."),
                              QMessageBox::Ok);
 }
 
@@ -584,7 +587,8 @@ void GuiVisSetup::LoadSettings()
   } catch (const Settings::FileRefusedException& e) {
     QMessageBox::information(
         this, title,
-        QStringLiteral("The settings file \"%1\" was not loaded:\n%2.\nNothing was changed.")
+        QStringLiteral("The settings file \"%1\" was not loaded:\n%2.\nNothing was changed.\n"
+                       "Help, File formats describes the 26 lines of a settings file.")
             .arg(QFileInfo(file).fileName(), NameText::ToText(e.reason())),
         QMessageBox::Ok);
     return;
@@ -609,7 +613,8 @@ void GuiVisSetup::LoadSettings()
         this, title,
         QStringLiteral("The settings file names data sets that are not loaded:\n") +
             missing.join(QLatin1Char('\n')) +
-            QStringLiteral("\nLoad them first, please. Nothing was changed."),
+            QStringLiteral("\nLoad them first, please. Nothing was changed.\nFile, Add data "
+                           "set... loads them; then load the settings again."),
         QMessageBox::Ok);
     return;
   }
@@ -621,14 +626,17 @@ void GuiVisSetup::LoadSettings()
       QMessageBox::information(this, title,
                                QStringLiteral("The settings file \"%1\" was not loaded:\nline %2: "
                                               "mapping entry %3 is %4, but \"%5\" has %6 "
-                                              "components (0 to %7).\nNothing was changed.")
+                                              "components (0 to %7).\nNothing was changed.\n"
+                                              "Choose the data set the settings were made "
+                                              "for, with at least %8 components.")
                                    .arg(QFileInfo(file).fileName())
                                    .arg(i + 3)
                                    .arg(i)
                                    .arg(c)
                                    .arg(NameText::ToText(mapped))
                                    .arg(dim)
-                                   .arg(dim - 1),
+                                   .arg(dim - 1)
+                                   .arg(c + 1),
                                QMessageBox::Ok);
       return;
     }

@@ -205,10 +205,14 @@ bool RenderFlow::Run(Settings* rec)
     } catch (const Renderer::ValuesOutOfRangeException&) {
       refusal = QStringLiteral("Value(s) out of Range");
       reason = QStringLiteral(
-          "One or more values of the data set(s) you specified are\nout of range [0.0,1.0].");
+          "One or more values of the data set(s) you specified are\nout of range [0.0,1.0].\n"
+          "Turn on \"Scale mapped values to [0, 1]\" on the Mapping page, or normalize the data "
+          "(DS, Normalize...).");
     } catch (const Renderer::IncompatibleDataException& e) {
       refusal = QStringLiteral("Data sets do not fit");
-      reason = NameText::ToText(e.reason());
+      reason = NameText::ToText(e.reason()) +
+               QStringLiteral("\nOn the Mapping page, choose data sets that fit each other, or "
+                              "change the mapping.");
     } catch (const Renderer::CancelledException&) {
       stopped = true;
     }

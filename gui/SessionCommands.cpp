@@ -97,6 +97,26 @@ void SessionCommands::OfferLastSession(QAction* entry, QWidget* bar, QLabel* bar
   lastSession->setToolTip(offered ? last : QString());
 }
 
+bool SessionCommands::LooksLikeSession(const QString& path)
+{
+  if (path.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+    return true;
+  // Reading a pipe would wait for a writer: only regular files are looked into.
+  const QFileInfo info(path);
+  if (!info.isFile())
+    return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return false;
+  for (const char c : file.read(4096)) {
+    if (c == '{')
+      return true;
+    if (!QChar::isSpace(static_cast<unsigned char>(c)))
+      return false;
+  }
+  return false;
+}
+
 void SessionCommands::Save()
 {
   DSContainer* store = DSContainer::GetMe();
@@ -104,7 +124,8 @@ void SessionCommands::Save()
     QMessageBox::information(
         window, QStringLiteral("Nothing to save"),
         QStringLiteral(
-            "There are no data sets to keep in a session. Add data sets first,\nplease.\n"),
+            "There are no data sets to keep in a session. Add data sets first,\nplease.\n"
+            "File, Add data set... (Ctrl+O) loads one."),
         QMessageBox::Ok);
     return;
   }
@@ -121,7 +142,8 @@ void SessionCommands::Save()
         window, QStringLiteral("Could not save session"),
         QStringLiteral(
             "The data set \"%1\" has no file of its own and could not be written\nbeside the "
-            "session as %2:\n%3.\nThe session was not saved.")
+            "session as %2:\n%3.\nThe session was not saved.\nSave the session into a folder "
+            "you may write to.")
             .arg(NameText::ToText(e.dataSet()), ShownPath(e.file()),
                  QString::fromStdString(e.reason())),
         QMessageBox::Ok);
@@ -143,7 +165,8 @@ void SessionCommands::Save()
     SessionDataSets::Discard(session.dataSets, written);
     QMessageBox::information(window, QStringLiteral("Could not save session"),
                              QStringLiteral("The session could not be written to this file.\nA "
-                                            "file that was there is unchanged.\n"),
+                                            "file that was there is unchanged.\nChoose a folder "
+                                            "you may write to, with space left."),
                              QMessageBox::Ok);
     return;
   }
@@ -172,7 +195,9 @@ void SessionCommands::OpenLast()
     return;
   if (!QFileInfo(path).isFile()) {
     QMessageBox::information(window, QStringLiteral("Could not open session"),
-                             QStringLiteral("The last session, %1, is gone.\n").arg(path),
+                             QStringLiteral("The last session, %1, is gone.\nOpen another one: "
+                                            "File, Open session... (Ctrl+Shift+O).")
+                                 .arg(path),
                              QMessageBox::Ok);
     lastSession->setEnabled(false);
     lastSessionBar->hide();
@@ -193,7 +218,8 @@ bool SessionCommands::OpenFile(const QString& path)
         window, QStringLiteral("Session of a newer version"),
         QStringLiteral(
             "\"%1\" was saved by a newer version of ShoalMark (session format %2).\nThis "
-            "version reads session format %3 and older only. Nothing was changed.")
+            "version reads session format %3 and older only. Nothing was changed.\nOpen it with "
+            "the newer version of ShoalMark.")
             .arg(shown)
             .arg(e.foundVersion())
             .arg(SessionFile::version),
@@ -202,7 +228,9 @@ bool SessionCommands::OpenFile(const QString& path)
   } catch (const SessionFile::BadSessionException& e) {
     QMessageBox::information(
         window, QStringLiteral("Could not open session"),
-        QStringLiteral("\"%1\" is not a session this program can read:\n%2.\nNothing was changed.")
+        QStringLiteral("\"%1\" is not a session this program can read:\n%2.\nNothing was "
+                       "changed.\nOpen a file saved by File, Save session...; data files are "
+                       "added by File, Add data set...")
             .arg(shown, NameText::ToText(e.reason())),
         QMessageBox::Ok);
     return false;
@@ -278,13 +306,16 @@ bool SessionCommands::OpenFile(const QString& path)
         window, QStringLiteral("Session opened in part"),
         QStringLiteral("These data sets of the session were not loaded:\n") +
             problems.join(QLatin1Char('\n')) +
-            QStringLiteral("\nThe other data sets and all settings records were loaded."),
+            QStringLiteral("\nThe other data sets and all settings records were loaded.\nAdd the "
+                           "missing files with File, Add data set..., then save the session "
+                           "again."),
         QMessageBox::Ok);
   return true;
 }
 
 void SessionCommands::Remember(const QString& path)
 {
+  window->setWindowTitle(QStringLiteral("ShoalMark - %1").arg(QFileInfo(path).fileName()));
   QSettings(QStringLiteral("ShoalMark"), QStringLiteral("ShoalMark"))
       .setValue(QLatin1String(lastSessionKey), path);
   lastSession->setEnabled(true);

@@ -32,6 +32,12 @@ public:
   void Save();
   void Open();
   void OpenLast();
+  // Opens the session in this file as "Open session..." does once the file is chosen.
+  void OpenPath(const QString& path) { OpenFile(path); }
+  // A file to open as a session: its name ends in ".json", or it is a regular
+  // file whose first character other than white space is "{" (no data format
+  // starts so).
+  static bool LooksLikeSession(const QString& path);
 
 signals:
   void DataSetAdded(QString name);

@@ -5,6 +5,7 @@
 #include "gui/GuiMapping.h"
 #include "state/Settings.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,6 +91,14 @@ void VisSetupWidgets::Build(QWidget* page)
   main->setObjectName(QStringLiteral("main vis setup layout"));
   main->setContentsMargins(1, 1, 1, 1);
   main->setSpacing(2);
+
+  noSomHint = makeLabel(page, "mapping hint",
+                        "No SOM is loaded yet: the fish stand over a SOM's nodes. Add one on the "
+                        "Data sets page (File, Add data set...), or open a session (File, Open "
+                        "session...).");
+  noSomHint->setWordWrap(true);
+  noSomHint->setMargin(6);
+  main->addWidget(noSomHint);
 
   // Header: labels at the left, their combo boxes level with them at the right.
   header = new QHBoxLayout;
@@ -307,6 +316,61 @@ void VisSetupWidgets::Build(QWidget* page)
   buttons->addWidget(render);
   main->addLayout(buttons);
   main->addStretch(1);
+  DescribeControls();
+}
+
+void VisSetupWidgets::DescribeControls()
+{
+  auto tell = [](std::initializer_list<QWidget*> widgets, const char* text) {
+    for (QWidget* w : widgets)
+      if (w)
+        w->setToolTip(QString::fromUtf8(text));
+  };
+  tell({glyphlabel, glyphtype}, "The glyph drawn for every node or tuple: a fish.");
+  tell({vistypelabel, vistype},
+       "What the fish stand for. single glyphs on SOM nodes: one fish per node, showing its\n"
+       "prototype. data above SOM: one fish per data tuple, over the node that wins it.\n"
+       "with extra Data for mapping: the same places, the fish showing another data set's\n"
+       "values, tuple by tuple.");
+  tell({dslabel, dscombo},
+       "The DATA set whose tuples become fish, each over the node that wins it (its nearest\n"
+       "prototype).");
+  tell({somlabel, somcombo},
+       "The map (SOM) the terrain is made from; the fish stand over its nodes.");
+  tell({extraDataLabel, extraDscombo},
+       "The DATA set whose values shape and colour the fish, tuple by tuple, while the data\n"
+       "set above decides where they stand.");
+  tell({clusterLabel, clusterCombo},
+       "A CLUSTER set with one value per node that colours the Cluster terrain (empty: none).");
+  if (gridTypes) {
+    const char* const terrains[] = {
+        "The terrain shows the U-matrix: the mean distance from each node to its neighbours.\n"
+        "Valleys are groups of similar nodes, ridges the borders between them.",
+        "The terrain shows one component's value at every node (a click asks which).",
+        "The terrain shows the cluster set's value at every node, one colour per cluster."};
+    for (int id = 0; id < 3; ++id)
+      if (QAbstractButton* b = gridTypes->button(id))
+        b->setToolTip(QString::fromUtf8(terrains[id]));
+  }
+  tell({heightlab, heightline}, "How high the fish float above the terrain.");
+  tell({distlab, distline},
+       "The space between neighbouring nodes, and so between the clouds of fish; leftmost: chosen\n"
+       "from the size of the clouds.");
+  tell({umatlab, umatline},
+       "How far the terrain's highest point rises above its lowest (the relief).");
+  tell({detail},
+       "How smooth each fish's surface is: higher levels look rounder and take longer to draw.");
+  tell({save},
+       "Writes the mapping and the scene parameters of this choice of data sets to a settings\n"
+       "file (26 lines).");
+  tell({load},
+       "Reads a settings file: the mapping and scene parameters for the data sets it names.");
+  tell({autoMapping},
+       "Maps the components of largest variance to the parameters that show most: the colour,\n"
+       "the fins and the outline.");
+  tell({render},
+       "Builds the scene with these choices and shows it on the Visualization page. It needs a\n"
+       "SOM, and a DATA set for the types above a SOM: add them on the Data sets page.");
 }
 
 void VisSetupWidgets::ShowSliderValues()

@@ -36,6 +36,9 @@ struct VisSetupWidgets
 
   // The value beside each slider, in the data's terms.
   void ShowSliderValues();
+  // Tool tips that say what each control changes in the picture (on the
+  // sliders' captions too).
+  void DescribeControls();
 
   // The fish size slider's scale: quarter powers of two from 0.25 through 1 to 4.
   static float FishSizeFactor(int position);
@@ -95,6 +98,8 @@ struct VisSetupWidgets
   QSpinBox* fishBudget = nullptr;
   QComboBox* terrainColours = nullptr;
   QCheckBox* displayScaling = nullptr;
+  // Above everything while no SOM is loaded: where to get one.
+  QLabel* noSomHint = nullptr;
 };
 
 #endif

@@ -102,7 +102,8 @@ TEST_F(DataSetFilesGui, SeveralFilesAtOnceEachStoredWholeOrWithItsOwnMessage)
   ASSERT_EQ(answer.seen().size(), 2u);
   EXPECT_EQ(answer.seen()[1].title, "File Error");
   EXPECT_EQ(answer.seen()[1].text,
-            "Could not read \"bad.csv\":\nline 3, column 'alcohol': the value is missing ('n/a')");
+            "Could not read \"bad.csv\":\nline 3, column 'alcohol': the value is missing ('n/a')\n"
+            "Correct the file at that place and add it again.");
 
   EXPECT_EQ(announced, (std::vector<QString>{"wine", "wine labels", "abc"}));
   EXPECT_EQ(Rows(), 3);
@@ -159,7 +160,8 @@ TEST_F(DataSetFilesGui, AFileWhoseSetsDoNotAllFitTheStoreStoresNone)
   gui->AddDS();
   ASSERT_EQ(answer.seen().size(), 2u);
   EXPECT_EQ(answer.seen()[1].text,
-            "There are already 256 data sets in your data set list.\nCan not add more. Aborting.");
+            "There are already 256 data sets in your data set list.\nCan not add more. Aborting.\n"
+            "Remove data sets you no longer need first: DS, Remove data set from list.");
   EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), DSContainer::maxDataSets - 1);
   EXPECT_EQ(Stored("wine"), nullptr);
 }

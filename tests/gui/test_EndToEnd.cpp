@@ -222,3 +222,18 @@ TEST_F(EndToEnd, DISABLED_Screenshots)
   QTest::qWait(300);
   EXPECT_TRUE(shot(gui).save(out + "/visualization.png", "PNG", 0));
 }
+
+// The README's picture of the first window scripts/run.sh opens: the bundled
+// iris session, rendered on the Visualization page.
+TEST_F(EndToEnd, DISABLED_FirstRunScreenshot)
+{
+  const QString out = QStringLiteral(SHOALMARK_BINARY_DIR "/screenshots");
+  ASSERT_TRUE(QDir().mkpath(out));
+  QDir root(dir.path());
+  ASSERT_TRUE(root.mkpath("sessions"));
+  ASSERT_TRUE(QFile::copy(kExamples + "/sessions/iris.json", root.filePath("sessions/iris.json")));
+  gui->OpenFiles({ QStringLiteral("../sessions/iris.json") });
+  ASSERT_EQ(gui->GetTabs()->currentIndex(), 2);
+  QTest::qWait(300);
+  EXPECT_TRUE(shot(gui).save(out + "/first-run.png", "PNG", 0));
+}

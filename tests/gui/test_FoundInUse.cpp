@@ -264,7 +264,8 @@ TEST_F(FoundInUse, CommandsActOnlyOnTheHighlightedRow)
     ASSERT_EQ(answer.seen().size(), 2u);
     EXPECT_EQ(answer.seen()[0].title, "Could not save");
     EXPECT_EQ(answer.seen()[1].title, "No data set selected!");
-    EXPECT_EQ(answer.seen()[1].text, "Can't normalize since no data set is selected.");
+    EXPECT_EQ(answer.seen()[1].text, "Can't normalize since no data set is selected.\n"
+                                     "Click a data set's row on the Data sets page first.");
   }
   nothingChosen("after closing a message box");
 }
@@ -526,7 +527,8 @@ TEST_F(FoundInUse, CommandsThatCannotWorkSayWhy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.done(); }));
     EXPECT_EQ(answer.seen()[0].className, "QMessageBox");
     EXPECT_EQ(answer.seen()[0].title, "Nothing to save");
-    EXPECT_EQ(answer.seen()[0].text, "There is no rendered view yet. Render glyphs first, please.");
+    EXPECT_EQ(answer.seen()[0].text, "There is no rendered view yet. Render glyphs first, please.\n"
+                                     "On the Mapping page, choose the data sets and press Render glyphs.");
   }
   ShowPage(1);
   {
@@ -552,7 +554,8 @@ TEST_F(FoundInUse, CommandsThatCannotWorkSayWhy)
     Press(Qt::Key_N);
     ASSERT_EQ(answer.seen().size(), 1u);
     EXPECT_EQ(answer.seen()[0].title, "No data set selected!");
-    EXPECT_EQ(answer.seen()[0].text, "Can't normalize since no data set is selected.");
+    EXPECT_EQ(answer.seen()[0].text, "Can't normalize since no data set is selected.\n"
+                                     "Click a data set's row on the Data sets page first.");
   }
   ShowPage(1);
   const std::string before = PageState();
@@ -561,7 +564,8 @@ TEST_F(FoundInUse, CommandsThatCannotWorkSayWhy)
   EXPECT_EQ(boxes[0].title, "Could not load settings");
   EXPECT_EQ(boxes[0].text, "The settings file \"s.txt\" was not loaded:\nline 5: \"three\" is not "
                            "an integer (mapping entry 2).\n"
-                           "Nothing was changed.");
+                           "Nothing was changed.\n"
+                           "Help, File formats describes the 26 lines of a settings file.");
   EXPECT_EQ(PageState(), before);
 }
 

@@ -161,10 +161,11 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
   EXPECT_NE(gui->findChild<QVBoxLayout*>(QStringLiteral("right layout")), nullptr);
 
   const QList<QAction*> menus = gui->GetMenuBar()->actions();
-  ASSERT_EQ(menus.size(), 3);
+  ASSERT_EQ(menus.size(), 4);
   EXPECT_EQ(menus[0]->text(), "&File");
   EXPECT_EQ(menus[1]->text(), "&DS");
   EXPECT_EQ(menus[2]->text(), "&View");
+  EXPECT_EQ(menus[3]->text(), "&Help");
 
   struct Entry
   {
@@ -179,6 +180,8 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
     {"Train SOM...", ""}, {"Export winners...", ""}};
   const std::vector<Entry> viewEntries = {{"Show legend", ""}, {"Keep view on re-render", ""}, {"", ""},
     {"Oblique view", ""}, {"Top view", ""}, {"Reset view", ""}};
+  const std::vector<Entry> helpEntries = {{"Quick guide", "F1"}, {"Keyboard and mouse", ""},
+    {"File formats", ""}, {"", ""}, {"What's this?", "Shift+F1"}, {"", ""}, {"About ShoalMark", ""}};
   auto check = [](QMenu* m, const std::vector<Entry>& entries) {
     const QList<QAction*> actions = m->actions();
     ASSERT_EQ(actions.size(), static_cast<int>(entries.size()));
@@ -192,6 +195,7 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
   check(menus[0]->menu(), fileEntries);
   check(menus[1]->menu(), dsEntries);
   check(menus[2]->menu(), viewEntries);
+  check(menus[3]->menu(), helpEntries);
 
   gui->toViz();
   EXPECT_EQ(tabs->currentIndex(), 2);
@@ -335,15 +339,19 @@ TEST_F(GuiTest, EveryFileErrorIsReportedAndStoresNothing)
     const char* message;
   };
   const std::vector<Case> cases = {
-    {"unreadable", DataFile("x"), true, false, "File could not be opened for some reason."},
+    {"unreadable", DataFile("x"), true, false, "File could not be opened for some reason.\n"
+      "Check that \"bad.sm\" exists and that you may read it."},
     {"wrong header", "ShoalMark 0.2\nDATA\nx\n1\n1\n1\n", false, false,
-      "This file is not in \"ShoalMark 0.1\" format."},
+      "This file is not in \"ShoalMark 0.1\" format.\n"
+      "\"bad.sm\": Help, File formats lists the formats ShoalMark reads."},
     {"unknown type", "ShoalMark 0.1\nsom\nx\n1\n1\n1\n1\n", false, false, nullptr},
     {"too few values", "ShoalMark 0.1\nDATA\nx\n2\n3\n1 2 3 4 5\n", false, false,
       "Values given for dimension and number of data points\nis not consistent with number of float values "
-      "that\ncould be read from file.\nAborting."},
+      "that\ncould be read from file.\nAborting.\n"
+      "\"bad.sm\": correct its counts or its values (Help, File formats)."},
     {"store full", DataFile("x"), false, true,
-      "There are already 256 data sets in your data set list.\nCan not add more. Aborting."},
+      "There are already 256 data sets in your data set list.\nCan not add more. Aborting.\n"
+      "Remove data sets you no longer need first: DS, Remove data set from list."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -392,7 +400,8 @@ TEST_F(GuiTest, SaveWithoutSelectionComplainsBeforeAnyFileDialog)
   ASSERT_EQ(answer.seen().size(), 1u);
   EXPECT_EQ(answer.seen()[0].className, "QMessageBox");
   EXPECT_EQ(answer.seen()[0].title, "Could not save");
-  EXPECT_EQ(answer.seen()[0].text, "No data set is selected. Select a data set and try again,\nplease.\n");
+  EXPECT_EQ(answer.seen()[0].text, "No data set is selected. Select a data set and try again,\nplease.\n"
+                                    "Click its row on the Data sets page, then File, Save selected data set...");
 }
 
 TEST_F(GuiTest, SaveWritesTheSelectedDataSetOverAnExistingFile)
@@ -440,7 +449,8 @@ TEST_F(GuiTest, SaveIntoAPlaceThatCannotBeWrittenSaysSo)
     gui->SaveDS();
     ASSERT_EQ(answer.seen().size(), 2u);
     EXPECT_EQ(answer.seen()[1].title, "Could not open file");
-    EXPECT_EQ(answer.seen()[1].text, "The filename you specified could not be written to.\n");
+    EXPECT_EQ(answer.seen()[1].text, "The filename you specified could not be written to.\n"
+                                     "Choose a folder you may write to, or another name.");
   }
 }
 
@@ -459,7 +469,8 @@ TEST_F(GuiTest, ReadersTakeRegularFilesOnly)
     ASSERT_EQ(answer.seen().size(), 2u);
     EXPECT_EQ(answer.seen()[1].title, "File Error");
     EXPECT_EQ(answer.seen()[1].text, "This is not a regular file (it is a pipe, a device or "
-                                     "a\nsocket): only regular files can be opened.");
+                                     "a\nsocket): only regular files can be opened.\n"
+                                     "Save the data into a file first, then add that file.");
   }
   EXPECT_EQ(Rows(), 0);
 }
@@ -566,7 +577,8 @@ TEST_F(GuiTest, SaveAsksBeforeOverwritingInPlaceAndReportsAFullDisk)
     ASSERT_EQ(answer.seen().size(), 3u);
     EXPECT_EQ(answer.seen()[2].title, "Could not save");
     EXPECT_EQ(answer.seen()[2].text, "The file could not be written completely (is the disk "
-                                     "full?).\nThe file that was there is unchanged.\n");
+                                     "full?).\nThe file that was there is unchanged.\n"
+                                     "Free some space, or save into another folder.");
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), old);
@@ -745,7 +757,8 @@ TEST_F(GuiTest, NormalizingIntoAFullStoreChangesNothing)
   gui->NormalizeDS();
   ASSERT_EQ(answer.seen().size(), 2u);
   EXPECT_EQ(answer.seen()[1].title, "Could not normalize");
-  EXPECT_EQ(answer.seen()[1].text, "There are already 256 data sets in your data set list.\nCan not add more. Aborting.");
+  EXPECT_EQ(answer.seen()[1].text, "There are already 256 data sets in your data set list.\nCan not add more. Aborting.\n"
+                                   "Remove data sets you no longer need first: DS, Remove data set from list.");
   EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), DSContainer::maxDataSets);
   EXPECT_EQ(Stored("abc normalized by tuple"), nullptr);
   EXPECT_EQ(Rows(), 1);
@@ -757,7 +770,8 @@ TEST_F(GuiTest, NormalizingWithoutDataSetsSaysSo)
   gui->NormalizeDS();
   ASSERT_EQ(answer.seen().size(), 1u);
   EXPECT_EQ(answer.seen()[0].title, "There are no data sets!");
-  EXPECT_EQ(answer.seen()[0].text, "Can't normalize data sets that don't exists...");
+  EXPECT_EQ(answer.seen()[0].text, "Can't normalize data sets that don't exists...\n"
+                                   "Load a SOM data set first: File, Add data set...");
 }
 
 TEST_F(GuiTest, ImportRefusesThePresetPathThenTakesAName)
@@ -829,7 +843,8 @@ TEST_F(GuiTest, ImportRefusesThePresetPathThenTakesAName)
   EXPECT_EQ(refused.seen()[1].title, "File Error");
   EXPECT_EQ(refused.seen()[1].text,
             "Values that are not finite numbers cannot be imported:\nitem 0, component 1 holds "
-            "a value that is not a finite number (nan).\nAborting.");
+            "a value that is not a finite number (nan).\nAborting.\n"
+            "Replace those values in the file and import it again.");
   EXPECT_EQ(store->GetNumberOfArrays(), 1);
 
   // a file of another kind
@@ -953,6 +968,6 @@ TEST_F(GuiTest, NamesThatCannotBeWrittenAreReported)
   ASSERT_EQ(answer.seen().size(), 2u);
   EXPECT_EQ(answer.seen()[1].title, "Could not save names");
   EXPECT_EQ(answer.seen()[1].text, "The data set was saved, but the file of its component names\n" + target +
-      ".names\ncould not be written.\n");
+      ".names\ncould not be written.\nSave it again into a folder you may write to.");
   EXPECT_TRUE(QFile::exists(target));
 }

@@ -147,7 +147,8 @@ TEST_F(GuiSomPakTest, DataFileIsKnownByItsFirstLineAndRefusedWithThePlace)
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].title, "File Error");
   EXPECT_EQ(seen[1].text, "Could not read \"missing.dat\" as a SOM_PAK file:\nline 3, column 2: "
-                          "'x' is not a number");
+                          "'x' is not a number\n"
+                          "Correct the file at that place and add it again.");
   EXPECT_EQ(store->GetNumberOfArrays(), 1);
   EXPECT_EQ(Table()->topLevelItemCount(), 1);
 }
@@ -221,7 +222,8 @@ TEST_F(GuiSomPakTest, SavingOffersTheSomPakFiles)
     ASSERT_EQ(answer.seen().size(), 3u);
     EXPECT_EQ(answer.seen()[2].title, "Could not save");
     EXPECT_EQ(answer.seen()[2].text,
-              "only a SOM with one prototype per node can be saved as a codebook");
+              "only a SOM with one prototype per node can be saved as a codebook\n"
+              "Choose another file type in the save dialog.");
   }
 }
 

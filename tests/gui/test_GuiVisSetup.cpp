@@ -412,7 +412,8 @@ TEST_F(GuiVisSetupTest, AFailedSettingsSaveShowsABox)
   EXPECT_EQ(
       answer.seen()[2].text,
       QString(
-          "The settings could not be saved to this file.\nA file that was there is unchanged."));
+          "The settings could not be saved to this file.\nA file that was there is unchanged.\n"
+          "Choose a folder you may write to."));
   struct stat st;
   ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -542,7 +543,9 @@ TEST_F(GuiVisSetupTest, RefusedRendersShowABoxAndDoNotSwitch)
     ASSERT_TRUE(answer.done());
     EXPECT_EQ(answer.seen()[0].title, QString("Value(s) out of Range"));
     EXPECT_EQ(answer.seen()[0].text,
-      QString("One or more values of the data set(s) you specified are\nout of range [0.0,1.0]."));
+      QString("One or more values of the data set(s) you specified are\nout of range [0.0,1.0].\n"
+              "Turn on \"Scale mapped values to [0, 1]\" on the Mapping page, or normalize the data "
+              "(DS, Normalize...)."));
   }
   EXPECT_EQ(switched.count(), 0);
   EXPECT_EQ(record()->getMapping(0), 1);

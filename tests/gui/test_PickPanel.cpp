@@ -7,6 +7,7 @@
 #include "scene/ScenePicker.h"
 #include "state/Settings.h"
 #include "gui/Gui.h"
+#include "gui/PickPanel.h"
 #include "support/ConsoleCapture.h"
 #include "support/ScenePoints.h"
 
@@ -89,7 +90,7 @@ TEST_F(PickPanelTest, ClickOnAFishShowsItsTupleAndNodeBesideTheView)
   EXPECT_GE(panelBox.left(), viewBox.right());
   EXPECT_LT(panelBox.top(), viewBox.center().y());
   EXPECT_GT(panelBox.bottom(), viewBox.center().y());
-  EXPECT_EQ(panel->toPlainText(), QString::fromLatin1(PickReport::Hint()));
+  EXPECT_EQ(panel->toPlainText(), QString::fromLatin1(PickReport::Hint()) + PickPanel::Guide());
   EXPECT_TRUE(panel->isReadOnly());
   EXPECT_TRUE(panel->textInteractionFlags() & Qt::TextSelectableByMouse);
 
@@ -124,7 +125,7 @@ TEST_F(PickPanelTest, ClickOnAFishShowsItsTupleAndNodeBesideTheView)
   // The click gave the view the keys: Escape there clears the pick.
   EXPECT_EQ(QApplication::focusWidget(), view);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  EXPECT_EQ(panel->toPlainText(), QString::fromLatin1(PickReport::Hint()));
+  EXPECT_EQ(panel->toPlainText(), QString::fromLatin1(PickReport::Hint()) + PickPanel::Guide());
 
   // Picked again, then selected in the panel and copied, as a person would.
   QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, spot.at);

@@ -358,11 +358,13 @@ TEST_F(SessionTest, RefusedSessionsAndAnsweringNoChangeNothing)
        {Case{"newer.json", ModalAnswer::Accept(), "Session of a newer version",
              "\"newer.json\" was saved by a newer version of ShoalMark (session format 2).\nThis "
              "version "
-             "reads session format 1 and older only. Nothing was changed."},
+             "reads session format 1 and older only. Nothing was changed.\n"
+             "Open it with the newer version of ShoalMark."},
         Case{"broken.json", ModalAnswer::Accept(), "Could not open session",
              "\"broken.json\" is not a session this program can read:\n\"page\" is not a number "
              "from 0 "
-             "to 2.\nNothing was changed."},
+             "to 2.\nNothing was changed.\n"
+             "Open a file saved by File, Save session...; data files are added by File, Add data set..."},
         Case{"s.json", noByDefault, "Replace the data sets?",
              "Opening \"s.json\" replaces the 2 data sets loaded now and every settings "
              "record.\nOpen the "
@@ -405,7 +407,8 @@ TEST_F(SessionTest, ASessionThatCannotBeWrittenWholeIsNotSavedAtAll)
   EXPECT_TRUE(
       seen[1].text.startsWith(QStringLiteral("The data set \"broken\" has no file of its own")))
       << seen[1].text.toStdString();
-  EXPECT_TRUE(seen[1].text.endsWith(QStringLiteral("The session was not saved.")));
+  EXPECT_TRUE(seen[1].text.endsWith(QStringLiteral("The session was not saved.\n"
+                                                    "Save the session into a folder you may write to.")));
   // Nothing is left behind: no session, not the normalised set written before the failure.
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
             (QStringList{QStringLiteral("map.sm"), QStringLiteral("points.sm")}));
