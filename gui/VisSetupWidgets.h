@@ -95,6 +95,8 @@ struct VisSetupWidgets
   QSpinBox* fishBudget = nullptr;
   QComboBox* terrainColours = nullptr;
   QCheckBox* displayScaling = nullptr;
+  // The record's colour model: hue, saturation and intensity when checked.
+  QCheckBox* hsi = nullptr;
 };
 
 #endif

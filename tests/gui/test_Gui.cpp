@@ -177,7 +177,7 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
   const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"},
     {"Train SOM...", ""}, {"Export winners...", ""}};
   const std::vector<Entry> viewEntries = {{"Show legend", ""}, {"Keep view on re-render", ""}, {"", ""},
-    {"Oblique view", ""}, {"Top view", ""}, {"Reset view", ""}};
+    {"Oblique view", ""}, {"Top view", ""}, {"Reset view", ""}, {"", ""}, {"New placement", ""}};
   auto check = [](QMenu* m, const std::vector<Entry>& entries) {
     const QList<QAction*> actions = m->actions();
     ASSERT_EQ(actions.size(), static_cast<int>(entries.size()));
