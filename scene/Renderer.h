@@ -185,7 +185,9 @@ public:
   // The view. A render starts from the oblique view, except that rendering
   // again over the SOM of the previous render keeps the camera where the user
   // left it while "keep view" is on (the start value); a camera nobody moved
-  // since a view placed it keeps that view, fitted to the new scene.
+  // since a view placed it keeps that view, fitted to the new scene, and so
+  // does a scene more than twice or less than half as large as the one
+  // before, from the direction the camera looks in.
   // 45 degrees above the terrain's centre, looking along the rows so that
   // the fish show their sides: node (0, 0) at the far left, the columns to
   // the right, the rows towards the viewer; the whole scene in view.
