@@ -206,10 +206,12 @@ public:
   bool GetLegendVisible() const;
   SceneLegend* GetLegend() const;
 
-  // Picking. PickAt makes what lies under display point (x, y) of the view
-  // (VTK's display coordinates: pixels from the lower left corner) the
-  // current pick, marks it in the scene and redraws; nothing there (the
-  // background) clears the pick. The view's clicks, its "p" key and Escape
+  // Picking. PickAt makes what pixel (x, y) of the view shows (VTK's display
+  // coordinates: pixels from the lower left corner; ScenePicker::PickPixel:
+  // a fish over any part of it) the current pick and marks it; nothing
+  // there (the background) clears the pick. PickChanged() is emitted at
+  // once, before the mark is drawn: in the window with its next frame,
+  // without a window at once. The view's clicks, its "p" key and Escape
   // come here. Camera moves keep the pick, a new Render(Settings*) clears it;
   // PickChanged() follows every change.
   void PickAt(int x, int y);
@@ -217,7 +219,8 @@ public:
   const ScenePick& GetPick() const;
   // The current pick in words (PickReport), or a hint while there is none.
   std::string DescribePick() const;
-  // What PickAt would pick, without changing anything.
+  // What lies under display point (x, y) (not a pixel: PickAt(x, y) asks
+  // for (x + 0.5, y + 0.5)), without changing anything.
   ScenePick PickQuery(double x, double y);
   ScenePicker* GetScenePicker();
 
@@ -236,6 +239,8 @@ private:
   // The window draws its new scene as soon as it is on screen, rather than
   // showing the frame of the scene before until the next input.
   void ShowScene();
+  // Tells of the pick just changed, then draws its mark.
+  void ShowPick();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   QWidget* vtkwidget;

@@ -171,6 +171,35 @@ ScenePick ScenePicker::Pick(double x, double y)
   return pick;
 }
 
+ScenePick ScenePicker::PickPixel(int x, int y)
+{
+  const ScenePick centre = Pick(x + 0.5, y + 0.5);
+  if (centre.what == ScenePick::Fish)
+    return centre;
+  // A 4 x 4 grid over the pixel, which holds the positions of four-fold
+  // multisampling, nearest the centre first.
+  struct Probe
+  {
+    double dx, dy;
+  };
+  static const std::vector<Probe> probes = [] {
+    std::vector<Probe> grid;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        grid.push_back({(i + 0.5) / 4.0, (j + 0.5) / 4.0});
+    std::stable_sort(grid.begin(), grid.end(), [](const Probe& a, const Probe& b) {
+      return std::hypot(a.dx - 0.5, a.dy - 0.5) < std::hypot(b.dx - 0.5, b.dy - 0.5);
+    });
+    return grid;
+  }();
+  for (const Probe& p : probes) {
+    const ScenePick part = Pick(x + p.dx, y + p.dy);
+    if (part.what == ScenePick::Fish)
+      return part;
+  }
+  return centre;
+}
+
 ScenePick ScenePicker::PickPlain(double x, double y)
 {
   picker->PickFromListOff();

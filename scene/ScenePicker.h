@@ -60,6 +60,11 @@ public:
   // the props whose bounds the ray through the point meets, which gives
   // what it would find among all props of the renderer, sooner.
   ScenePick Pick(double x, double y);
+  // What pixel (x, y) shows: the pick under its centre, unless a fish covers
+  // another part of it (the window's multisampling then draws the pixel
+  // partly in the fish's colour, the fish's outline): then that fish, the
+  // one nearest the centre.
+  ScenePick PickPixel(int x, int y);
   // The same through the cell picker over every prop of the renderer.
   ScenePick PickPlain(double x, double y);
   // Props handed to the cell picker by the last Pick().

@@ -94,7 +94,7 @@ public:
   // program. Every record starts from the same seed.
   void setPlacementSeed(unsigned seed) { placementSeed = seed; }
   unsigned getPlacementSeed() { return placementSeed; }
-  static const unsigned defaultPlacementSeed = 1;
+  static constexpr unsigned defaultPlacementSeed = 1;
 
   int* getMapping();
   void setMapping(int* values);
