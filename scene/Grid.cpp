@@ -422,10 +422,14 @@ vtkActorCollection* Grid::Build()
     const auto bounds = std::minmax_element(nodeQuantity.begin(), nodeQuantity.end());
     const double lo = *bounds.first;
     const double span = *bounds.second - lo;
+    // A component that differs only in its last digits is flat: its rounding
+    // would otherwise take the whole relief and every colour.
+    const bool flat =
+      !(span > 1e-6 * std::max(std::abs(lo), std::abs(*bounds.second))) || !std::isfinite(span);
     for (vtkIdType n = 0; n < nodes; ++n)
     {
       const double q = nodeQuantity[static_cast<size_t>(n)];
-      scalars->SetValue(n, span > 0.0 ? static_cast<float>((q - lo) / span) : 0.0f);
+      scalars->SetValue(n, flat ? 0.0f : static_cast<float>((q - lo) / span));
     }
     quantityName = "component " + ComponentNames::Label(som, component);
   }

@@ -263,7 +263,8 @@ TEST_F(GridTest, ComponentPlaneOfAnyRangeKeepsTheRelief)
   const Case cases[] = {{"iris petal lengths", {1.1f, 6.66f, 4.2f, 3.0f}, false},
                         {"negative", {-10.0f, -6.0f, -2.0f, -8.0f}, false},
                         {"large", {2e9f, 2.5e9f, 3e9f, 2.2e9f}, false},
-                        {"flat", {7.0f, 7.0f, 7.0f, 7.0f}, true}};
+                        {"flat", {7.0f, 7.0f, 7.0f, 7.0f}, true},
+                        {"flat but for rounding", {7.0f, 7.0000005f, 7.0f, 6.9999995f}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Grid fresh;
@@ -295,6 +296,10 @@ TEST_F(GridTest, ComponentPlaneOfAnyRangeKeepsTheRelief)
       EXPECT_FLOAT_EQ(hi, 15.0f);
       EXPECT_DOUBLE_EQ(range[0], 0.0);
       EXPECT_DOUBLE_EQ(range[1], 1.0);
+    } else {
+      // One height and one colour, whatever the last digits say.
+      EXPECT_FLOAT_EQ(lo, hi);
+      EXPECT_DOUBLE_EQ(range[0], range[1]);
     }
     double quantity[2];
     ASSERT_TRUE(fresh.GetQuantityRange(quantity));
