@@ -28,8 +28,8 @@ FishCloud::FishCloud(vtkFloatArray* darray_, int* mapping, bool som_, float x_of
                      float z_off_)
     : fishacts(nullptr), darray(darray_), ost(RANDOM),
       cloudsize(darray_ ? static_cast<int>(darray_->GetNumberOfTuples()) : 0), som(som_),
-      default_height(creationHeight), x_off(x_off_), z_off(z_off_), y_off(y_off_),
-      radmax(0.0f), radiusGrowths(0), seed(placementSeed), number(cloudsMade++)
+      default_height(creationHeight), x_off(x_off_), z_off(z_off_), y_off(y_off_), radmax(0.0f),
+      radiusGrowths(0), seed(placementSeed), number(cloudsMade++)
 {
   fishes.reserve(cloudsize);
   for (int i = 0; i < cloudsize; ++i) {

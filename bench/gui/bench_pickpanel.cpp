@@ -78,6 +78,20 @@ std::vector<QPoint> FishPoints(Renderer* r, int wanted)
   return points;
 }
 
+// Where the terrain shows in the view, on a grid over it.
+std::vector<QPoint> TerrainPoints(Renderer* r, int wanted)
+{
+  const int* size = r->GetRenderWindow()->GetSize();
+  std::vector<QPoint> points;
+  for (int i = 1; i < 20 && static_cast<int>(points.size()) < wanted; ++i)
+    for (int j = 1; j < 20 && static_cast<int>(points.size()) < wanted; ++j) {
+      const int x = size[0] * i / 20, y = size[1] * j / 20;
+      if (r->PickQuery(x + 0.5, y + 0.5).what == ScenePick::Terrain)
+        points.emplace_back(x, size[1] - 1 - y);
+    }
+  return points;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,9 +162,14 @@ int main(int argc, char** argv)
   gl->AddObserver(vtkCommand::EndEvent, frameEnds);
 
   const std::vector<QPoint> points = FishPoints(r, 20);
-  std::vector<double> toPanel, toFrame;
+  const std::vector<QPoint> ground = TerrainPoints(r, 20);
+  std::vector<QPoint> all = points;
+  all.insert(all.end(), ground.begin(), ground.end());
+  std::vector<double> toPanel, toFrame, groundToPanel;
   int fishPicked = 0;
-  for (const QPoint& at : points) {
+  for (size_t k = 0; k < all.size(); ++k) {
+    const QPoint& at = all[k];
+    const bool onFish = k < points.size();
     panelSeen = frameSeen = false;
     {
       Quiet q;
@@ -160,6 +179,11 @@ int main(int argc, char** argv)
       while (!frameSeen)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
       gl->WaitForCompletion();
+    }
+    if (!onFish) {
+      if (panelSeen)
+        groundToPanel.push_back(Seconds(clicked, panelAt));
+      continue;
     }
     fishPicked += r->GetPick().what == ScenePick::Fish;
     if (panelSeen)
@@ -177,8 +201,12 @@ int main(int argc, char** argv)
     report("click to the pick panel's text (max)",
            *std::max_element(toPanel.begin(), toPanel.end()));
   report("click to the frame with the mark (median)", Median(toFrame));
-  std::printf("clicks: %zu, fish picked: %d, panel changed: %zu\n", points.size(), fishPicked,
-              toPanel.size());
+  report("click on the terrain to the panel (median)", Median(groundToPanel));
+  if (!groundToPanel.empty())
+    report("click on the terrain to the panel (max)",
+           *std::max_element(groundToPanel.begin(), groundToPanel.end()));
+  std::printf("clicks on fish: %zu, fish picked: %d, panel changed: %zu; on the terrain: %zu\n",
+              points.size(), fishPicked, toPanel.size(), ground.size());
   {
     Quiet q;
     delete gui;
