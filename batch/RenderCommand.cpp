@@ -123,14 +123,16 @@ const char* RenderCommand::Usage()
          "      fish only, by its range over the scene's data sets (values as loaded).\n"
          "      A scene of more tuples than the fish budget (the record's, 50000 by\n"
          "      default, or N) draws a sample of about that many, every node that wins\n"
-         "      tuples keeping its share and at least one; --all draws every tuple.\n";
+         "      tuples keeping its share and at least one; --all draws every tuple.\n"
+         "      [--seed N] places the fish in their clouds from seed N (0 to 4294967295;\n"
+         "      the record's, 1 by default): the same inputs and seed give the same picture.\n";
 }
 
 int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
 {
   const BatchArguments args(all,
                             {"--session", "--som", "--data", "--extra", "--cluster", "--settings",
-                             "--type", "-o", "--size", "--view", "--budget"},
+                             "--type", "-o", "--size", "--view", "--budget", "--seed"},
                             {"--scale", "--all"});
   args.Positional(0, "render (--session S.json | --som SOM --settings SETTINGS) -o view.png");
   if (!args.Has("-o"))
@@ -201,6 +203,9 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     settings.setFishBudget(args.Whole("--budget", Settings::defaultFishBudget, 1, 2147483647));
   const Renderer::Fishes fishes =
       args.Has("--all") ? Renderer::Fishes::All : Renderer::Fishes::Budget;
+  if (args.Has("--seed"))
+    settings.setPlacementSeed(
+        static_cast<unsigned>(args.Whole("--seed", Settings::defaultPlacementSeed, 0, 4294967295L)));
 
   Renderer* renderer = nullptr;
   try {

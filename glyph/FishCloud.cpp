@@ -9,9 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <iostream>
+#include <random>
 
 namespace {
 const float kTwoPi = 2.0f * 3.14159265358979f;
@@ -20,7 +19,8 @@ const int kDrawsBeforeGrowth = 1000;
 const float kGrowth = 1.1f;
 } // namespace
 
-unsigned FishCloud::placementSeed = 0;
+unsigned FishCloud::placementSeed = 1;
+unsigned FishCloud::cloudsMade = 0;
 bool FishCloud::collisionGrid = true;
 float FishCloud::creationHeight = 5.0f;
 
@@ -28,8 +28,8 @@ FishCloud::FishCloud(vtkFloatArray* darray_, int* mapping, bool som_, float x_of
                      float z_off_)
     : fishacts(nullptr), darray(darray_), ost(RANDOM),
       cloudsize(darray_ ? static_cast<int>(darray_->GetNumberOfTuples()) : 0), som(som_),
-      default_height(creationHeight), x_off(x_off_), z_off(z_off_), y_off(y_off_),
-      radmax(0.0f), radiusGrowths(0)
+      default_height(creationHeight), x_off(x_off_), z_off(z_off_), y_off(y_off_), radmax(0.0f),
+      radiusGrowths(0), seed(placementSeed), number(cloudsMade++)
 {
   fishes.reserve(cloudsize);
   for (int i = 0; i < cloudsize; ++i) {
@@ -217,8 +217,6 @@ void FishCloud::GenerateOffsets()
   radiusGrowths = 0;
   actorsAtCentre = false;
   radmax = Fish::GetMaxSize() * glyphScale * powf(static_cast<float>(cloudsize), 1.0f / 3.0f);
-  const unsigned start = placementSeed ? placementSeed : static_cast<unsigned>(time(nullptr));
-  srand(start + static_cast<unsigned>(fishes[0]->GetID()));
 
   if (cloudsize == 1) {
     fishes[0]->SetOffset(x_off, y_off, z_off, false);
@@ -228,6 +226,12 @@ void FishCloud::GenerateOffsets()
     std::cout << "Distance calculated fish clouds aren't implemented yet." << std::endl;
     return;
   }
+
+  // The same numbers on every platform and thread: the engine's output is
+  // fixed by the standard, and each cloud has its own.
+  std::seed_seq sequence{seed, number};
+  std::mt19937 draws(sequence);
+  auto draw = [&draws]() { return static_cast<int>(draws() >> 1); }; // 0 to 2^31 - 1
 
   // Every fish, placed or still where it stood, keeps others out of its box.
   // A large cloud tests a draw against the fish near it only (the same
@@ -251,9 +255,9 @@ void FishCloud::GenerateOffsets()
     Fish* fish = fishes[i].get();
     int collisions = 0;
     for (;;) {
-      const int a = rand();
-      const int b = rand();
-      const int c = rand();
+      const int a = draw();
+      const int b = draw();
+      const int c = draw();
       const float phi = static_cast<float>(a) * kTwoPi / 2147483647.0f;
       const float theta = static_cast<float>(b) * kTwoPi / 2147483647.0f;
       const float r =
@@ -295,9 +299,10 @@ int FishCloud::DetectCollision(float x, float y, float z)
   return 0;
 }
 
-void FishCloud::SetPlacementSeed(unsigned seed)
+void FishCloud::SetPlacementSeed(unsigned newSeed)
 {
-  placementSeed = seed;
+  placementSeed = newSeed;
+  cloudsMade = 0;
 }
 
 void FishCloud::UseCollisionGrid(bool on)

@@ -57,9 +57,14 @@ public:
   // fish met 1000 collisions in a row.
   int GetRadiusGrowths() const;
 
-  // Placements draw from rand() seeded with the time (0, the default) or with
-  // this seed, plus the first fish's id: a fixed seed places alike each run.
+  // Placements draw from a generator of their own, seeded with the placement
+  // seed and the cloud's number: the clouds made after this call are
+  // numbered 0, 1, 2, ... in the order they are made. A scene whose clouds
+  // are made in the same order from the same seed places every fish alike,
+  // whatever was made before it; each placement of a cloud (again after
+  // SetOffset, say) repeats the same draws. The seed is 1 at start.
   static void SetPlacementSeed(unsigned seed);
+  static unsigned GetPlacementSeed() { return placementSeed; }
   // Placements test draws against the nearby fish only (the default) or
   // against every fish, the reference: both place every fish alike.
   static void UseCollisionGrid(bool on);
@@ -89,7 +94,11 @@ private:
   int radiusGrowths;
   float glyphScale = 1.0f;
   bool actorsAtCentre = false;
+  // The seed and number the cloud's placements draw from.
+  unsigned seed;
+  unsigned number;
   static unsigned placementSeed;
+  static unsigned cloudsMade;
   static bool collisionGrid;
   static float creationHeight;
 };

@@ -263,6 +263,24 @@ QMenu* Gui::BuildViewMenu()
       toViz();
     });
   }
+  m->addSeparator();
+  // The same scene with its fish scattered anew; the record keeps the new seed.
+  QAction* placement = m->addAction(QStringLiteral("New placement"));
+  placement->setObjectName(QStringLiteral("new placement action"));
+  placement->setToolTip(
+      QStringLiteral("Scatters the fish of the scene shown anew in their clouds; the settings keep\n"
+                     "the new placement, so a saved session draws it again."));
+  connect(placement, &QAction::triggered, this, [this]() {
+    if (!setup->GetRenderedSettings()) {
+      QMessageBox::information(
+          this, QStringLiteral("Nothing to place"),
+          QStringLiteral("There is no rendered scene yet. Render glyphs first, please."),
+          QMessageBox::Ok);
+      return;
+    }
+    setup->NewPlacement();
+  });
+  m->setToolTipsVisible(true);
   return m;
 }
 

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -104,6 +105,7 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
     connect(s, &QSlider::valueChanged, this, [this]() { ui.ShowSliderValues(); });
   connect(ui.terrainColours, activated, this, &GuiVisSetup::colourMapChanged);
   connect(ui.displayScaling, &QCheckBox::clicked, this, &GuiVisSetup::displayScalingChanged);
+  connect(ui.hsi, &QCheckBox::clicked, this, &GuiVisSetup::hsiChanged);
   // After gridTypeChanged, which stores the new mode in the record.
   connect(ui.gridTypes, &QButtonGroup::idClicked, this, &GuiVisSetup::OfferTerrainColours);
   connect(ui.save, &QPushButton::clicked, this, &GuiVisSetup::SaveSettings);
@@ -330,12 +332,14 @@ void GuiVisSetup::showCurrent(Settings* carry)
       }
       rec->setHeightOverSOM(carry->getHeightOverSOM());
       rec->setNodeDistance(carry->getNodeDistance());
+      rec->setGridLeveling(carry->getGridLeveling());
       rec->setGridType(carry->getGridType());
       rec->setComponent(carry->getComponent());
       rec->setFishSize(carry->getFishSize());
       rec->setFishBudget(carry->getFishBudget());
       rec->setColourMap(carry->getColourMap());
       rec->setDisplayScaling(carry->getDisplayScaling());
+      rec->setHSI(carry->getHSI());
     }
     // The editor offers these components by name.
     features = DSContainer::GetMe()->GetDS(text(type == 0   ? ui.somcombo
@@ -345,6 +349,8 @@ void GuiVisSetup::showCurrent(Settings* carry)
     // A slider that moves writes its own integer value back into the record.
     ui.distline->setValue(sliderValue(rec->getNodeDistance(), ui.distline));
     ui.heightline->setValue(sliderValue(rec->getHeightOverSOM(), ui.heightline));
+    // The relief the record renders with, from the start (a fresh record's 15).
+    ui.umatline->setValue(sliderValue(rec->getGridLeveling(), ui.umatline));
     if (QAbstractButton* b = ui.gridTypes->button(rec->getGridType()))
       b->setChecked(true);
     // The record's own fish size and terrain colours.
@@ -360,6 +366,7 @@ void GuiVisSetup::showCurrent(Settings* carry)
     rec->setColourMap(ui.terrainColours->currentIndex());
     OfferTerrainColours();
     ui.displayScaling->setChecked(rec->getDisplayScaling());
+    ui.hsi->setChecked(rec->getHSI());
   }
   shown = rec;
   std::cout << "in the middle of update..." << std::endl;
@@ -474,6 +481,14 @@ void GuiVisSetup::displayScalingChanged(bool on)
   std::cout << "scale mapped values: " << (on ? "on" : "off") << std::endl;
 }
 
+void GuiVisSetup::hsiChanged(bool on)
+{
+  if (Settings* rec = current())
+    rec->setHSI(on);
+  std::cout << "fish colours: " << (on ? "hue, saturation, intensity" : "red, green, blue")
+            << std::endl;
+}
+
 void GuiVisSetup::OfferTerrainColours()
 {
   Settings* rec = current();
@@ -515,8 +530,23 @@ bool GuiVisSetup::RenderCurrent()
   // Also picks up the cell dialog's choices, which do not notify the panel.
   for (int i = 0; i < paramnum; ++i)
     rec->setMapping(ui.mappingwidget->GetCompForFeature(i), i);
-  rec->setHSI(false);
-  return renderFlow->Run(rec);
+  if (!renderFlow->Run(rec))
+    return false;
+  rendered = rec;
+  return true;
+}
+
+bool GuiVisSetup::NewPlacement()
+{
+  if (!rendered || std::find(set.begin(), set.end(), rendered) == set.end())
+    return false;
+  const unsigned old = rendered->getPlacementSeed();
+  unsigned seed = old;
+  while (seed == old)
+    seed = QRandomGenerator::global()->generate();
+  rendered->setPlacementSeed(seed);
+  std::cout << "new placement seed: " << seed << std::endl;
+  return renderFlow->Run(rendered);
 }
 
 namespace {
@@ -675,6 +705,7 @@ void GuiVisSetup::SetRecords(const std::vector<SessionFile::Record>& records, in
 {
   // The editor points into the records that go.
   shown = nullptr;
+  rendered = nullptr;
   ui.mappingwidget->SetMapping(nullptr);
   for (Settings* s : set)
     delete s;

@@ -41,6 +41,12 @@ public:
   // What "Render glyphs" does: the current record, with the editor's
   // latest column, through the render flow; false when nothing was rendered.
   bool RenderCurrent();
+  // "New placement": the record of the scene shown takes a new placement
+  // seed and is rendered again; false when no scene was rendered from this
+  // page's records or nothing was rendered.
+  bool NewPlacement();
+  // The record of the scene shown, while it is one of this page's; else null.
+  Settings* GetRenderedSettings() const { return rendered; }
 
 public slots:
   void UpdateWidgets();
@@ -69,6 +75,7 @@ private slots:
   void fishBudgetChanged(int);
   void colourMapChanged(int);
   void displayScalingChanged(bool on);
+  void hsiChanged(bool on);
   void visTypeChanged(int);
 
 private:
@@ -93,6 +100,8 @@ private:
   std::vector<Settings*> set;
   // The record whose mapping the editor shows, or null.
   Settings* shown = nullptr;
+  // The record the scene shown was rendered from, or null.
+  Settings* rendered = nullptr;
   VisSetupWidgets ui;
   RenderFlow* renderFlow = nullptr;
 };

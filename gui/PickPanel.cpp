@@ -35,4 +35,8 @@ void PickPanel::Refresh()
 {
   const std::string text = renderer ? renderer->DescribePick() : PickReport::Hint();
   setPlainText(QString::fromStdString(text) + (text == PickReport::Hint() ? Guide() : QString()));
+  // On the screen now, rather than with the view's next frame, which a large
+  // scene takes half a second to draw.
+  if (isVisible())
+    repaint();
 }

@@ -290,6 +290,12 @@ void VisSetupWidgets::Build(QWidget* page)
       "by its minimum and maximum over the data sets of the scene, for the fish only."));
   displayScaling->setChecked(LastDisplayScaling());
   addlay->addWidget(displayScaling, 7, 1, 1, 4);
+  hsi = new QCheckBox(QStringLiteral("Colour fish by hue, saturation and intensity"), addframe);
+  hsi->setObjectName(QStringLiteral("hsi check box"));
+  hsi->setToolTip(QStringLiteral(
+      "Parameters 12, 13 and 14 colour the fish as hue, saturation and intensity instead of\n"
+      "red, green and blue; the eyes then take the body's colour. Kept in the settings file."));
+  addlay->addWidget(hsi, 8, 1, 1, 4);
   ShowSliderValues();
   addgroup->hide();
   main->addWidget(addgroup);

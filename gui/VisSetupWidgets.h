@@ -100,6 +100,8 @@ struct VisSetupWidgets
   QCheckBox* displayScaling = nullptr;
   // Above everything while no SOM is loaded: where to get one.
   QLabel* noSomHint = nullptr;
+  // The record's colour model: hue, saturation and intensity when checked.
+  QCheckBox* hsi = nullptr;
 };
 
 #endif

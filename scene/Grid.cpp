@@ -415,9 +415,21 @@ vtkActorCollection* Grid::Build()
     scalars->SetNumberOfTuples(nodes);
     nodeQuantity.resize(static_cast<size_t>(nodes));
     for (vtkIdType n = 0; n < nodes; ++n)
-    {
-      scalars->SetValue(n, som->GetComponent(n, component));
       nodeQuantity[static_cast<size_t>(n)] = som->GetComponent(n, component);
+    // Heights and colours over the component's own range, as the U-matrix
+    // plane takes its own: a component in its units (1.1 to 6.66, say)
+    // would otherwise be one saturated colour and rise far above the map.
+    const auto bounds = std::minmax_element(nodeQuantity.begin(), nodeQuantity.end());
+    const double lo = *bounds.first;
+    const double span = *bounds.second - lo;
+    // A component that differs only in its last digits is flat: its rounding
+    // would otherwise take the whole relief and every colour.
+    const bool flat =
+      !(span > 1e-6 * std::max(std::abs(lo), std::abs(*bounds.second))) || !std::isfinite(span);
+    for (vtkIdType n = 0; n < nodes; ++n)
+    {
+      const double q = nodeQuantity[static_cast<size_t>(n)];
+      scalars->SetValue(n, flat ? 0.0f : static_cast<float>((q - lo) / span));
     }
     quantityName = "component " + ComponentNames::Label(som, component);
   }

@@ -17,7 +17,10 @@ class vtkPolyData;
 
 // The ground of the scene, made from the SOM grid: one vertex per node, its
 // height and colour from the U-matrix (mode 0), one prototype component
-// (mode 1) or the cluster values (mode 2, flat).
+// (mode 1) or the cluster values (mode 2, flat). The U-matrix and the
+// component are scaled over their own range: the lowest node value stands
+// `height` above the highest, which stands at 0, and the colours run over
+// the whole table, whatever the data's units.
 //
 // Node (column i, row j) is SOM tuple j * xnum + i and lies at
 // x = i * node_dist + Fish::GetMinSize() / 2, y = its height, z = j * node_dist.

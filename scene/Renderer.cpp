@@ -353,17 +353,31 @@ void Renderer::ConnectPicking(vtkObject* style)
 
 void Renderer::PickAt(int x, int y)
 {
+  // Fish hidden since the last frame are out of the batches before the
+  // pick, which may come before the next frame.
+  shown->SyncBatches();
   ScenePicker& picker = shown->GetPicker();
-  picker.SetCurrent(picker.Pick(x, y));
-  renwin->Render();
-  emit PickChanged();
+  // What the pixel shows, its centre or a fish's outline over part of it;
+  // a ray through its corner would miss that fish for the terrain behind.
+  picker.SetCurrent(picker.PickPixel(x, y));
+  ShowPick();
 }
 
 void Renderer::ClearPick()
 {
   shown->GetPicker().SetCurrent(ScenePick());
-  renwin->Render();
+  ShowPick();
+}
+
+void Renderer::ShowPick()
+{
+  // The pick in words first (a frame of a large scene takes half a second);
+  // the mark follows with the next frame.
   emit PickChanged();
+  if (vtkwidget)
+    ShowScene();
+  else
+    renwin->Render();
 }
 
 const ScenePick& Renderer::GetPick() const
@@ -379,6 +393,7 @@ std::string Renderer::DescribePick() const
 
 ScenePick Renderer::PickQuery(double x, double y)
 {
+  shown->SyncBatches();
   return shown->GetPicker().Pick(x, y);
 }
 

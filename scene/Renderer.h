@@ -185,7 +185,9 @@ public:
   // The view. A render starts from the oblique view, except that rendering
   // again over the SOM of the previous render keeps the camera where the user
   // left it while "keep view" is on (the start value); a camera nobody moved
-  // since a view placed it keeps that view, fitted to the new scene.
+  // since a view placed it keeps that view, fitted to the new scene, and so
+  // does a scene more than twice or less than half as large as the one
+  // before, from the direction the camera looks in.
   // 45 degrees above the terrain's centre, looking along the rows so that
   // the fish show their sides: node (0, 0) at the far left, the columns to
   // the right, the rows towards the viewer; the whole scene in view.
@@ -204,10 +206,12 @@ public:
   bool GetLegendVisible() const;
   SceneLegend* GetLegend() const;
 
-  // Picking. PickAt makes what lies under display point (x, y) of the view
-  // (VTK's display coordinates: pixels from the lower left corner) the
-  // current pick, marks it in the scene and redraws; nothing there (the
-  // background) clears the pick. The view's clicks, its "p" key and Escape
+  // Picking. PickAt makes what pixel (x, y) of the view shows (VTK's display
+  // coordinates: pixels from the lower left corner; ScenePicker::PickPixel:
+  // a fish over any part of it) the current pick and marks it; nothing
+  // there (the background) clears the pick. PickChanged() is emitted at
+  // once, before the mark is drawn: in the window with its next frame,
+  // without a window at once. The view's clicks, its "p" key and Escape
   // come here. Camera moves keep the pick, a new Render(Settings*) clears it;
   // PickChanged() follows every change.
   void PickAt(int x, int y);
@@ -215,7 +219,8 @@ public:
   const ScenePick& GetPick() const;
   // The current pick in words (PickReport), or a hint while there is none.
   std::string DescribePick() const;
-  // What PickAt would pick, without changing anything.
+  // What lies under display point (x, y) (not a pixel: PickAt(x, y) asks
+  // for (x + 0.5, y + 0.5)), without changing anything.
   ScenePick PickQuery(double x, double y);
   ScenePicker* GetScenePicker();
 
@@ -234,6 +239,8 @@ private:
   // The window draws its new scene as soon as it is on screen, rather than
   // showing the frame of the scene before until the next input.
   void ShowScene();
+  // Tells of the pick just changed, then draws its mark.
+  void ShowPick();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   QWidget* vtkwidget;

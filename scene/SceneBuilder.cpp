@@ -123,11 +123,14 @@ std::unique_ptr<BuiltScene> SceneBuilder::Build(Settings* set, RenderFishes fish
   SceneChecks::CheckRecord(set);
   std::unique_ptr<BuiltScene> scene = BuiltScene::Successor(shown);
   const float height = FishCloud::GetDefaultHeight();
+  // The fish of the scene shown build again in their own colour model.
+  const bool hsi = Fish::GetHSI();
   try {
     MeasureScaling(set, *scene);
     BuildChecked(set, fishes, *scene);
   } catch (...) {
     FishCloud::SetDefaultHeight(height);
+    Fish::EnableHSI(hsi);
     throw;
   }
   return scene;
@@ -142,7 +145,10 @@ void SceneBuilder::BuildChecked(Settings* set, RenderFishes fishes, BuiltScene& 
 
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   GlyphWrapper::SetDefaults(set->getGlyphDefaults(), gtype);
-  GlyphWrapper::EnableHSI(false, gtype);
+  GlyphWrapper::EnableHSI(set->getHSI(), gtype);
+  // The clouds are made in node order from the record's seed: the same
+  // record places its fish alike wherever it is drawn.
+  FishCloud::SetPlacementSeed(set->getPlacementSeed());
 
   switch (set->getVisType()) {
   case 0:

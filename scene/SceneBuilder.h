@@ -33,7 +33,7 @@ public:
   // The scene `set` makes, to replace `shown`. Throws what
   // SceneChecks::CheckRecord throws before anything is built, and
   // RenderCancelledException once a stop has been requested; either way the
-  // fish height above the terrain is left as it was.
+  // fish height above the terrain and the fish's colour model are left as they were.
   std::unique_ptr<BuiltScene> Build(Settings* set, RenderFishes fishes, const BuiltScene& shown);
 
   // The size of the scene the record would make, without building it; the

@@ -49,12 +49,26 @@ void SceneCamera::PlaceAfterRender(bool built, const std::string& somName,
   const std::string som = built ? somName : std::string();
   const bool keep = keepView && built && !viewedSom.empty() && som == viewedSom;
   viewedSom = som;
+  const double before = viewedSize;
+  viewedSize = built ? SceneSize() : 0.0;
   if (keep && WhereViewLeftIt()) {
     // Nobody moved the camera since a view placed it: the same view, fitted
     // to the new scene.
     const Fit last = fit;
     LookAlong(last.direction, last.up, terrain);
     fit.pending = last.pending;
+    return;
+  }
+  if (keep && before > 0.0 && (viewedSize > 2.0 * before || viewedSize < before / 2.0)) {
+    // Another scale (the automatic node distance of another type, say): the
+    // place the camera was left at shows a corner of the new scene or a speck
+    // of it. The whole scene from the direction the camera looks in.
+    vtkCamera* camera = renderer->GetActiveCamera();
+    double direction[3], up[3];
+    camera->GetDirectionOfProjection(direction);
+    camera->GetViewUp(up);
+    LookAlong(direction, up, terrain);
+    fit.pending = true;
     return;
   }
   if (keep) {
@@ -182,6 +196,18 @@ void SceneCamera::LookAt(const double direction[3], const double up[3], double b
   }
   camera->GetPosition(fit.position);
   camera->GetFocalPoint(fit.focal);
+}
+
+double SceneCamera::SceneSize() const
+{
+  double bounds[6];
+  renderer->ComputeVisiblePropBounds(bounds);
+  if (!vtkMath::AreBoundsInitialized(bounds))
+    return 0.0;
+  double sum = 0.0;
+  for (int k = 0; k < 3; ++k)
+    sum += (bounds[2 * k + 1] - bounds[2 * k]) * (bounds[2 * k + 1] - bounds[2 * k]);
+  return std::sqrt(sum);
 }
 
 bool SceneCamera::WhereViewLeftIt() const

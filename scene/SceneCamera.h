@@ -11,8 +11,10 @@ class vtkRenderer;
 // view, except that rendering again over the SOM of the previous render keeps
 // the camera where the user left it while "keep view" is on (the start
 // value); a camera nobody moved since a view placed it keeps that view,
-// fitted to the new scene. A view turned to while the window had another
-// shape (hidden, say) is fitted anew when the window first draws it.
+// fitted to the new scene. A scene whose bounds grew or shrank by more than
+// a factor of two (their diagonal) is fitted whole into the view from the
+// direction the camera looks in. A view turned to while the window had
+// another shape (hidden, say) is fitted anew when the window first draws it.
 //
 // `terrain` is the scene's terrain actors (may be null): the views look at
 // the terrain's centre, or at the scene's without terrain.
@@ -49,12 +51,16 @@ private:
               vtkActorCollection* terrain);
   // True when the camera is where the last view put it.
   bool WhereViewLeftIt() const;
+  // The diagonal of the visible props' bounds; 0 without any.
+  double SceneSize() const;
 
   vtkRenderer* renderer;
   vtkRenderWindow* window;
   bool keepView = true;
   // The SOM of the last render that built a scene; empty before.
   std::string viewedSom;
+  // SceneSize() after that render.
+  double viewedSize = 0.0;
   // The last view turned to, and the window's size it was fitted to.
   struct Fit
   {

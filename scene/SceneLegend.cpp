@@ -205,7 +205,7 @@ std::vector<std::string> SceneLegend::KeyLines(Settings* set, const DisplayScali
   vtkFloatArray* indexed = DSContainer::GetMe()->GetDS(names[set->getVisType()]);
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   const int entries = std::min(set->getMapDim(), GlyphWrapper::GetNumberOfParameters(gtype));
-  const bool hsi = GlyphWrapper::GetHSI(gtype);
+  const bool hsi = gtype == FISH && set->getHSI();
   for (int j = 0; j < entries; ++j) {
     const int c = set->getMapping(j);
     if (c < 0)
@@ -216,6 +216,9 @@ std::vector<std::string> SceneLegend::KeyLines(Settings* set, const DisplayScali
     if (scaling && scaling->Range(c, lo, hi))
       lines.back() += ": " + Value(lo) + " to " + Value(hi);
   }
+  // The colour parameters, mapped or at their defaults, read another way.
+  if (hsi)
+    lines.push_back("fish colours: hue/saturation/intensity");
   return lines;
 }
 

@@ -52,7 +52,9 @@ public:
   // "<parameter meaning> <j> <- <component label>", one line per mapped
   // glyph parameter in parameter order, e.g. "red 12 <- 3 alcohol". The
   // labels are those of the array the mapping indexes: the SOM (type 0), the
-  // data set (1) or the extra data set (2).
+  // data set (1) or the extra data set (2). Fish coloured by hue, saturation
+  // and intensity name parameters 12 to 14 so ("hue 12 <- ...") and end
+  // with the line "fish colours: hue/saturation/intensity".
   static std::vector<std::string> KeyLines(Settings* set);
   // The same; with display scaling, each line also says which of the data's
   // own values the parameter's 0 and 1 stand for: "red 12 <- 3 alcohol: 11.03 to 14.83".

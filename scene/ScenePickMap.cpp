@@ -1,5 +1,7 @@
 #include "scene/ScenePickMap.h"
 
+#include <vtkProp.h>
+
 #include <algorithm>
 
 void ScenePickMap::Clear()
@@ -27,6 +29,21 @@ void ScenePickMap::AddCells(vtkProp* prop, int block, vtkIdType firstCell, vtkId
   if (bounds)
     std::copy(bounds, bounds + 6, r.bounds);
   ranged[prop].push_back(r);
+}
+
+bool ScenePickMap::AnyFish(vtkProp* prop, const std::function<bool(const double*)>& meets) const
+{
+  if (!prop)
+    return false;
+  if (whole.count(prop))
+    return meets(prop->GetBounds());
+  const auto many = ranged.find(prop);
+  if (many == ranged.end())
+    return false;
+  for (const Range& r : many->second)
+    if (meets(r.bounded ? r.bounds : prop->GetBounds()))
+      return true;
+  return false;
 }
 
 bool ScenePickMap::Resolve(vtkProp* prop, vtkIdType cell, int block, FishRef& fish,

@@ -3,6 +3,7 @@
 
 #include <vtkType.h>
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
   bool Resolve(vtkProp* prop, vtkIdType cell, int block, FishRef& fish,
                const double** bounds = nullptr) const;
 
+  // Whether `meets` holds for the world bounds of a fish `prop` draws (the
+  // prop's own bounds for a prop of one fish, or of fish added without
+  // bounds); false for a prop that draws no fish.
+  bool AnyFish(vtkProp* prop, const std::function<bool(const double*)>& meets) const;
   // Every prop that draws fish, each once, in the order first added.
   const std::vector<vtkProp*>& GetProps() const { return props; }
 

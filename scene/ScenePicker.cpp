@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <vtkActor.h>
+#include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkCellPicker.h>
 #include <vtkMath.h>
@@ -15,6 +16,7 @@
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
 #include "scene/Grid.h"
@@ -154,13 +156,27 @@ ScenePick ScenePicker::Pick(double x, double y)
     for (int i = 0; i < 3; ++i)
       ends[k][i] = world[i] / world[3];
   }
+  // The cell picker takes what passes within its tolerance of the ray (a
+  // share of the view's diagonal at the focal point's depth): the boxes grow
+  // by twice that, for whatever lies nearer or farther.
+  const double reach = 2.0 * picker->GetTolerance() * ViewDiagonal();
   picker->InitializePickList();
   lastCandidates = 0;
-  for (size_t p = 0; p < props.size(); ++p)
-    if (RayMeetsBox(ends[0], ends[1], bounds[p].data())) {
+  lastProps.clear();
+  lastReach = reach;
+  std::copy(&ends[0][0], &ends[0][0] + 6, &lastRay[0][0]);
+  for (size_t p = 0; p < props.size(); ++p) {
+    std::array<double, 6> box = bounds[p];
+    for (int k = 0; k < 3; ++k) {
+      box[2 * k] -= reach;
+      box[2 * k + 1] += reach;
+    }
+    if (RayMeetsBox(ends[0], ends[1], box.data())) {
       picker->AddPickList(props[p]);
+      lastProps.push_back(props[p]);
       ++lastCandidates;
     }
+  }
   ScenePick pick;
   if (lastCandidates > 0) {
     picker->PickFromListOn();
@@ -170,6 +186,74 @@ ScenePick ScenePicker::Pick(double x, double y)
   }
   picker->InitializePickList();
   return pick;
+}
+
+ScenePick ScenePicker::PickPixel(int x, int y)
+{
+  // Through the pixel's centre, taking what passes within the pixel's
+  // half-diagonal of the ray: a fish that covers only part of the pixel
+  // (its outline, drawn partly in its colour by the window's multisampling)
+  // is nearer than the terrain behind it, and so is picked.
+  const int* size = renderer->GetRenderWindow()->GetSize();
+  const double* viewport = renderer->GetViewport();
+  const double pixels =
+      std::hypot(size[0] * (viewport[2] - viewport[0]), size[1] * (viewport[3] - viewport[1]));
+  const double tolerance = picker->GetTolerance();
+  if (pixels > 0.0)
+    picker->SetTolerance(std::max(tolerance, 0.71 / pixels));
+  ScenePick pick = Pick(x + 0.5, y + 0.5);
+  // The terrain nearer than a fish beside it (a slope in front of a cloud):
+  // the fish wins where one of the samples of four-fold multisampling (the
+  // window's, at the standard positions) meets it first.
+  static const double samples[4][2] = {
+      {0.375, 0.125}, {0.875, 0.375}, {0.125, 0.625}, {0.625, 0.875}};
+  // Only where a fish's bounds come near the ray: elsewhere the terrain alone is there.
+  auto fishNear = [this]() {
+    for (vtkProp* prop : lastProps)
+      if (map.AnyFish(prop, [this](const double* b) {
+            double box[6];
+            for (int k = 0; k < 3; ++k) {
+              box[2 * k] = b[2 * k] - lastReach;
+              box[2 * k + 1] = b[2 * k + 1] + lastReach;
+            }
+            return RayMeetsBox(lastRay[0], lastRay[1], box);
+          }))
+        return true;
+    return false;
+  };
+  if (pick.what == ScenePick::Terrain && fishNear())
+    for (const auto& at : samples) {
+      const ScenePick part = Pick(x + at[0], y + at[1]);
+      if (part.what == ScenePick::Fish) {
+        pick = part;
+        break;
+      }
+    }
+  picker->SetTolerance(tolerance);
+  return pick;
+}
+
+double ScenePicker::ViewDiagonal() const
+{
+  // As vtkPicker measures it: between the viewport's corners at the depth
+  // of the camera's focal point.
+  double focal[4];
+  renderer->GetActiveCamera()->GetFocalPoint(focal);
+  focal[3] = 1.0;
+  renderer->SetWorldPoint(focal);
+  renderer->WorldToDisplay();
+  const double depth = renderer->GetDisplayPoint()[2];
+  const int* size = renderer->GetRenderWindow()->GetSize();
+  const double* viewport = renderer->GetViewport();
+  double corners[2][3];
+  for (int c = 0; c < 2; ++c) {
+    renderer->SetDisplayPoint(size[0] * viewport[2 * c], size[1] * viewport[2 * c + 1], depth);
+    renderer->DisplayToWorld();
+    const double* w = renderer->GetWorldPoint();
+    for (int k = 0; k < 3; ++k)
+      corners[c][k] = w[3] != 0.0 ? w[k] / w[3] : 0.0;
+  }
+  return std::sqrt(vtkMath::Distance2BetweenPoints(corners[0], corners[1]));
 }
 
 ScenePick ScenePicker::PickPlain(double x, double y)

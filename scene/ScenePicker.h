@@ -60,6 +60,12 @@ public:
   // the props whose bounds the ray through the point meets, which gives
   // what it would find among all props of the renderer, sooner.
   ScenePick Pick(double x, double y);
+  // What pixel (x, y) shows: the nearest of what passes within the pixel's
+  // half-diagonal of the ray through its centre, so that a fish covering
+  // only part of the pixel (its outline, which the window's multisampling
+  // draws partly in the fish's colour) is picked rather than the terrain
+  // behind it. One pick.
+  ScenePick PickPixel(int x, int y);
   // The same through the cell picker over every prop of the renderer.
   ScenePick PickPlain(double x, double y);
   // Props handed to the cell picker by the last Pick().
@@ -74,6 +80,8 @@ public:
 private:
   // Takes the bounds of the fish props and the terrain (once per scene).
   void TakeBounds();
+  // The view's diagonal in world units at the depth of the focal point.
+  double ViewDiagonal() const;
   // What the cell picker found, through the map.
   ScenePick Resolve();
   // The node nearest to a world point, across the terrain (x and z).
@@ -92,6 +100,10 @@ private:
   std::vector<std::array<double, 6>> bounds;
   bool boundsTaken = false;
   int lastCandidates = 0;
+  // The last Pick()'s ray (near and far end), its candidates and their margin.
+  double lastRay[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  std::vector<vtkProp*> lastProps;
+  double lastReach = 0.0;
 };
 
 #endif

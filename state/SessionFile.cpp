@@ -333,6 +333,8 @@ QByteArray SessionFile::ToJson() const
     o.insert(QStringLiteral("displayScaling"), r.displayScaling);
     o.insert(QStringLiteral("fishBudget"), static_cast<double>(r.fishBudget));
     o.insert(QStringLiteral("sampleSeed"), static_cast<double>(r.sampleSeed));
+    o.insert(QStringLiteral("placementSeed"), static_cast<double>(r.placementSeed));
+    o.insert(QStringLiteral("colourModel"), r.hsi ? QStringLiteral("HSI") : QStringLiteral("RGB"));
     recs.append(o);
   }
   root.insert(QStringLiteral("records"), recs);
@@ -414,7 +416,15 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
     r.height = f.Number("height", -1e6, 1e6);
     r.nodeDistance = f.Number("nodeDistance", -1e6, 1e6);
     r.relief = f.Number("relief", -1e6, 1e6);
-    r.hsi = f.Flag("hsi");
+    // Only a session that says so was drawn in HSI.
+    f.Flag("hsi");
+    r.hsi = false;
+    if (f.Has("colourModel")) {
+      const std::string model = f.Bytes("colourModel");
+      if (model != "HSI" && model != "RGB")
+        f.Fail("colourModel", "is not \"HSI\" or \"RGB\"");
+      r.hsi = model == "HSI";
+    }
     r.radius = f.Number("radius", -1e6, 1e6);
     r.minSize = f.Number("minSize", 0, 1e6);
     r.maxSize = f.Number("maxSize", 0, 1e6);
@@ -429,6 +439,12 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
       if (seed != std::floor(seed))
         f.Fail("sampleSeed", "is not a whole number");
       r.sampleSeed = static_cast<long long>(seed);
+    }
+    if (f.Has("placementSeed")) {
+      const double seed = f.Number("placementSeed", 0, 4294967295.0);
+      if (seed != std::floor(seed))
+        f.Fail("placementSeed", "is not a whole number");
+      r.placementSeed = static_cast<long long>(seed);
     }
     session.records.push_back(r);
   }

@@ -70,6 +70,9 @@ public:
     double height = 5.0;
     double nodeDistance = -1.0;
     double relief = 1.0;
+    // The fish coloured by hue, saturation and intensity. Kept as
+    // "colourModel": "HSI" or "RGB"; a session without it was drawn in RGB
+    // whatever its "hsi" said (written as well, for earlier versions).
     bool hsi = false;
     double radius = 0.0;
     double minSize = 4.0;
@@ -81,6 +84,7 @@ public:
     // Optional in the file: sessions written before them take the defaults.
     long long fishBudget = 50000;
     long long sampleSeed = 1;
+    long long placementSeed = 1;
   };
 
   struct Camera

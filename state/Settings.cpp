@@ -117,7 +117,7 @@ Settings::Settings()
   , height(5.0f)
   , dist(-1.0f)
   , gdist(15.0f)
-  , hsi(true)
+  , hsi(false)
   , radius(-1.0f)
   , minsize(3.0f)
   , maxsize(4.0f)
@@ -254,7 +254,7 @@ bool Settings::toFile(std::string fileName)
   text << gridType << '\n'
        << static_cast<double>(height) << '\n'
        << static_cast<double>(dist) << '\n'
-       << (hsi ? 1 : 0) << '\n'
+       << (hsi ? static_cast<double>(hsiLineValue) : 0.0) << '\n'
        << static_cast<double>(radius) << '\n'
        << static_cast<double>(minsize) << '\n'
        << static_cast<double>(maxsize) << '\n';
@@ -376,7 +376,7 @@ void Settings::fromFile(std::string fileName, bool pipesToo)
   gridType = newGridType;
   height = numbers[0];
   dist = numbers[1];
-  hsi = numbers[2] != 0.0f;
+  hsi = numbers[2] == hsiLineValue;
   radius = numbers[3];
   minsize = numbers[4];
   maxsize = numbers[5];

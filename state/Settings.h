@@ -45,6 +45,8 @@ public:
   float getNodeDistance() { return dist; }
   void setGridLeveling(float l) { gdist = l; }
   float getGridLeveling() { return gdist; }
+  // The fish's colour parameters 12 to 14 read as hue, saturation and
+  // intensity (on) or red, green and blue (off, the start value).
   void setHSI(bool on) { hsi = on; }
   bool getHSI() { return hsi; }
   void setRadius(float r) { radius = r; }
@@ -87,6 +89,12 @@ public:
   void setSampleSeed(unsigned seed) { sampleSeed = seed; }
   unsigned getSampleSeed() { return sampleSeed; }
   static const long long defaultFishBudget = 50000;
+  // Seeds the placement of the fish in their clouds: the same scene and seed
+  // place every fish alike, in the window, a reopened session and the batch
+  // program. Every record starts from the same seed.
+  void setPlacementSeed(unsigned seed) { placementSeed = seed; }
+  unsigned getPlacementSeed() { return placementSeed; }
+  static constexpr unsigned defaultPlacementSeed = 1;
 
   int* getMapping();
   void setMapping(int* values);
@@ -113,6 +121,12 @@ public:
   private:
     std::string why;
   };
+
+  // Line 23, the colour model: 2 for hue, saturation and intensity, 0 for
+  // red, green and blue. Files of earlier versions hold 1 there for records
+  // never rendered, and those were drawn in red, green and blue whatever the
+  // line said: every value other than 2 reads as red, green and blue.
+  static constexpr float hsiLineValue = 2.0f;
 
   // 26 lines, saved as ReplacingFile does (a pipe or device stays one); false,
   // with one line on standard error saying why, when the file could not be
@@ -157,6 +171,7 @@ private:
   bool displayScaling = false;
   long long fishBudget = defaultFishBudget;
   unsigned sampleSeed = 1;
+  unsigned placementSeed = defaultPlacementSeed;
 };
 
 #endif

@@ -32,6 +32,7 @@ SessionFile::Record SettingsRecord::From(Settings* s)
   r.displayScaling = s->getDisplayScaling();
   r.fishBudget = s->getFishBudget();
   r.sampleSeed = s->getSampleSeed();
+  r.placementSeed = s->getPlacementSeed();
   return r;
 }
 
@@ -66,4 +67,5 @@ void SettingsRecord::Restore(const SessionFile::Record& r, Settings* s)
   s->setDisplayScaling(r.displayScaling);
   s->setFishBudget(r.fishBudget);
   s->setSampleSeed(static_cast<unsigned>(r.sampleSeed));
+  s->setPlacementSeed(static_cast<unsigned>(r.placementSeed));
 }

@@ -81,16 +81,19 @@ void vtkMyInteractorStyleTerrain::OnMouseMove()
 
 void vtkMyInteractorStyleTerrain::OnLeftButtonUp()
 {
-  Superclass::OnLeftButtonUp();
-  if (!pressed || !this->Interactor)
-    return;
+  const bool click = pressed && this->Interactor && !dragged &&
+    std::abs(this->Interactor->GetEventPosition()[0] - pressAt[0]) <= ClickTolerance &&
+    std::abs(this->Interactor->GetEventPosition()[1] - pressAt[1]) <= ClickTolerance;
   pressed = false;
-  const int* at = this->Interactor->GetEventPosition();
-  if (dragged || std::abs(at[0] - pressAt[0]) > ClickTolerance ||
-    std::abs(at[1] - pressAt[1]) > ClickTolerance)
-    return;
-  int where[2] = { at[0], at[1] };
-  this->InvokeEvent(PickRequestEvent, where);
+  // The pick before the base style ends the rotation with a full frame:
+  // whoever answers the pick is told at once, and that frame shows its mark.
+  if (click)
+  {
+    int where[2] = { this->Interactor->GetEventPosition()[0],
+      this->Interactor->GetEventPosition()[1] };
+    this->InvokeEvent(PickRequestEvent, where);
+  }
+  Superclass::OnLeftButtonUp();
 }
 
 double vtkMyInteractorStyleTerrain::GetWheelFactor()

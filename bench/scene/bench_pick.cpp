@@ -176,7 +176,8 @@ void BM_PickShown(benchmark::State& state)
     const auto& p = points[k++ % points.size()];
     const Clock::time_point start = Clock::now();
     r->PickAt(p.first, p.second);
-    vtkOpenGLRenderWindow::SafeDownCast(r->GetRenderWindow())->WaitForCompletion();
+    // The window draws the mark with its next frame: here, at once.
+    DrawNow(r);
     const double t = Seconds(start, Clock::now());
     state.SetIterationTime(t);
     times.push_back(t);

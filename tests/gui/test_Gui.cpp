@@ -179,7 +179,7 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
   const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"},
     {"Train SOM...", ""}, {"Export winners...", ""}};
   const std::vector<Entry> viewEntries = {{"Show legend", ""}, {"Keep view on re-render", ""}, {"", ""},
-    {"Oblique view", ""}, {"Top view", ""}, {"Reset view", ""}};
+    {"Oblique view", ""}, {"Top view", ""}, {"Reset view", ""}, {"", ""}, {"New placement", ""}};
   const std::vector<Entry> helpEntries = {{"Quick guide", "F1"}, {"Keyboard and mouse", ""},
     {"File formats", ""}, {"", ""}, {"What's this?", "Shift+F1"}, {"", ""}, {"About ShoalMark", ""}};
   auto check = [](QMenu* m, const std::vector<Entry>& entries) {

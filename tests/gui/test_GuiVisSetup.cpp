@@ -763,7 +763,7 @@ TEST_F(GuiVisSetupTest, SliderValuesFollowTheSliders)
            "Node distance: 100" },
          Step{ "distline", "distance value label", Qt::Key_Home, "Node distance: 100",
            "Node distance: automatic" },
-         Step{ "umatline", "relief value label", Qt::Key_Up, "Relief: 5", "Relief: 6" },
+         Step{ "umatline", "relief value label", Qt::Key_Up, "Relief: 15", "Relief: 16" },
          Step{ "slidmin", "detail value label", Qt::Key_Right, "Level of detail: 0",
            "Level of detail: 1" },
          Step{ "slidmin", "detail value label", Qt::Key_Left, "Level of detail: 1",
@@ -785,7 +785,7 @@ TEST_F(GuiVisSetupTest, SliderValuesFollowTheSliders)
   }
   EXPECT_FLOAT_EQ(s->getHeightOverSOM(), 6.0f);
   EXPECT_FLOAT_EQ(s->getNodeDistance(), -1.0f);
-  EXPECT_FLOAT_EQ(s->getGridLeveling(), 6.0f);
+  EXPECT_FLOAT_EQ(s->getGridLeveling(), 16.0f);
   EXPECT_FLOAT_EQ(s->getFishSize(), 0.25f);
   QSlider* size = slider("fish size slider");
   QTest::keyClick(size, Qt::Key_End);

@@ -282,7 +282,7 @@ TEST_F(SessionTest, ASavedSessionComesBackWhole)
   EXPECT_EQ(Find<QComboBox>("vis type combo box")->currentIndex(), 1);
   EXPECT_EQ(Find<QComboBox>("dscombo")->currentText(), "points normalized by column");
   EXPECT_EQ(Find<QSlider>("distline")->value(), 11);
-  EXPECT_EQ(Find<QSlider>("umatline")->value(), 14);
+  EXPECT_EQ(Find<QSlider>("umatline")->value(), 24); // the fresh record's 15, nine steps up
   EXPECT_EQ(gui->GetTabs()->currentIndex(), 2);
   EXPECT_EQ(Renderer::GetMe()->GetNumberOfGlyphs(), 12);
   vtkCamera* reopened = Renderer::GetMe()->GetVTKRenderer()->GetActiveCamera();

@@ -306,7 +306,7 @@ TEST_F(FishCloudTest, NearbyTestPlacesLikeTestingEveryFish)
     std::vector<std::vector<float>> places[2];
     for (int grid = 0; grid < 2; ++grid) {
       FishCloud::UseCollisionGrid(grid == 1);
-      Fish::InitNum(); // the first fish's id seeds the draws too
+      FishCloud::SetPlacementSeed(12345); // the cloud's number seeds its draws too
       auto data = Data(c.fish);
       FishCloud cloud(data, kUnmapped, true, 0, 0, 0);
       for (int i = 0; i < c.fish; i += 3)
@@ -324,5 +324,5 @@ TEST_F(FishCloudTest, NearbyTestPlacesLikeTestingEveryFish)
     EXPECT_EQ(places[0], places[1]) << c.fish << " fish at " << c.cx;
   }
   FishCloud::UseCollisionGrid(true);
-  FishCloud::SetPlacementSeed(0);
+  FishCloud::SetPlacementSeed(1);
 }

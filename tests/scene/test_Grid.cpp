@@ -227,19 +227,85 @@ TEST_F(GridTest, StripsRunRowByRowAndVerticesCarryTheShift)
 
 TEST_F(GridTest, ComponentPlaneHeights)
 {
-  // Component 1 of a 2 x 2 map: 1 is a valley, 0 high ground, 1.5 below the ground.
+  // Component 1 of a 2 x 2 map over its own range, 0 to 1.5: the largest
+  // value is the deepest valley, the smallest the highest ground, and the
+  // relief never leaves 0 to the grid's height.
   auto som = Array(2, {9, 1.0f, 9, 0.0f, 9, 0.25f, 9, 1.5f});
   Configure(2, 2, som, 1, 4.0f);
   grid.SetComponent(1);
   vtkActor* actor = OnlyActor(grid.Build());
   float** h = grid.getHeights();
-  EXPECT_FLOAT_EQ(h[0][0], 0.0f);
+  EXPECT_FLOAT_EQ(h[0][0], 4.0f / 3.0f);
   EXPECT_FLOAT_EQ(h[0][1], 4.0f);
-  EXPECT_FLOAT_EQ(h[1][0], 3.0f);
-  EXPECT_FLOAT_EQ(h[1][1], -2.0f);
+  EXPECT_FLOAT_EQ(h[1][0], 4.0f * 5.0f / 6.0f);
+  EXPECT_FLOAT_EQ(h[1][1], 0.0f);
   vtkDataArray* scalars = Mesh(actor, 4)->GetPointData()->GetScalars();
   ASSERT_TRUE(scalars);
-  EXPECT_FLOAT_EQ(scalars->GetTuple1(3), 1.5f);
+  EXPECT_FLOAT_EQ(scalars->GetTuple1(3), 1.0f);
+  EXPECT_FLOAT_EQ(scalars->GetTuple1(1), 0.0f);
+  // The quantity itself stays in the data's values.
+  double q = 0.0;
+  ASSERT_TRUE(grid.GetNodeQuantity(1, 1, q));
+  EXPECT_DOUBLE_EQ(q, 1.5);
+}
+
+TEST_F(GridTest, ComponentPlaneOfAnyRangeKeepsTheRelief)
+{
+  // Values in the data's units, negative ones, huge ones and a flat
+  // component: the heights stay within 0 to the grid's height, the colours'
+  // scalars within 0 to 1, both ends reached unless the plane is flat.
+  struct Case
+  {
+    const char* what;
+    std::initializer_list<float> values;
+    bool flat;
+  };
+  const Case cases[] = {{"iris petal lengths", {1.1f, 6.66f, 4.2f, 3.0f}, false},
+                        {"negative", {-10.0f, -6.0f, -2.0f, -8.0f}, false},
+                        {"large", {2e9f, 2.5e9f, 3e9f, 2.2e9f}, false},
+                        {"flat", {7.0f, 7.0f, 7.0f, 7.0f}, true},
+                        {"flat but for rounding", {7.0f, 7.0000005f, 7.0f, 6.9999995f}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Grid fresh;
+    auto som = Array(1, c.values);
+    fresh.SetDim(2, 2);
+    fresh.SetSOM(som);
+    fresh.SetMode(1);
+    fresh.SetNodeDist(10.0f);
+    fresh.SetHeight(15.0f);
+    fresh.SetComponent(0);
+    vtkActor* actor = OnlyActor(fresh.Build());
+    float** h = fresh.getHeights();
+    float lo = 1e30f, hi = -1e30f;
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) {
+        lo = std::min(lo, h[j][i]);
+        hi = std::max(hi, h[j][i]);
+      }
+    EXPECT_GE(lo, 0.0f);
+    EXPECT_LE(hi, 15.0f);
+    vtkDataArray* scalars = Mesh(actor, 4)->GetPointData()->GetScalars();
+    ASSERT_TRUE(scalars);
+    double range[2];
+    scalars->GetRange(range, 0);
+    EXPECT_GE(range[0], 0.0);
+    EXPECT_LE(range[1], 1.0);
+    if (!c.flat) {
+      EXPECT_FLOAT_EQ(lo, 0.0f);
+      EXPECT_FLOAT_EQ(hi, 15.0f);
+      EXPECT_DOUBLE_EQ(range[0], 0.0);
+      EXPECT_DOUBLE_EQ(range[1], 1.0);
+    } else {
+      // One height and one colour, whatever the last digits say.
+      EXPECT_FLOAT_EQ(lo, hi);
+      EXPECT_DOUBLE_EQ(range[0], range[1]);
+    }
+    double quantity[2];
+    ASSERT_TRUE(fresh.GetQuantityRange(quantity));
+    EXPECT_DOUBLE_EQ(quantity[0], *std::min_element(c.values.begin(), c.values.end()));
+    EXPECT_DOUBLE_EQ(quantity[1], *std::max_element(c.values.begin(), c.values.end()));
+  }
 }
 
 TEST_F(GridTest, ClusterPlaneIsFlatAndNormalised)

@@ -623,7 +623,8 @@ TEST_F(RendererFrames, LegendKeysTheMappingTheTerrainAndTheCorners)
   EXPECT_EQ(legend->GetMarkTexts(), (std::vector<std::string>{"(0, 0)", "column 3", "row 3"}));
 
   // The bar runs over component 1's values, 0.1 * 2/3 to 0.9 * 2/3, in the
-  // colours the terrain gives them (not over the whole table).
+  // colours the terrain gives them: the component over its own range, the
+  // whole table.
   vtkLookupTable* bar = legend->GetBarTable();
   EXPECT_NEAR(bar->GetRange()[0], 0.1 * 2 / 3, 1e-6);
   EXPECT_NEAR(bar->GetRange()[1], 0.9 * 2 / 3, 1e-6);
@@ -631,8 +632,8 @@ TEST_F(RendererFrames, LegendKeysTheMappingTheTerrainAndTheCorners)
   double ends[2][3], expected[2][3];
   bar->GetColor(bar->GetRange()[0], ends[0]);
   bar->GetColor(bar->GetRange()[1], ends[1]);
-  terrain->GetColor(0.1 * 2 / 3, expected[0]);
-  terrain->GetColor(0.9 * 2 / 3, expected[1]);
+  terrain->GetColor(terrain->GetRange()[0], expected[0]);
+  terrain->GetColor(terrain->GetRange()[1], expected[1]);
   for (int e = 0; e < 2; ++e)
     for (int k = 0; k < 3; ++k)
       EXPECT_NEAR(ends[e][k], expected[e][k], 0.01) << e << " " << k;

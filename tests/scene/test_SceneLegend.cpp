@@ -153,7 +153,8 @@ TEST_F(SceneLegendTest, ColourBarFollowsTheTerrainsTable)
     bar->GetColor(bar->GetRange()[0], low);
     bar->GetColor(bar->GetRange()[1], high);
     ASSERT_EQ(grid.GetAppliedColourMap(), Grid::Viridis);
-    grid.GetLookupTable()->GetColor(0.4f, terrain);
+    // A flat component stands at the lowest end of its own range.
+    grid.GetLookupTable()->GetColor(grid.GetLookupTable()->GetRange()[0], terrain);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(low[k], terrain[k], 0.01);
       EXPECT_NEAR(high[k], terrain[k], 0.01);

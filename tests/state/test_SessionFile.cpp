@@ -45,7 +45,10 @@ SessionFile Sample()
   r.displayScaling = true;
   r.fishBudget = 1234;
   r.sampleSeed = 4000000000LL;
-  s.records = {r, SessionFile::Record()};
+  r.placementSeed = 3000000000LL;
+  SessionFile::Record hsi;
+  hsi.hsi = true;
+  s.records = {r, hsi};
   s.currentRecord = 0;
   s.camera.set = true;
   s.camera.position = {{1.5, 80, -40}};
@@ -77,6 +80,10 @@ TEST(SessionFileTest, WhatIsSavedComesBackExactly)
   EXPECT_TRUE(back.records[0].displayScaling);
   EXPECT_EQ(back.records[0].fishBudget, 1234);
   EXPECT_EQ(back.records[0].sampleSeed, 4000000000LL);
+  EXPECT_EQ(back.records[0].placementSeed, 3000000000LL);
+  EXPECT_FALSE(back.records[0].hsi);
+  EXPECT_TRUE(back.records[1].hsi);
+  EXPECT_EQ(back.records[1].placementSeed, 1);
   EXPECT_EQ(back.currentRecord, 0);
   EXPECT_EQ(back.page, 2);
   EXPECT_TRUE(back.camera.set);
@@ -125,6 +132,10 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
        "record 0: \"fishBudget\" is not a number from 1 to 2147483647"},
       {with("\"sampleSeed\": 4000000000", "\"sampleSeed\": -3"),
        "record 0: \"sampleSeed\" is not a number from 0 to 4294967295"},
+      {with("\"placementSeed\": 3000000000", "\"placementSeed\": 1.5"),
+       "record 0: \"placementSeed\" is not a whole number"},
+      {with("\"colourModel\": \"RGB\"", "\"colourModel\": \"CMYK\""),
+       "record 0: \"colourModel\" is not \"HSI\" or \"RGB\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json.left(80).toStdString());
@@ -140,6 +151,18 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
       with("\"fishBudget\": 1234,", "").replace("\"sampleSeed\": 4000000000,", ""));
   EXPECT_EQ(older.records[0].fishBudget, 50000);
   EXPECT_EQ(older.records[0].sampleSeed, 1);
+  // Sessions written before placements were seeded, or before the colour
+  // model was applied (their "hsi" said nothing about the picture, which was
+  // red, green and blue), take the same seed and RGB.
+  QByteArray unseeded = with("\"placementSeed\": 3000000000,", "");
+  unseeded.replace("\"colourModel\": \"HSI\",", "").replace("\"colourModel\": \"RGB\",", "");
+  unseeded.replace("\"hsi\": false", "\"hsi\": true");
+  ASSERT_EQ(unseeded.indexOf("colourModel"), -1);
+  const SessionFile unseededSession = SessionFile::FromJson(unseeded);
+  for (const SessionFile::Record& r : unseededSession.records) {
+    EXPECT_EQ(r.placementSeed, 1);
+    EXPECT_FALSE(r.hsi);
+  }
 
   try {
     SessionFile::FromJson(with("\"shoalmark-session\": 1", "\"shoalmark-session\": 3"));

@@ -82,7 +82,7 @@ TEST_F(SettingsTest, FreshRecordPrintsItsMessagesAndSavesTheStartValues)
   std::vector<std::string> expected = { "no dataset", "no dataset" };
   for (int i = 0; i < 17; ++i)
     expected.push_back("-1");
-  for (const char* line : { "0", "5", "-1", "1", "-1", "3", "4" })
+  for (const char* line : { "0", "5", "-1", "0", "-1", "3", "4" })
     expected.push_back(line);
   const std::string text = ReadAll(Path("fresh"));
   EXPECT_EQ(Lines(text), expected);
@@ -235,17 +235,33 @@ TEST_F(SettingsTest, SaveAndLoadRoundTripKeepsWhatTheFileDoesNotHold)
   EXPECT_FLOAT_EQ(loaded.getGlyphDefault(12), 0.1f);
 }
 
+// Line 23 is read as a number: 2 colours the fish by hue, saturation and
+// intensity; anything else by red, green and blue, as every file of earlier
+// versions was drawn (a record never rendered saved a 1 there). A record
+// saves 2 or 0, and reads back what it saved.
 TEST_F(SettingsTest, HsiFlagIsReadAsANumber)
 {
   ConsoleCapture console;
   const std::string head = "a\nb\n" + std::string("-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n-1\n") + "0\n5\n-1\n";
-  for (auto [flag, expected] : { std::pair<const char*, bool>{ "2", true }, { "0.5", true }, { "0", false }, { "1", true } })
+  for (auto [flag, expected] : { std::pair<const char*, bool>{ "2", true }, { "2.0", true },
+         { "0.5", false }, { "0", false }, { "1", false }, { "3", false } })
   {
     WriteAll(Path("hsi"), head + flag + "\n-1 3\n4\n");
     Settings s;
     s.setHSI(!expected);
     s.fromFile(Path("hsi"));
     EXPECT_EQ(s.getHSI(), expected) << flag;
+  }
+  for (bool hsi : { true, false })
+  {
+    Settings saved;
+    saved.setHSI(hsi);
+    ASSERT_TRUE(saved.toFile(Path("saved")));
+    EXPECT_EQ(Lines(ReadAll(Path("saved")))[22], hsi ? "2" : "0");
+    Settings loaded;
+    loaded.setHSI(!hsi);
+    loaded.fromFile(Path("saved"));
+    EXPECT_EQ(loaded.getHSI(), hsi);
   }
   EXPECT_TRUE(console.Err().empty()) << console.Err();
 }
@@ -265,7 +281,7 @@ TEST_F(SettingsTest, PrintSelfLabelsAndLayout)
   mapping += "grid type:         0";
   const std::vector<std::string> expected = { "", std::string(56, '='),
     "data sets:         som and data", "glyph type:       0", mapping, "height over som:   5",
-    "node distance:     -1", "hsi on?            1", "radius:            -1",
+    "node distance:     -1", "hsi on?            0", "radius:            -1",
     "glyph size:        min: 3  max: 4",
     "glyph defaults:    0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.5  0.9  0.7  0.2  0  0  ",
     std::string(35, '=') };
