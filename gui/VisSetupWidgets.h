@@ -63,6 +63,9 @@ struct VisSetupWidgets
   QComboBox* somcombo = nullptr;
   QComboBox* extraDscombo = nullptr;
   QComboBox* clusterCombo = nullptr;
+  // "From the mapping", or "By <labels set>" for each labels set of the data.
+  QLabel* fishColourLabel = nullptr;
+  QComboBox* fishColour = nullptr;
   QGroupBox* infogroup = nullptr;
   QLabel* pixlabel = nullptr;
   QGroupBox* addgroup = nullptr;
@@ -95,6 +98,11 @@ struct VisSetupWidgets
   QSpinBox* fishBudget = nullptr;
   QComboBox* terrainColours = nullptr;
   QCheckBox* displayScaling = nullptr;
+  // The terrains of the scene's data: majority label, hits, node error.
+  QRadioButton* labelsTerrain = nullptr;
+  QRadioButton* hitsTerrain = nullptr;
+  QRadioButton* nodeErrorTerrain = nullptr;
+  QCheckBox* groupBoundaries = nullptr;
 };
 
 #endif

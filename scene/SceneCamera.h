@@ -3,6 +3,7 @@
 
 #include <string>
 
+class SceneLegend;
 class vtkActorCollection;
 class vtkRenderWindow;
 class vtkRenderer;
@@ -22,8 +23,16 @@ public:
   SceneCamera(vtkRenderer* renderer, vtkRenderWindow* window);
 
   // After a render whose record built a scene over SOM `som` (`built`), or
-  // built none.
+  // built none. A render that does not keep the view starts from the oblique
+  // view (in perspective).
   void PlaceAfterRender(bool built, const std::string& som, vtkActorCollection* terrain);
+  // Whether PlaceAfterRender would keep the view for such a render.
+  bool KeepsView(bool built, const std::string& som) const;
+  // The flat map: straight down as the top view, in parallel projection.
+  void MapView(vtkActorCollection* terrain);
+  // The legend whose boxes the views keep the scene clear of (while shown);
+  // null for none.
+  void SetLegend(SceneLegend* shown) { legend = shown; }
   // 45 degrees above the terrain's centre, looking along the rows so that
   // the fish show their sides: node (0, 0) at the far left, the columns to
   // the right, the rows towards the viewer; the whole scene in view.
@@ -49,9 +58,14 @@ private:
               vtkActorCollection* terrain);
   // True when the camera is where the last view put it.
   bool WhereViewLeftIt() const;
+  // Moves and scales the picture so that the scene's `bounds` lie in the
+  // largest part of the window the legend leaves free, with room for the
+  // corner marks around them.
+  void KeepClearOfLegend(double bounds[6]);
 
   vtkRenderer* renderer;
   vtkRenderWindow* window;
+  SceneLegend* legend = nullptr;
   bool keepView = true;
   // The SOM of the last render that built a scene; empty before.
   std::string viewedSom;

@@ -233,6 +233,9 @@ QByteArray SessionFile::ToJson() const
     o.insert(QStringLiteral("displayScaling"), r.displayScaling);
     o.insert(QStringLiteral("fishBudget"), static_cast<double>(r.fishBudget));
     o.insert(QStringLiteral("sampleSeed"), static_cast<double>(r.sampleSeed));
+    o.insert(QStringLiteral("labels"), BytesValue(r.labels));
+    o.insert(QStringLiteral("fishColour"), r.fishColour);
+    o.insert(QStringLiteral("groupBoundaries"), r.groupBoundaries);
     recs.append(o);
   }
   root.insert(QStringLiteral("records"), recs);
@@ -243,6 +246,8 @@ QByteArray SessionFile::ToJson() const
     c.insert(QStringLiteral("focalPoint"), VectorArray(camera.focalPoint));
     c.insert(QStringLiteral("viewUp"), VectorArray(camera.viewUp));
     c.insert(QStringLiteral("viewAngle"), camera.viewAngle);
+    if (camera.mapView)
+      c.insert(QStringLiteral("mapView"), true);
     root.insert(QStringLiteral("camera"), c);
   }
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
@@ -306,7 +311,7 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
     r.glyphType = f.Whole("glyphType", 0, 0);
     r.mapping = f.Numbers<int>("mapping", -1, 1 << 20, true);
     r.component = f.Whole("component", 0, 1 << 20);
-    r.gridType = f.Whole("gridType", 0, 2);
+    r.gridType = f.Whole("gridType", 0, 5);
     r.detail = f.Whole("detail", 0, 8);
     r.height = f.Number("height", -1e6, 1e6);
     r.nodeDistance = f.Number("nodeDistance", -1e6, 1e6);
@@ -327,6 +332,12 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
         f.Fail("sampleSeed", "is not a whole number");
       r.sampleSeed = static_cast<long long>(seed);
     }
+    if (f.Has("labels"))
+      r.labels = f.Bytes("labels");
+    if (f.Has("fishColour"))
+      r.fishColour = f.Whole("fishColour", 0, 1);
+    if (f.Has("groupBoundaries"))
+      r.groupBoundaries = f.Flag("groupBoundaries");
     session.records.push_back(r);
   }
   session.currentRecord = top.Whole("currentRecord", -1, maxRecords);
@@ -339,6 +350,8 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
     session.camera.focalPoint = c.Vector("focalPoint");
     session.camera.viewUp = c.Vector("viewUp");
     session.camera.viewAngle = c.Number("viewAngle", 0.01, 179.99);
+    if (c.Has("mapView"))
+      session.camera.mapView = c.Flag("mapView");
   }
   return session;
 }

@@ -81,6 +81,9 @@ public:
     // Optional in the file: sessions written before them take the defaults.
     long long fishBudget = 50000;
     long long sampleSeed = 1;
+    std::string labels = "no dataset";
+    int fishColour = 0;
+    bool groupBoundaries = true;
   };
 
   struct Camera
@@ -90,6 +93,8 @@ public:
     std::array<double, 3> focalPoint{{0, 0, 0}};
     std::array<double, 3> viewUp{{0, 1, 0}};
     double viewAngle = 30.0;
+    // Seen in the flat map view (Renderer::MapView).
+    bool mapView = false;
   };
 
   std::vector<DataSet> dataSets;

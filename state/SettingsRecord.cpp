@@ -32,6 +32,9 @@ SessionFile::Record SettingsRecord::From(Settings* s)
   r.displayScaling = s->getDisplayScaling();
   r.fishBudget = s->getFishBudget();
   r.sampleSeed = s->getSampleSeed();
+  r.labels = s->getLabelsDS();
+  r.fishColour = s->getFishColour();
+  r.groupBoundaries = s->getGroupBoundaries();
   return r;
 }
 
@@ -66,4 +69,7 @@ void SettingsRecord::Restore(const SessionFile::Record& r, Settings* s)
   s->setDisplayScaling(r.displayScaling);
   s->setFishBudget(r.fishBudget);
   s->setSampleSeed(static_cast<unsigned>(r.sampleSeed));
+  s->setLabelsDS(r.labels);
+  s->setFishColour(r.fishColour);
+  s->setGroupBoundaries(r.groupBoundaries);
 }

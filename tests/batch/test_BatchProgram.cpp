@@ -197,7 +197,8 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
   const std::string examples = std::string(SHOALMARK_SOURCE_DIR) + "/examples/";
   const std::string scene = "render --som " + examples + "data/example_som.sm --data " + examples +
                             "data/example_data.sm --settings " + examples +
-                            "settings/example_data_clusters.txt";
+                            "settings/example_data_clusters.txt --cluster " + examples +
+                            "data/example_clusters.sm";
   // env -u DISPLAY: no X server to be had.
   const Outcome drawn = Run(scene + " -o " + Path("view.png") + " --size 400x300");
   ASSERT_EQ(drawn.status, 0) << drawn.err;
@@ -243,15 +244,19 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
     reader->Update();
     vtkDataArray* values = reader->GetOutput()->GetPointData()->GetScalars();
     int n = 0;
-    // VTK's rows run bottom to top: the lower two thirds come first.
-    for (vtkIdType p = 0; values && p < 400 * 200; ++p)
-      n += std::abs(values->GetComponent(p, 0) - 25.5) + std::abs(values->GetComponent(p, 1) - 51) +
-               std::abs(values->GetComponent(p, 2) - 102) >
-           60;
+    // VTK's rows run bottom to top: the lower two thirds come first. The
+    // fish are the warm pixels (red 0.9 and green 0.7 by default), unlike
+    // the background, the cluster plane's blue, green and red and the
+    // legend's white.
+    for (vtkIdType p = 0; values && p < 400 * 200; ++p) {
+      const double r = values->GetComponent(p, 0), g = values->GetComponent(p, 1),
+                   b = values->GetComponent(p, 2);
+      n += r > 90 && r > b + 30 && g > 0.45 * r;
+    }
     return n;
   };
   const int oblique = fishPixels("oblique", "oblique.png");
-  EXPECT_GT(oblique, 1000);
+  EXPECT_GT(oblique, 400);
   EXPECT_GT(oblique, 2 * fishPixels("top", "top.png"));
 
   struct Case
@@ -265,7 +270,7 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
       {scene + " -o " + Path("x.png") + " --size 10x10",
        "shoalmark-batch: option --size takes WIDTHxHEIGHT, each from 16 to 8192, not '10x10'\n"},
       {scene + " -o " + Path("x.png") + " --view sideways",
-       "shoalmark-batch: option --view takes oblique or top, not 'sideways'\n"},
+       "shoalmark-batch: option --view takes oblique, top or map, not 'sideways'\n"},
       {scene + " --type 2 -o " + Path("x.png"),
        "shoalmark-batch: render of type 2 needs --extra\n"},
       {"render --session " + Path("none.json") + " -o " + Path("x.png"),
@@ -287,8 +292,8 @@ TEST_F(BatchProgramTest, RenderKeepsToTheFishBudgetUnlessAllAreAskedFor)
   const std::string examples = std::string(SHOALMARK_SOURCE_DIR) + "/examples/";
   const std::string scene = "render --som " + examples + "data/example_som.sm --data " + examples +
                             "data/example_data.sm --settings " + examples +
-                            "settings/example_data_clusters.txt -o " + Path("v.png") +
-                            " --size 200x150";
+                            "settings/example_data_clusters.txt --cluster " + examples +
+                            "data/example_clusters.sm -o " + Path("v.png") + " --size 200x150";
   const Outcome sampled = Run(scene + " --budget 200");
   ASSERT_EQ(sampled.status, 0) << sampled.err;
   const std::string tail = " of 600 tuples: a sample within the fish budget of 200 (--all draws "
