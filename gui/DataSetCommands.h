@@ -33,6 +33,10 @@ public:
   // The winning node of every tuple of a data set on a map (or the hits per
   // node), as CSV.
   void ExportWinners();
+  // The nodes of the selected SOM grouped by their prototypes
+  // (GroupDialog); the groups stored as the cluster set "<som> groups <k>"
+  // and shown on the Mapping page as the cluster plane in categorical colours.
+  void GroupMapNodes();
 
 signals:
   void DataSetAdded(QString name);

@@ -169,6 +169,7 @@ void Grid::Swap(Grid& other)
   swap(mapCells, other.mapCells);
   swap(boundaries, other.boundaries);
   swap(boundarySegments, other.boundarySegments);
+  swap(groundTint, other.groundTint);
 }
 
 void Grid::SetNodeValues(std::vector<double> values, std::string name,
@@ -588,13 +589,14 @@ void Grid::ColourTable()
   pLUT->IndexedLookupOn();
   if (mode == 3)
   {
-    // One entry per label, in the labels' order and colours; a node without
-    // tuples (NaN) takes the table's neutral NaN colour.
+    // One entry per label, in the labels' order and colours, lighter than
+    // the fish of those labels; a node without tuples (NaN) takes the
+    // table's neutral NaN colour.
     const int count = static_cast<int>(nodeValueTexts.size());
     pLUT->SetNumberOfTableValues(std::max(1, count));
     for (int k = 0; k < count; ++k)
     {
-      const LabelPalette::Rgb c = LabelPalette::Colour(k, count);
+      const LabelPalette::Rgb c = LabelPalette::Tint(LabelPalette::Colour(k, count));
       pLUT->SetTableValue(k, c[0], c[1], c[2], 1.0);
       pLUT->SetAnnotation(vtkVariant(static_cast<double>(k)), nodeValueTexts[static_cast<size_t>(k)]);
     }
@@ -602,7 +604,7 @@ void Grid::ColourTable()
   }
   // One entry per distinct cluster value, in increasing order, each
   // annotated with the value itself, or with its text where the set has
-  // texts (in the texts' colours, as they are everywhere).
+  // texts. Lighter under fish coloured by label, which are of another palette.
   std::vector<double> values(nodeQuantity);
   std::sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
@@ -613,21 +615,18 @@ void Grid::ColourTable()
   pLUT->SetNumberOfTableValues(std::max<vtkIdType>(1, static_cast<vtkIdType>(values.size())));
   for (size_t k = 0; k < values.size(); ++k)
   {
-    const int text =
-        texts.empty() ? -1 : LabelTexts::IndexOf(static_cast<float>(values[k]), static_cast<int>(texts.size()));
-    if (text >= 0)
-    {
-      const LabelPalette::Rgb c = LabelPalette::Colour(text, static_cast<int>(texts.size()));
-      pLUT->SetTableValue(static_cast<vtkIdType>(k), c[0], c[1], c[2], 1.0);
-      pLUT->SetAnnotation(vtkVariant(values[k]), texts[static_cast<size_t>(text)]);
-      continue;
-    }
     const vtkColor3ub c = series->GetColor(kPairedOrder[k % static_cast<size_t>(palette)]);
-    pLUT->SetTableValue(static_cast<vtkIdType>(k), c.GetRed() / 255.0, c.GetGreen() / 255.0,
-      c.GetBlue() / 255.0, 1.0);
+    LabelPalette::Rgb rgb = {c.GetRed() / 255.0, c.GetGreen() / 255.0, c.GetBlue() / 255.0};
+    if (groundTint)
+      rgb = LabelPalette::Tint(rgb);
+    pLUT->SetTableValue(static_cast<vtkIdType>(k), rgb[0], rgb[1], rgb[2], 1.0);
+    const int text = texts.empty() ? -1
+                                   : LabelTexts::IndexOf(static_cast<float>(values[k]),
+                                                         static_cast<int>(texts.size()));
     std::ostringstream label;
     label << values[k];
-    pLUT->SetAnnotation(vtkVariant(values[k]), label.str());
+    pLUT->SetAnnotation(vtkVariant(values[k]),
+                        text >= 0 ? texts[static_cast<size_t>(text)] : label.str());
   }
 }
 

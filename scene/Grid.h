@@ -67,6 +67,9 @@ public:
   // the values are then class indices.
   void SetNodeValues(std::vector<double> values, std::string name,
                      std::vector<std::string> texts = {});
+  // The cluster plane's categorical colours lighter, for fish coloured by
+  // label above it (a palette of their own); off at the start.
+  void SetGroundTint(bool on) { groundTint = on; }
   // Boundaries between nodes of different classes (modes 2 and 3); on at the start.
   void SetGroupBoundaries(bool on) { boundariesWanted = on; }
 
@@ -190,6 +193,7 @@ private:
   std::string nodeValuesName;
   std::vector<std::string> nodeValueTexts;
   bool boundariesWanted = true;
+  bool groundTint = false;
   // The value the terrain's mapper colours at each node, of the last Build().
   std::vector<double> nodeScalars;
   std::vector<std::string> quantityTexts;

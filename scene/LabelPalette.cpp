@@ -37,6 +37,16 @@ LabelPalette::Rgb LabelPalette::Neutral()
   return {0.55, 0.55, 0.55};
 }
 
+LabelPalette::Rgb LabelPalette::Tint(const Rgb& colour)
+{
+  return {0.5 + 0.5 * colour[0], 0.5 + 0.5 * colour[1], 0.5 + 0.5 * colour[2]};
+}
+
+LabelPalette::Rgb LabelPalette::Unlabelled()
+{
+  return {0.3, 0.3, 0.3};
+}
+
 int LabelPalette::DistinctColours(int texts)
 {
   return texts <= 8 ? 8 : 12;

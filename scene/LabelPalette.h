@@ -19,6 +19,13 @@ public:
   // The colour of what carries no label (a node without tuples, a
   // prototype fish): a neutral grey.
   static Rgb Neutral();
+  // A lighter shade of a colour (halfway to white), for the ground under
+  // fish drawn in the full colours: a fish stands out from a node of its own
+  // label.
+  static Rgb Tint(const Rgb& colour);
+  // The colour of a fish without a label (a node's prototype, a tuple whose
+  // value names no label): a darker grey, apart from the neutral ground.
+  static Rgb Unlabelled();
   // The most texts that get distinct colours.
   static int DistinctColours(int texts);
 };

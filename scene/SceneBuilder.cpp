@@ -435,7 +435,8 @@ void SceneBuilder::ColourByLabels(Settings* set, BuiltScene& scene)
         ++contents.fishPerLabel[static_cast<size_t>(label)];
       else
         ++contents.fishWithoutLabel;
-      const LabelPalette::Rgb colour = LabelPalette::Colour(label, texts);
+      const LabelPalette::Rgb colour =
+          label >= 0 ? LabelPalette::Colour(label, texts) : LabelPalette::Unlabelled();
       Fish* fish = cloud->GetSingle(j);
       for (int k = 0; k < 3; ++k)
         fish->SetParam(static_cast<float>(colour[static_cast<size_t>(k)]), 12 + k);
@@ -500,6 +501,7 @@ void SceneBuilder::PlaceOnTerrain(Settings* set, BuiltScene& scene)
   grid->SetComponent(set->getComponent());
   grid->SetColourMap(set->getColourMap());
   grid->SetGroupBoundaries(set->getGroupBoundaries());
+  grid->SetGroundTint(scene.contents.fishByLabels);
   const SceneContents& contents = scene.contents;
   if (mode == Settings::LabelsTerrain) {
     std::vector<double> majority(contents.nodeLabels.majority.size());

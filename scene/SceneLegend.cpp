@@ -266,7 +266,15 @@ std::vector<std::string> SceneLegend::KeyLines(Settings* set, const DisplayScali
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   const int entries = std::min(set->getMapDim(), GlyphWrapper::GetNumberOfParameters(gtype));
   const bool hsi = GlyphWrapper::GetHSI(gtype);
+  // Fish coloured by label: their colour parameters show no component.
+  const bool byLabels = set->getFishColour() == Settings::ColourByLabels &&
+                        set->getLabelsDS() != "no dataset" && set->getVisType() >= 1;
   for (int j = 0; j < entries; ++j) {
+    if (byLabels && j >= 12 && j <= 14) {
+      if (j == 12)
+        lines.push_back("colour <- labels " + set->getLabelsDS());
+      continue;
+    }
     const int c = set->getMapping(j);
     if (c < 0)
       continue;
@@ -508,7 +516,7 @@ void SceneLegend::SetFishLabels(const std::vector<std::string>& texts,
             CountText(k < static_cast<int>(counts.size()) ? counts[static_cast<size_t>(k)] : 0),
         LabelPalette::Colour(k, count));
   if (without > 0)
-    add("no label " + CountText(without), LabelPalette::Neutral());
+    add("no label " + CountText(without), LabelPalette::Unlabelled());
   ApplyVisibility();
 }
 

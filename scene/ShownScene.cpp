@@ -228,6 +228,10 @@ void ShownScene::FillPickMap(Settings* set)
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   const int entries = gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0;
   contents.mapping.assign(set->getMapping(), set->getMapping() + entries);
+  // Fish coloured by label: the colour parameters show no component.
+  if (contents.fishByLabels)
+    for (int j = 12; j <= 14 && j < entries; ++j)
+      contents.mapping[static_cast<size_t>(j)] = -1;
   contents.hsi = entries > 0 && GlyphWrapper::GetHSI(gtype);
 
   AddFishPicks();
