@@ -175,9 +175,9 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
     {"Open session...", "Ctrl+Shift+O"}, {"Open last session", ""}, {"Save session...", "Ctrl+Shift+S"}, {"", ""},
     {"Quit", "Ctrl+Q"}};
   const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"},
-    {"Train SOM...", ""}, {"Export winners...", ""}};
+    {"Train SOM...", ""}, {"Export winners...", ""}, {"Group map nodes...", ""}};
   const std::vector<Entry> viewEntries = {{"Show legend", ""}, {"Keep view on re-render", ""}, {"", ""},
-    {"Oblique view", ""}, {"Top view", ""}, {"Reset view", ""}};
+    {"Oblique view", ""}, {"Top view", ""}, {"Map view", ""}, {"Reset view", ""}};
   auto check = [](QMenu* m, const std::vector<Entry>& entries) {
     const QList<QAction*> actions = m->actions();
     ASSERT_EQ(actions.size(), static_cast<int>(entries.size()));
