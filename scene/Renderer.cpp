@@ -451,6 +451,8 @@ bool Renderer::GetKeepViewOnRerender() const
 void Renderer::SetLegendVisible(bool on)
 {
   shown->GetLegend().SetVisible(on);
+  // A view nobody moved makes room for the legend, or takes the room back.
+  camera->Refit(mapView ? shown->Get().grid->GetMapActors() : shown->Get().terrainActors);
   ShowScene();
 }
 

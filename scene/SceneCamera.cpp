@@ -100,6 +100,15 @@ void SceneCamera::MapView(vtkActorCollection* terrain)
   fit.pending = true;
 }
 
+void SceneCamera::Refit(vtkActorCollection* terrain)
+{
+  if (fit.size[0] <= 0 || !WhereViewLeftIt())
+    return;
+  const Fit last = fit;
+  LookAlong(last.direction, last.up, terrain);
+  fit.pending = last.pending;
+}
+
 void SceneCamera::ResetView()
 {
   renderer->ResetCamera();
@@ -279,7 +288,7 @@ void SceneCamera::KeepClearOfLegend(double bounds[6])
     const double dy = (room[1] + room[3]) / 2 - (scene.y0 + scene.y1) / 2;
     const bool inside = scene.x0 >= room[0] - 0.5 && scene.x1 <= room[2] + 0.5 &&
                         scene.y0 >= room[1] - 0.5 && scene.y1 <= room[3] + 0.5;
-    if (inside && factor < 1.05)
+      if (inside && factor < 1.05)
       break;
     if (factor < 0.999 || factor > 1.05) {
       const double f = factor * 0.995;

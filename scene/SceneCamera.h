@@ -42,6 +42,9 @@ public:
   void TopView(vtkActorCollection* terrain);
   // The whole scene in view from the direction the camera looks now.
   void ResetView();
+  // The last view fitted again, if nobody moved the camera since (the
+  // legend was switched, say).
+  void Refit(vtkActorCollection* terrain);
   // Before the window draws: a view fitted to another window size is fitted
   // again; true when it was.
   bool RefitIfReshaped(vtkActorCollection* terrain);
