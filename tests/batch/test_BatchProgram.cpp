@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <vtkDataArray.h>
 #include <vtkImageData.h>
@@ -507,4 +509,67 @@ TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
                             ": only a SOM with one prototype per node can be saved as a codebook\n");
   EXPECT_FALSE(fs::exists(dir / "out.sm"));
   EXPECT_FALSE(fs::exists(dir / "points.cod"));
+}
+
+// The terrain's sets are checked before anything is drawn: a cluster set
+// must have one value per node (a data file or a per-tuple set is refused
+// with what to do instead), a Cluster terrain needs one at all (it drew
+// nothing and exited 0), labels need a labels set of the data, hits data
+// above the map. Labels, hits and the map view draw.
+TEST_F(BatchProgramTest, RenderChecksTheTerrainsSetsAndDrawsClasses)
+{
+  const std::string examples = std::string(SHOALMARK_SOURCE_DIR) + "/examples/";
+  const std::string iris = "render --som " + examples + "data/iris-som.sm --data " + examples +
+                           "data/iris.csv --settings " + examples +
+                           "settings/iris_view.txt --scale -o " + Path("iris.png") +
+                           " --size 320x240";
+  // One value per tuple of the 150 flowers, with their texts, as a native file.
+  std::string perTuple = "ShoalMark 0.1\nCLUSTER\nflower classes\n1\n150\n";
+  for (int t = 0; t < 150; ++t)
+    perTuple += std::to_string(t / 50 * 0.5) + "\n";
+  Write("classes.sm", perTuple);
+  struct Case
+  {
+    std::string arguments;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {" --cluster " + examples + "data/iris.csv", 2,
+       "The cluster set \"iris 2\" has 4 components, not one value per node; the map \"iris som "
+       "10x8\" has 80 nodes."},
+      {" --cluster " + Path("classes.sm") + " --terrain cluster", 2,
+       "The cluster set \"flower classes\" holds 150 values, one per tuple of \"iris\"; the map "
+       "\"iris som 10x8\" has 80 nodes. Show it as labels of the data (Fish colour) or as the "
+       "majority label per node (terrain Labels)."},
+      {" --terrain cluster", 2, "the terrain \"Cluster\" needs a cluster set with one value per node"},
+      {" --terrain labels", 2, "needs a labels set of the data set \"iris\""},
+      {" --labels " + Path("classes.sm"), 2, "holds no labels set"},
+      {" --terrain hits --type 0", 2, "the terrain \"Hits\" needs data above the map"},
+      {" --terrain sideways", 2, "option --terrain takes umatrix, component, cluster, labels"},
+      {" --labels " + examples + "data/iris.csv --fish-colour labels --terrain labels", 0, ""},
+      {" --labels " + examples + "data/iris.csv --terrain hits --view map", 0, ""},
+      {" --terrain error --view map --size 640x480", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome o = Run(iris + c.arguments);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status != 0) {
+      EXPECT_EQ(o.err.rfind("shoalmark-batch: ", 0), 0u) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
+    }
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    if (c.status == 0)
+      EXPECT_NE(o.out.find("wrote "), std::string::npos);
+  }
+  // A settings file asking for the Cluster terrain, no cluster set given.
+  const Outcome noCluster = Run("render --som " + examples + "data/example_som.sm --data " +
+                                examples + "data/example_data.sm --settings " + examples +
+                                "settings/example_data_clusters.txt -o " + Path("c.png"));
+  EXPECT_EQ(noCluster.status, 2);
+  EXPECT_NE(noCluster.err.find("the terrain \"Cluster\" needs a cluster set with one value per "
+                               "node of the map \"example som\", and none is chosen"),
+            std::string::npos)
+      << noCluster.err;
 }
