@@ -24,7 +24,10 @@
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
 #include "batch/BatchRefusal.h"
+#include "data/ClusterSetFit.h"
 #include "data/DSContainer.h"
+#include "data/LabelSet.h"
+#include "data/LabelTexts.h"
 #include "data/ReplacingFile.h"
 #include "scene/Renderer.h"
 #include "state/SessionDataSets.h"
@@ -107,14 +110,47 @@ void FromSettingsFile(const std::string& path, Settings& settings)
   std::cerr.rdbuf(old);
 }
 
+// The labels set of `--labels PATH` for the data set `dataName`: the labels
+// the data's own file brought (PATH is the --data file), or a set PATH holds
+// with one value per tuple of the data.
+std::string LoadLabels(const std::string& path, const std::string& dataPath,
+                       const std::string& dataName)
+{
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* data = store->GetDS(dataName);
+  auto fits = [&](int p) {
+    return store->GetDSType(p) == CLUSTER && LabelTexts::Has(store->GetDS(p)) &&
+           ClusterSetFit::FitsData(store->GetDS(p), data);
+  };
+  if (path == dataPath) {
+    for (int p = 0; p < store->GetNumberOfArrays(); ++p)
+      if (fits(p) && store->GetDSName(p) == LabelSet::NameFor(dataName))
+        return store->GetDSName(p);
+    throw BatchRefusal(path + ": the data file holds no labels (a column of texts) for --labels");
+  }
+  const int before = store->GetNumberOfArrays();
+  BatchDataSets::Load(path);
+  for (int p = before; p < store->GetNumberOfArrays(); ++p)
+    if (fits(p))
+      return store->GetDSName(p);
+  throw BatchRefusal(path + ": holds no labels set (texts, one value per tuple) for the " +
+                     std::to_string(data ? data->GetNumberOfTuples() : 0) + " tuples of --data");
+}
+
+// --terrain's words for the grid types.
+const char* const kTerrains[Settings::terrainTypes] = {"umatrix", "component", "cluster",
+                                                       "labels",  "hits",      "error"};
+
 } // namespace
 
 const char* RenderCommand::Usage()
 {
-  return "  render --session S.json -o view.png [--size 1600x1200] [--view oblique|top]\n"
+  return "  render --session S.json -o view.png [--size 1600x1200] [--view oblique|top|map]\n"
          "  render --som SOM [--data DATA] [--extra EXTRA] [--cluster CLUSTER]\n"
          "         --settings SETTINGS.txt [--type 0|1|2] -o view.png [--size WxH]\n"
-         "         [--view oblique|top] [--scale] [--budget N | --all]\n"
+         "         [--view oblique|top|map] [--scale] [--budget N | --all]\n"
+         "         [--labels L] [--fish-colour mapping|labels]\n"
+         "         [--terrain umatrix|component|cluster|labels|hits|error] [--no-boundaries]\n"
          "      Draws the scene without a window or display and writes it as PNG, legend\n"
          "      included. The type is 0 (single glyphs on SOM nodes), 1 (data above\n"
          "      SOM, the default with --data) or 2 (data above SOM with extra data for\n"
@@ -125,15 +161,25 @@ const char* RenderCommand::Usage()
          "      default, or N) draws a sample of about that many, every node that wins\n"
          "      tuples keeping its share and at least one; --all draws every tuple.\n"
          "      [--seed N] places the fish in their clouds from seed N (0 to 4294967295;\n"
-         "      the record's, 1 by default): the same inputs and seed give the same picture.\n";
+         "      the record's, 1 by default): the same inputs and seed give the same picture.\n"
+         "      --cluster takes a set of one value per node of the map. --labels names the\n"
+         "      labels of the data's tuples: the --data file itself when it has a column\n"
+         "      of texts, or a file of one labelled value per tuple; the pick panel's\n"
+         "      texts, --fish-colour labels (a colour per label, the legend counting\n"
+         "      them) and --terrain labels (the majority label per node) use them.\n"
+         "      --terrain overrides the settings file's grid type: hits and error (the\n"
+         "      mean distance of a node's tuples to its prototype) need --data. Lines\n"
+         "      between nodes of different clusters or labels are drawn unless\n"
+         "      --no-boundaries. --view map draws the flat map from above.\n";
 }
 
 int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
 {
   const BatchArguments args(all,
                             {"--session", "--som", "--data", "--extra", "--cluster", "--settings",
-                             "--type", "-o", "--size", "--view", "--budget", "--seed"},
-                            {"--scale", "--all"});
+                             "--type", "-o", "--size", "--view", "--budget", "--seed", "--labels",
+                             "--fish-colour", "--terrain"},
+                            {"--scale", "--all", "--no-boundaries"});
   args.Positional(0, "render (--session S.json | --som SOM --settings SETTINGS) -o view.png");
   if (!args.Has("-o"))
     throw BatchRefusal("render needs -o view.png (see --help)");
@@ -143,8 +189,21 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
   if (args.Has("--size"))
     ParseSize(args.Text("--size"), width, height);
   const std::string view = args.Text("--view", "oblique");
-  if (view != "oblique" && view != "top")
-    throw BatchRefusal("option --view takes oblique or top, not '" + view + "'");
+  if (view != "oblique" && view != "top" && view != "map")
+    throw BatchRefusal("option --view takes oblique, top or map, not '" + view + "'");
+  const std::string fishColour = args.Text("--fish-colour", "mapping");
+  if (fishColour != "mapping" && fishColour != "labels")
+    throw BatchRefusal("option --fish-colour takes mapping or labels, not '" + fishColour + "'");
+  int terrain = -1;
+  if (args.Has("--terrain")) {
+    const std::string word = args.Text("--terrain");
+    for (int t = 0; t < Settings::terrainTypes; ++t)
+      if (word == kTerrains[t])
+        terrain = t;
+    if (terrain < 0)
+      throw BatchRefusal("option --terrain takes umatrix, component, cluster, labels, hits or "
+                         "error, not '" + word + "'");
+  }
 
   Settings settings;
   SessionFile::Camera camera;
@@ -180,8 +239,14 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
       settings.setMappingDataset(BatchDataSets::Load(args.Text("--extra")));
       type = 2;
     }
-    if (args.Has("--cluster"))
+    if (args.Has("--cluster")) {
       settings.setClusterDS(BatchDataSets::Load(args.Text("--cluster")));
+      // Refused before anything is drawn, whichever terrain is asked for.
+      const std::string refusal = ClusterSetFit::MapRefusal(
+          DSContainer::GetMe(), settings.getClusterDS(), settings.getSomDS());
+      if (!refusal.empty())
+        throw BatchRefusal(refusal);
+    }
     settings.setVisType(static_cast<int>(args.Whole("--type", type, 0, 2)));
     settings.setDisplayScaling(args.Has("--scale"));
     if (settings.getVisType() >= 1 && !args.Has("--data"))
@@ -189,7 +254,22 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
                          " needs --data");
     if (settings.getVisType() == 2 && !args.Has("--extra"))
       throw BatchRefusal("render of type 2 needs --extra");
+    if (args.Has("--labels")) {
+      if (!args.Has("--data"))
+        throw BatchRefusal("--labels names the labels of the --data tuples: it needs --data");
+      settings.setLabelsDS(
+          LoadLabels(args.Text("--labels"), args.Text("--data"), settings.getDataset()));
+    }
   }
+  if (args.Has("--session") && args.Has("--labels"))
+    throw BatchRefusal("--labels goes with --som and --data; a session names its own labels");
+  if (args.Has("--fish-colour"))
+    settings.setFishColour(fishColour == "labels" ? Settings::ColourByLabels
+                                                  : Settings::ColourFromMapping);
+  if (terrain >= 0)
+    settings.setGridType(terrain);
+  if (args.Has("--no-boundaries"))
+    settings.setGroupBoundaries(false);
 
   if (args.Has("--budget") && args.Has("--all"))
     throw BatchRefusal("render takes either --budget or --all, not both (see --help)");
@@ -236,6 +316,8 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
   // over the session's camera.
   if (args.Has("--view") && view == "top")
     renderer->TopView();
+  else if ((args.Has("--view") && view == "map") || (!args.Has("--view") && camera.mapView))
+    renderer->MapView();
   else if (args.Has("--view"))
     renderer->ObliqueView();
   renderer->GetRenderWindow()->Render();

@@ -4,12 +4,14 @@
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
 #include "data/DataSetFiles.h"
+#include "data/MapGrouping.h"
 #include "data/NamesFile.h"
 #include "data/Normalizer.h"
 #include "data/SomPakFile.h"
 #include "data/SomTrainer.h"
 #include "data/WinnersTable.h"
 #include "gui/ExportWinnersDialog.h"
+#include "gui/GroupDialog.h"
 #include "gui/GuiDataTables.h"
 #include "gui/GuiNormDialog.h"
 #include "gui/GuiVisSetup.h"
@@ -36,6 +38,7 @@
 #include <atomic>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <sys/stat.h>
@@ -652,4 +655,58 @@ void DataSetCommands::ExportWinners()
       WinnersTable::Csv(som, store->GetSOMwidth(somName), data, choice.GetHits());
   if (!WinnersTable::Write(path.toStdString(), text))
     Inform(window, "Could not open file", notWritable);
+}
+
+void DataSetCommands::GroupMapNodes()
+{
+  const std::string name = tables->GetCurrentName();
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* som = name.empty() ? nullptr : store->GetDS(name);
+  if (!som || store->GetDSType(name) != SOM || som->GetNumberOfTuples() < 2) {
+    Inform(window, "Could not group map nodes",
+           "Groups are made of the nodes of a SOM. Select a SOM of at least\ntwo nodes in the data "
+           "set list, please.\n");
+    return;
+  }
+  std::unique_ptr<GroupDialog> dialog;
+  try {
+    dialog = std::make_unique<GroupDialog>(window, som, store->GetSOMwidth(name),
+                                           store->GetSOMheight(name), store->GetSOMtopology(name),
+                                           NameText::ToText(name));
+  } catch (const MapGrouping::BadInputException& e) {
+    QMessageBox::information(window, QStringLiteral("Could not group map nodes"),
+                             QStringLiteral("The map's nodes cannot be grouped: %1.")
+                                 .arg(NameText::ToText(e.reason())),
+                             QMessageBox::Ok);
+    return;
+  }
+  if (dialog->exec() != QDialog::Accepted)
+    return;
+  std::vector<int> group;
+  try {
+    group = dialog->Groups();
+  } catch (const MapGrouping::BadInputException& e) {
+    QMessageBox::information(window, QStringLiteral("Could not group map nodes"),
+                             QStringLiteral("The nodes could not be grouped so: %1.")
+                                 .arg(NameText::ToText(e.reason())),
+                             QMessageBox::Ok);
+    return;
+  }
+  dialog.reset();
+  vtkSmartPointer<vtkFloatArray> set = MapGrouping::MakeSet(name, group);
+  if (NameText::IsTaken(NameOf(set))) {
+    const QString suggestion = NameText::ToText(NameOf(set)) + QLatin1Char(' ') +
+                               QString::number(store->GetNumberOfArrays());
+    if (!AskForName(set, QString::fromLatin1(collisionLabel), suggestion))
+      return;
+  }
+  try {
+    store->AddDS(set, CLUSTER);
+  } catch (const DSContainer::MaxDataSetNumberReachedException&) {
+    Inform(window, "Could not group map nodes", storeFull);
+    return;
+  }
+  Announce(NameOf(set));
+  // At once the cluster plane of the map, a colour per group.
+  setup->ShowClusterPlane(name, NameOf(set));
 }

@@ -35,6 +35,10 @@ public:
   void ExportWinners();
   // "Add data set..." for one file: its data sets are stored together or not at all.
   void AddFile(const QString& filename);
+  // The nodes of the selected SOM grouped by their prototypes
+  // (GroupDialog); the groups stored as the cluster set "<som> groups <k>"
+  // and shown on the Mapping page as the cluster plane in categorical colours.
+  void GroupMapNodes();
 
 signals:
   void DataSetAdded(QString name);

@@ -108,6 +108,11 @@ Gui::Gui(QWidget* parent, const char* name) : QWidget(parent)
   connect(train, &QAction::triggered, this, &Gui::TrainSOM);
   QAction* winners = ds->addAction(QStringLiteral("Export winners..."));
   connect(winners, &QAction::triggered, this, &Gui::ExportWinners);
+  QAction* group = ds->addAction(QStringLiteral("Group map nodes..."));
+  group->setToolTip(QStringLiteral(
+      "Groups the nodes of the selected SOM by their prototypes (Ward or k-means) into a\n"
+      "cluster set with one value per node, shown at once as the Cluster terrain."));
+  connect(group, &QAction::triggered, this, &Gui::GroupMapNodes);
   std::cout << "build menu done" << std::endl;
 
   // Qt 5 draws no separator line under a menu bar, whatever the style.
@@ -251,6 +256,7 @@ QMenu* Gui::BuildViewMenu()
   const std::pair<const char*, void (Renderer::*)()> views[] = {
       {"Oblique view", &Renderer::ObliqueView},
       {"Top view", &Renderer::TopView},
+      {"Map view", &Renderer::MapView},
       {"Reset view", &Renderer::ResetView},
   };
   for (const auto& entry : views) {
@@ -395,6 +401,11 @@ void Gui::TrainSOM()
 void Gui::ExportWinners()
 {
   dataSets->ExportWinners();
+}
+
+void Gui::GroupMapNodes()
+{
+  dataSets->GroupMapNodes();
 }
 
 void Gui::SaveSession()

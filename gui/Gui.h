@@ -51,6 +51,9 @@ public slots:
   // "Export winners...": the winning node of every tuple of a data set on a
   // map (or the hits per node), as CSV.
   void ExportWinners();
+  // "Group map nodes...": the nodes of the selected SOM grouped into a
+  // cluster set, shown as the cluster plane.
+  void GroupMapNodes();
   // "Save view as image...": the render view as PNG, at 1x, 2x or 3x its size.
   void SaveView();
   // "Save session...", "Open session..." and "Open last session": the data

@@ -1,7 +1,10 @@
 #include "gui/GuiVisSetup.h"
 
+#include "data/ClusterSetFit.h"
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
+#include "data/LabelSet.h"
+#include "data/LabelTexts.h"
 #include "gui/AutoMapping.h"
 #include "gui/ComponentDialog.h"
 #include "gui/GuiMapping.h"
@@ -89,8 +92,12 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   const auto activated = QOverload<int>::of(&QComboBox::activated);
   connect(ui.glyphtype, activated, this, &GuiVisSetup::gtypeChanged);
   connect(ui.vistype, activated, this, &GuiVisSetup::visTypeChanged);
-  for (QComboBox* c : {ui.somcombo, ui.dscombo, ui.extraDscombo, ui.clusterCombo})
+  for (QComboBox* c : {ui.somcombo, ui.dscombo})
     connect(c, activated, this, &GuiVisSetup::UpdateMapping);
+  for (QComboBox* c : {ui.extraDscombo, ui.clusterCombo})
+    connect(c, activated, this, &GuiVisSetup::setsChanged);
+  connect(ui.fishColour, activated, this, &GuiVisSetup::fishColourChanged);
+  connect(ui.groupBoundaries, &QCheckBox::clicked, this, &GuiVisSetup::groupBoundariesChanged);
   connect(ui.mappingwidget, &GuiMapping::MappingChangedSig, this, &GuiVisSetup::MappingChanged);
   connect(ui.gridTypes, &QButtonGroup::idClicked, this, &GuiVisSetup::gridTypeChanged);
   connect(ui.componentPlane, &QRadioButton::clicked, this, &GuiVisSetup::chooseComponent);
@@ -194,9 +201,9 @@ void GuiVisSetup::refresh(Settings* carry)
       choose(c.box, c.name);
     else if (c.box == ui.clusterCombo)
       c.box->setCurrentIndex(-1);
-  for (QWidget* w : std::initializer_list<QWidget*>{ui.dslabel, ui.dscombo, ui.somlabel,
-                                                    ui.somcombo, ui.extraDataLabel, ui.extraDscombo,
-                                                    ui.clusterLabel, ui.clusterCombo, ui.addgroup})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           ui.dslabel, ui.dscombo, ui.somlabel, ui.somcombo, ui.extraDataLabel, ui.extraDscombo,
+           ui.clusterLabel, ui.clusterCombo, ui.addgroup, ui.fishColourLabel, ui.fishColour})
     w->hide();
 
   const bool som = ui.somcombo->count() > 0;
@@ -211,6 +218,8 @@ void GuiVisSetup::refresh(Settings* carry)
   case 1:
     ui.dslabel->show();
     ui.dscombo->show();
+    ui.fishColourLabel->show();
+    ui.fishColour->show();
     // fall through
   case 0:
     ui.somlabel->show();
@@ -282,6 +291,127 @@ void GuiVisSetup::UpdateMapping()
   showCurrent(nullptr);
 }
 
+void GuiVisSetup::setsChanged()
+{
+  takeEditorColumn();
+  showCurrent(shown, false);
+}
+
+void GuiVisSetup::offerSets()
+{
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* som = store->GetDS(text(ui.somcombo));
+  const bool had = ui.clusterCombo->currentIndex() >= 0;
+  const std::string chosen = text(ui.clusterCombo);
+  const QSignalBlocker quiet(ui.clusterCombo);
+  ui.clusterCombo->clear();
+  for (int i = 0; i < store->GetNumberOfArrays(); ++i)
+    if (store->GetDSType(i) == CLUSTER && ClusterSetFit::FitsMap(store->GetDS(i), som)) {
+      const std::string name = store->GetDSName(i);
+      ui.clusterCombo->addItem(NameText::ToText(name), NameText::ToData(name));
+    }
+  if (!had || !choose(ui.clusterCombo, chosen))
+    ui.clusterCombo->setCurrentIndex(-1);
+}
+
+namespace {
+// The labels sets of the data set `data`: one value per tuple, with texts;
+// the one named after it first.
+std::vector<std::string> labelsOf(const std::string& data)
+{
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* array = store->GetDS(data);
+  std::vector<std::string> names;
+  for (int i = 0; i < store->GetNumberOfArrays(); ++i) {
+    vtkFloatArray* set = store->GetDS(i);
+    if (store->GetDSType(i) != CLUSTER || !LabelTexts::Has(set) ||
+        !ClusterSetFit::FitsData(set, array))
+      continue;
+    const std::string name = store->GetDSName(i);
+    names.insert(name == LabelSet::NameFor(data) ? names.begin() : names.end(), name);
+  }
+  return names;
+}
+} // namespace
+
+void GuiVisSetup::keepFitting(Settings* rec)
+{
+  const bool aboveMap = rec->getVisType() == 1 || rec->getVisType() == 2;
+  const std::vector<std::string> labels = aboveMap ? labelsOf(rec->getDataset()) : std::vector<std::string>();
+  if (std::find(labels.begin(), labels.end(), rec->getLabelsDS()) == labels.end()) {
+    rec->setLabelsDS(labels.empty() ? kNoDataset : labels.front());
+    if (labels.empty())
+      rec->setFishColour(Settings::ColourFromMapping);
+  }
+  const int terrain = rec->getGridType();
+  const bool fits = (terrain != Settings::ClusterPlane || rec->getClusterDS() != kNoDataset) &&
+                    (terrain != Settings::LabelsTerrain || rec->getLabelsDS() != kNoDataset) &&
+                    (terrain < Settings::HitsTerrain || aboveMap);
+  if (!fits)
+    rec->setGridType(Settings::UMatrix);
+}
+
+void GuiVisSetup::showLabelChoices(Settings* rec)
+{
+  const int type = ui.vistype->currentIndex();
+  const bool aboveMap = type == 1 || type == 2;
+  {
+    const QSignalBlocker quiet(ui.fishColour);
+    ui.fishColour->clear();
+    ui.fishColour->addItem(QStringLiteral("From the mapping"), QVariant());
+    if (rec && aboveMap)
+      for (const std::string& name : labelsOf(rec->getDataset()))
+        ui.fishColour->addItem(QStringLiteral("By ") + NameText::ToText(name),
+                               NameText::ToData(name));
+    if (!rec || rec->getFishColour() != Settings::ColourByLabels ||
+        !choose(ui.fishColour, rec->getLabelsDS()))
+      ui.fishColour->setCurrentIndex(0);
+    ui.fishColour->setEnabled(ui.fishColour->count() > 1);
+  }
+  ui.labelsTerrain->setEnabled(rec && aboveMap && rec->getLabelsDS() != kNoDataset);
+  ui.hitsTerrain->setEnabled(aboveMap);
+  ui.nodeErrorTerrain->setEnabled(aboveMap);
+  ui.groupBoundaries->setChecked(!rec || rec->getGroupBoundaries());
+}
+
+void GuiVisSetup::fishColourChanged(int index)
+{
+  Settings* rec = current();
+  if (!rec)
+    return;
+  const std::string labels = NameText::FromData(ui.fishColour->itemData(index));
+  if (index <= 0 || labels.empty()) {
+    rec->setFishColour(Settings::ColourFromMapping);
+  } else {
+    rec->setLabelsDS(labels);
+    rec->setFishColour(Settings::ColourByLabels);
+  }
+  std::cout << "fish colour: " << ui.fishColour->itemText(index).toStdString() << std::endl;
+  showLabelChoices(rec);
+}
+
+void GuiVisSetup::groupBoundariesChanged(bool on)
+{
+  if (Settings* rec = current())
+    rec->setGroupBoundaries(on);
+  std::cout << "group boundaries: " << (on ? "on" : "off") << std::endl;
+}
+
+void GuiVisSetup::ShowClusterPlane(const std::string& som, const std::string& clusterSet)
+{
+  takeEditorColumn();
+  Settings* before = shown;
+  choose(ui.somcombo, som);
+  offerSets();
+  choose(ui.clusterCombo, clusterSet);
+  showCurrent(before);
+  if (Settings* rec = current()) {
+    rec->setGridType(Settings::ClusterPlane);
+    rec->setColourMap(2); // categorical: a colour per group
+    showCurrent(nullptr);
+  }
+}
+
 Settings* GuiVisSetup::currentOrNew(int& dim)
 {
   dim = 0;
@@ -303,6 +433,8 @@ Settings* GuiVisSetup::currentOrNew(int& dim)
       rec->setMappingDataset(text(ui.extraDscombo));
     rec->setVisType(type);
     rec->setDisplayScaling(VisSetupWidgets::LastDisplayScaling());
+    // The data's own labels, for the pick panel and the Labels terrain.
+    keepFitting(rec);
   }
   rec->PrintSelf();
   if (type == 0)
@@ -316,9 +448,10 @@ Settings* GuiVisSetup::currentOrNew(int& dim)
   return rec;
 }
 
-void GuiVisSetup::showCurrent(Settings* carry)
+void GuiVisSetup::showCurrent(Settings* carry, bool wholeRecord)
 {
   std::cout << "--------UpdateMapping-------" << std::endl;
+  offerSets();
   int dim = 0;
   vtkFloatArray* features = nullptr;
   Settings* rec = currentOrNew(dim);
@@ -330,16 +463,23 @@ void GuiVisSetup::showCurrent(Settings* carry)
         const int c = carry->getMapping(i);
         rec->setMapping(c >= -1 && c < dim ? c : -1, i);
       }
-      rec->setHeightOverSOM(carry->getHeightOverSOM());
-      rec->setNodeDistance(carry->getNodeDistance());
-      rec->setGridLeveling(carry->getGridLeveling());
       rec->setGridType(carry->getGridType());
       rec->setComponent(carry->getComponent());
-      rec->setFishSize(carry->getFishSize());
-      rec->setFishBudget(carry->getFishBudget());
       rec->setColourMap(carry->getColourMap());
-      rec->setDisplayScaling(carry->getDisplayScaling());
-      rec->setHSI(carry->getHSI());
+      if (wholeRecord) {
+        rec->setHeightOverSOM(carry->getHeightOverSOM());
+        rec->setNodeDistance(carry->getNodeDistance());
+        rec->setFishSize(carry->getFishSize());
+        rec->setFishBudget(carry->getFishBudget());
+        rec->setGridLeveling(carry->getGridLeveling());
+        rec->setDisplayScaling(carry->getDisplayScaling());
+        rec->setHSI(carry->getHSI());
+      }
+      rec->setLabelsDS(carry->getLabelsDS());
+      rec->setFishColour(carry->getFishColour());
+      rec->setGroupBoundaries(carry->getGroupBoundaries());
+      // Only what the new selection's sets still make.
+      keepFitting(rec);
     }
     // The editor offers these components by name.
     features = DSContainer::GetMe()->GetDS(text(type == 0   ? ui.somcombo
@@ -368,6 +508,7 @@ void GuiVisSetup::showCurrent(Settings* carry)
     ui.displayScaling->setChecked(rec->getDisplayScaling());
     ui.hsi->setChecked(rec->getHSI());
   }
+  showLabelChoices(rec);
   shown = rec;
   std::cout << "in the middle of update..." << std::endl;
   ui.mappingwidget->SetFeatures(features);

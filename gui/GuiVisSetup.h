@@ -47,6 +47,10 @@ public:
   bool NewPlacement();
   // The record of the scene shown, while it is one of this page's; else null.
   Settings* GetRenderedSettings() const { return rendered; }
+  // Shows the cluster set `set` of the SOM `som` as the cluster plane in
+  // categorical colours (the record's other choices carried over), as the
+  // groups of "Group map nodes..." are shown once made.
+  void ShowClusterPlane(const std::string& som, const std::string& set);
 
 public slots:
   void UpdateWidgets();
@@ -77,11 +81,26 @@ private slots:
   void displayScalingChanged(bool on);
   void hsiChanged(bool on);
   void visTypeChanged(int);
+  // The cluster or the extra data set chosen: the new selection's record
+  // keeps the choices that still fit it.
+  void setsChanged();
+  void fishColourChanged(int);
+  void groupBoundariesChanged(bool on);
 
 private:
   // "Categorical (clusters)" is offered for the cluster plane only; a record
   // that leaves the cluster plane goes back to the hue ramp.
   void OfferTerrainColours();
+  // The cluster sets that fit the chosen SOM, and the labels sets of the
+  // chosen data set, as the boxes offer them; the choices stay where they fit.
+  void offerSets();
+  // The record's terrain where its sets no longer make it (a cluster plane
+  // without a cluster set, labels without labels, hits without data): the
+  // U-matrix; its labels set where it no longer fits the data: none, or the
+  // data's own labels.
+  void keepFitting(Settings* rec);
+  // Fish colour box, boundaries and the terrains the record can show.
+  void showLabelChoices(Settings* rec);
   int getSettingsIndex();
   // The record of the current selection, or null.
   Settings* current();
@@ -92,8 +111,10 @@ private:
   // record; `carry` hands its still valid choices to it (another type).
   void refresh(Settings* carry);
   // Brings the editor, the height and distance sliders and the grid type
-  // buttons into line with the current record.
-  void showCurrent(Settings* carry);
+  // buttons into line with the current record; `carry` hands its choices
+  // to it where they still fit: all of them, or (`wholeRecord` false) those
+  // of the picture only: the mapping, the terrain and the labels.
+  void showCurrent(Settings* carry, bool wholeRecord = true);
   // Writes the editor's second column into the record it shows.
   void takeEditorColumn();
 

@@ -158,6 +158,7 @@ void SessionCommands::Save()
     c->GetFocalPoint(session.camera.focalPoint.data());
     c->GetViewUp(session.camera.viewUp.data());
     session.camera.viewAngle = c->GetViewAngle();
+    session.camera.mapView = ren->GetMapView();
   }
   try {
     session.Save(file);
@@ -295,6 +296,9 @@ bool SessionCommands::OpenFile(const QString& path)
       c->SetViewUp(session.camera.viewUp.data());
       c->SetViewAngle(session.camera.viewAngle);
       ren->GetVTKRenderer()->ResetCameraClippingRange();
+      // The flat map is a view of its own, placed anew.
+      if (session.camera.mapView)
+        ren->MapView();
       ren->GetRenderWindow()->Render();
     }
   }

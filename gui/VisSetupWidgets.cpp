@@ -119,6 +119,7 @@ void VisSetupWidgets::Build(QWidget* page)
   somlabel = makeLabel(page, "somlabel", "SOM prototype data set:");
   extraDataLabel = makeLabel(page, "Extra Data", "Extra Data used for Mapping:");
   clusterLabel = makeLabel(page, "clusterLabel", "Cluster Data used for Ground Coloring:");
+  fishColourLabel = makeLabel(page, "fish colour label", "Fish colour:");
 
   auto makeCombo = [page](const char* name) {
     auto* c = new QComboBox(page);
@@ -137,17 +138,25 @@ void VisSetupWidgets::Build(QWidget* page)
   somcombo = makeCombo("somcombo");
   extraDscombo = makeCombo("extraDscombo");
   clusterCombo = makeCombo("clusterCombo");
+  fishColour = makeCombo("fish colour combo box");
+  fishColour->setToolTip(QStringLiteral(
+      "From the mapping: the fish's colour parameters (12 to 14) as mapped.\n"
+      "By a labels set: each fish in the colour of its tuple's label, the same colour for the\n"
+      "same label everywhere; the legend lists the labels with their fish."));
 
-  QLabel* labels[] = {glyphlabel, vistypelabel, dslabel, somlabel, extraDataLabel, clusterLabel};
-  QComboBox* boxes[] = {glyphtype, vistype, dscombo, somcombo, extraDscombo, clusterCombo};
-  for (int i = 0; i < 6; ++i) {
+  QLabel* labels[] = {glyphlabel,     vistypelabel, dslabel,        somlabel,
+                      extraDataLabel, clusterLabel, fishColourLabel};
+  QComboBox* boxes[] = {glyphtype,    vistype,      dscombo,   somcombo,
+                        extraDscombo, clusterCombo, fishColour};
+  for (int i = 0; i < 7; ++i) {
     // Same height as the combo box, so that each label stands level with its box.
     labels[i]->setFixedHeight(boxes[i]->sizeHint().height());
     titles->addWidget(labels[i]);
     combos->addWidget(boxes[i]);
   }
   for (QWidget* w : std::initializer_list<QWidget*>{dslabel, somlabel, extraDataLabel, clusterLabel,
-                                                    dscombo, somcombo, extraDscombo, clusterCombo})
+                                                    dscombo, somcombo, extraDscombo, clusterCombo,
+                                                    fishColourLabel, fishColour})
     w->hide();
 
   // 1. The description picture and the mapping editor.
@@ -192,6 +201,33 @@ void VisSetupWidgets::Build(QWidget* page)
   gridTypeLayout->addWidget(gridTypeUmat, 0, 0);
   gridTypeLayout->addWidget(gridTypeComponentPlane, 0, 1);
   gridTypeLayout->addWidget(gridTypeCluster, 0, 2);
+  labelsTerrain = new QRadioButton(QStringLiteral("Labels (majority per node)"), gridTypeBox);
+  labelsTerrain->setObjectName(QStringLiteral("LabelsTerrain"));
+  labelsTerrain->setToolTip(QStringLiteral(
+      "Each node in the colour of the label most of its tuples carry (a tie: the label first in\n"
+      "order of appearance, marked mixed in the pick panel); a node without tuples grey.\n"
+      "Needs a labels set of the data (Fish colour)."));
+  hitsTerrain = new QRadioButton(QStringLiteral("Hits"), gridTypeBox);
+  hitsTerrain->setObjectName(QStringLiteral("HitsTerrain"));
+  hitsTerrain->setToolTip(
+      QStringLiteral("Each node coloured by the tuples of the data it wins; a node without grey."));
+  nodeErrorTerrain = new QRadioButton(QStringLiteral("Node error"), gridTypeBox);
+  nodeErrorTerrain->setObjectName(QStringLiteral("NodeErrorTerrain"));
+  nodeErrorTerrain->setToolTip(QStringLiteral(
+      "Each node coloured by the mean distance of its tuples to its prototype; a node without\n"
+      "tuples grey."));
+  gridTypeGroup->addButton(labelsTerrain, 3);
+  gridTypeGroup->addButton(hitsTerrain, 4);
+  gridTypeGroup->addButton(nodeErrorTerrain, 5);
+  gridTypeLayout->addWidget(labelsTerrain, 1, 0);
+  gridTypeLayout->addWidget(hitsTerrain, 1, 1);
+  gridTypeLayout->addWidget(nodeErrorTerrain, 1, 2);
+  groupBoundaries = new QCheckBox(QStringLiteral("Show group boundaries"), gridTypeBox);
+  groupBoundaries->setObjectName(QStringLiteral("group boundaries check box"));
+  groupBoundaries->setChecked(true);
+  groupBoundaries->setToolTip(QStringLiteral(
+      "Lines on the terrain between neighbouring nodes of different clusters or labels\n"
+      "(Cluster and Labels terrains), along the hexagons' edges on hexagonal maps."));
   gridTypeButtons = gridTypeGroup;
   componentPlane = gridTypeComponentPlane;
   // The terrain's colours, kept per record like the terrain mode.
@@ -205,8 +241,9 @@ void VisSetupWidgets::Build(QWidget* page)
   terrainColours->setToolTip(QStringLiteral(
       "Hue ramp: cyan to blue. Viridis: dark purple to yellow, even steps of lightness.\n"
       "Categorical: one flat colour per cluster; for the Cluster terrain only."));
-  gridTypeLayout->addWidget(colourLabel, 1, 0);
-  gridTypeLayout->addWidget(terrainColours, 1, 1, 1, 2);
+  gridTypeLayout->addWidget(colourLabel, 2, 0);
+  gridTypeLayout->addWidget(terrainColours, 2, 1);
+  gridTypeLayout->addWidget(groupBoundaries, 2, 2);
   main->addWidget(gridTypeBox);
 
   // 3. The scene parameters. Rows and columns count from 1; row 0 and column 0 stay empty.

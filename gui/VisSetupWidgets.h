@@ -66,6 +66,9 @@ struct VisSetupWidgets
   QComboBox* somcombo = nullptr;
   QComboBox* extraDscombo = nullptr;
   QComboBox* clusterCombo = nullptr;
+  // "From the mapping", or "By <labels set>" for each labels set of the data.
+  QLabel* fishColourLabel = nullptr;
+  QComboBox* fishColour = nullptr;
   QGroupBox* infogroup = nullptr;
   QLabel* pixlabel = nullptr;
   QGroupBox* addgroup = nullptr;
@@ -102,6 +105,11 @@ struct VisSetupWidgets
   QLabel* noSomHint = nullptr;
   // The record's colour model: hue, saturation and intensity when checked.
   QCheckBox* hsi = nullptr;
+  // The terrains of the scene's data: majority label, hits, node error.
+  QRadioButton* labelsTerrain = nullptr;
+  QRadioButton* hitsTerrain = nullptr;
+  QRadioButton* nodeErrorTerrain = nullptr;
+  QCheckBox* groupBoundaries = nullptr;
 };
 
 #endif

@@ -94,6 +94,10 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
   shown.assign(n, 1);
   shownCount = static_cast<int>(n);
   filled = nullptr;
+  lying = false;
+  uprightPoints = nullptr;
+  uprightNormals = nullptr;
+  uprightBounds.clear();
   vtkIdType connectivity = 0;
   for (size_t i = 0; i < n; ++i) {
     const FishMesh* s = fishes[i]->GetMesh();
@@ -225,4 +229,70 @@ bool FishBatch::SyncVisibility()
     actor->SetVisibility(shownCount > 0);
   }
   return changed;
+}
+
+void FishBatch::SetLyingFlat(bool on)
+{
+  if (on == lying || !mesh->GetPoints())
+    return;
+  lying = on;
+  vtkDataArray* normals = mesh->GetPointData()->GetNormals();
+  if (!on) {
+    mesh->GetPoints()->SetData(uprightPoints);
+    if (uprightNormals)
+      mesh->GetPointData()->SetNormals(uprightNormals);
+    bounds = uprightBounds;
+    uprightPoints = nullptr;
+    uprightNormals = nullptr;
+    uprightBounds.clear();
+    mesh->Modified();
+    return;
+  }
+  uprightPoints = mesh->GetPoints()->GetData();
+  uprightNormals = normals;
+  uprightBounds = bounds;
+  auto* xyz = vtkFloatArray::SafeDownCast(uprightPoints);
+  auto* upNormals = vtkFloatArray::SafeDownCast(uprightNormals);
+  if (!xyz)
+    return;
+  vtkNew<vtkFloatArray> turned;
+  turned->SetNumberOfComponents(3);
+  turned->SetNumberOfTuples(xyz->GetNumberOfTuples());
+  vtkNew<vtkFloatArray> turnedNormals;
+  turnedNormals->SetName("Normals");
+  turnedNormals->SetNumberOfComponents(3);
+  turnedNormals->SetNumberOfTuples(xyz->GetNumberOfTuples());
+  const float* in = xyz->GetPointer(0);
+  float* out = turned->GetPointer(0);
+  // About x by -90 degrees: (x, y, z) -> (x, z, -y) around the fish's centre.
+  for (size_t i = 0; i < fishes.size(); ++i) {
+    const double c[3] = {fishes[i]->GetOffsetX(), fishes[i]->GetOffsetY(),
+                         fishes[i]->GetOffsetZ()};
+    std::array<double, 6>& b = bounds[i];
+    b = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+         std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+         std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    for (vtkIdType q = firstPoint[i]; q < firstPoint[i + 1]; ++q) {
+      const double d[3] = {in[3 * q] - c[0], in[3 * q + 1] - c[1], in[3 * q + 2] - c[2]};
+      const float w[3] = {static_cast<float>(c[0] + d[0]), static_cast<float>(c[1] + d[2]),
+                          static_cast<float>(c[2] - d[1])};
+      for (int k = 0; k < 3; ++k) {
+        out[3 * q + k] = w[k];
+        b[2 * k] = std::min(b[2 * k], static_cast<double>(w[k]));
+        b[2 * k + 1] = std::max(b[2 * k + 1], static_cast<double>(w[k]));
+      }
+    }
+  }
+  if (upNormals) {
+    const float* n = upNormals->GetPointer(0);
+    float* m = turnedNormals->GetPointer(0);
+    for (vtkIdType q = 0; q < xyz->GetNumberOfTuples(); ++q) {
+      m[3 * q] = n[3 * q];
+      m[3 * q + 1] = n[3 * q + 2];
+      m[3 * q + 2] = -n[3 * q + 1];
+    }
+    mesh->GetPointData()->SetNormals(turnedNormals);
+  }
+  mesh->GetPoints()->SetData(turned);
+  mesh->Modified();
 }

@@ -10,6 +10,7 @@
 
 class Fish;
 class vtkActor;
+class vtkDataArray;
 class vtkPolyDataMapper;
 class vtkTypeInt32Array;
 
@@ -50,6 +51,12 @@ public:
   vtkIdType GetNumberOfCells(int i) const { return firstCell[i + 1] - firstCell[i]; }
   // World bounds of fish i, as drawn.
   const double* GetFishBounds(int i) const { return bounds[i].data(); }
+  // Each fish turned about its own centre so that the side it shows a
+  // viewer looking along the rows (-z) faces up (+y), for the flat map seen
+  // from above; off, the fish stand as built (their very points again).
+  void SetLyingFlat(bool on);
+  bool GetLyingFlat() const { return lying; }
+
   // Fish drawn now (see SyncVisibility).
   int GetNumberOfShownFish() const { return shownCount; }
 
@@ -71,6 +78,11 @@ private:
   vtkSmartPointer<vtkActor> actor;
   // The connectivity as filled, once a fish has been hidden.
   vtkSmartPointer<vtkTypeInt32Array> filled;
+  // While lying flat: the points, normals and bounds as filled.
+  bool lying = false;
+  vtkSmartPointer<vtkDataArray> uprightPoints;
+  vtkSmartPointer<vtkDataArray> uprightNormals;
+  std::vector<std::array<double, 6>> uprightBounds;
 };
 
 #endif

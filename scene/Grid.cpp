@@ -22,6 +22,7 @@
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkPolyDataNormals.h>
 #include <vtkProperty.h>
 #include <vtkTextureMapToPlane.h>
@@ -29,8 +30,11 @@
 #include <vtkVariant.h>
 
 #include "data/ComponentNames.h"
+#include "data/GroupBoundaries.h"
+#include "data/LabelTexts.h"
 #include "data/Normalizer.h"
 #include "glyph/Fish.h"
+#include "scene/LabelPalette.h"
 
 namespace
 {
@@ -123,6 +127,7 @@ Grid::Grid()
   , hue_max(0.65f)
   , pLUT(vtkSmartPointer<vtkLookupTable>::New())
   , gridActorCollection(vtkSmartPointer<vtkActorCollection>::New())
+  , mapActorCollection(vtkSmartPointer<vtkActorCollection>::New())
 {
 }
 
@@ -154,6 +159,25 @@ void Grid::Swap(Grid& other)
   swap(gridActorCollection, other.gridActorCollection);
   swap(colourMap, other.colourMap);
   swap(appliedColourMap, other.appliedColourMap);
+  swap(nodeValues, other.nodeValues);
+  swap(nodeValuesName, other.nodeValuesName);
+  swap(nodeValueTexts, other.nodeValueTexts);
+  swap(boundariesWanted, other.boundariesWanted);
+  swap(nodeScalars, other.nodeScalars);
+  swap(quantityTexts, other.quantityTexts);
+  swap(mapActorCollection, other.mapActorCollection);
+  swap(mapCells, other.mapCells);
+  swap(boundaries, other.boundaries);
+  swap(boundarySegments, other.boundarySegments);
+  swap(groundTint, other.groundTint);
+}
+
+void Grid::SetNodeValues(std::vector<double> values, std::string name,
+                         std::vector<std::string> texts)
+{
+  nodeValues = std::move(values);
+  nodeValuesName = std::move(name);
+  nodeValueTexts = std::move(texts);
 }
 
 void Grid::SetDim(int x, int z)
@@ -350,6 +374,13 @@ bool Grid::SurfaceDefined(const char*& reason) const
     else
       return true;
   }
+  else if (mode >= 3 && mode <= 5)
+  {
+    if (static_cast<vtkIdType>(nodeValues.size()) != nodes)
+      reason = "no value for every node";
+    else
+      return true;
+  }
   else
     reason = "unknown mode";
   return false;
@@ -377,7 +408,7 @@ vtkActorCollection* Grid::Build()
   pLUT->IndexedLookupOff();
   pLUT->ResetAnnotations();
   appliedColourMap = colourMap == Viridis || colourMap == Categorical ? colourMap : HueRamp;
-  if (appliedColourMap == Categorical && mode != 2)
+  if (appliedColourMap == Categorical && mode != 2 && mode != 3)
   {
     std::cout << "categorical terrain colours need the cluster plane: using the hue ramp"
               << std::endl;
@@ -386,6 +417,16 @@ vtkActorCollection* Grid::Build()
 
   nodeQuantity.clear();
   quantityName.clear();
+  nodeScalars.clear();
+  quantityTexts.clear();
+  mapActorCollection = vtkSmartPointer<vtkActorCollection>::New();
+  mapCells = nullptr;
+  boundaries = nullptr;
+  boundarySegments = 0;
+  if (mode == 3)
+    appliedColourMap = Categorical;
+  else if (mode > 3 && appliedColourMap == Categorical)
+    appliedColourMap = HueRamp;
   const char* reason = nullptr;
   if (!SurfaceDefined(reason))
   {
@@ -399,6 +440,15 @@ vtkActorCollection* Grid::Build()
     mapper->SetLookupTable(pLUT);
     actor->SetMapper(mapper);
     gridActorCollection->AddItem(actor);
+    return gridActorCollection;
+  }
+
+  if (mode >= 3)
+  {
+    std::fill(heightValues.begin(), heightValues.end(), 0.0f);
+    BuildNodeValueCells(shift, actor);
+    gridActorCollection->AddItem(actor);
+    BuildMapActors(shift, actor);
     return gridActorCollection;
   }
 
@@ -436,6 +486,7 @@ vtkActorCollection* Grid::Build()
   else
   {
     quantityName = "cluster";
+    quantityTexts = LabelTexts::Get(clusterOriginal);
     nodeQuantity.resize(static_cast<size_t>(nodes));
     for (vtkIdType n = 0; n < nodes; ++n)
       nodeQuantity[static_cast<size_t>(n)] = clusterOriginal->GetComponent(n, 0);
@@ -485,6 +536,10 @@ vtkActorCollection* Grid::Build()
   poly->SetStrips(strips);
 
   poly->GetPointData()->SetScalars(scalars);
+  nodeScalars.resize(static_cast<size_t>(nodes));
+  for (vtkIdType n = 0; n < nodes; ++n)
+    nodeScalars[static_cast<size_t>(n)] =
+        appliedColourMap == Categorical ? nodeQuantity[static_cast<size_t>(n)] : scalars->GetComponent(n, 0);
   const double* range = pLUT->GetTableRange();
   std::cout << "value range: " << range[0] << " to " << range[1] << std::endl;
   const double* hues = pLUT->GetHueRange();
@@ -501,6 +556,7 @@ vtkActorCollection* Grid::Build()
     mapper->SetLookupTable(pLUT);
     actor->SetMapper(mapper);
     gridActorCollection->AddItem(actor);
+    BuildMapActors(shift, actor);
     return gridActorCollection;
   }
 
@@ -523,6 +579,7 @@ vtkActorCollection* Grid::Build()
   actor->GetProperty()->SetInterpolationToPhong();
 
   gridActorCollection->AddItem(actor);
+  BuildMapActors(shift, actor);
   return gridActorCollection;
 }
 
@@ -539,24 +596,49 @@ void Grid::ColourTable()
     pLUT->ForceBuild();
     return;
   }
+  const LabelPalette::Rgb neutral = LabelPalette::Neutral();
+  pLUT->SetNanColor(neutral[0], neutral[1], neutral[2], 1.0);
+  pLUT->IndexedLookupOn();
+  if (mode == 3)
+  {
+    // One entry per label, in the labels' order and colours, lighter than
+    // the fish of those labels; a node without tuples (NaN) takes the
+    // table's neutral NaN colour.
+    const int count = static_cast<int>(nodeValueTexts.size());
+    pLUT->SetNumberOfTableValues(std::max(1, count));
+    for (int k = 0; k < count; ++k)
+    {
+      const LabelPalette::Rgb c = LabelPalette::Tint(LabelPalette::Colour(k, count));
+      pLUT->SetTableValue(k, c[0], c[1], c[2], 1.0);
+      pLUT->SetAnnotation(vtkVariant(static_cast<double>(k)), nodeValueTexts[static_cast<size_t>(k)]);
+    }
+    return;
+  }
   // One entry per distinct cluster value, in increasing order, each
-  // annotated with the value itself.
+  // annotated with the value itself, or with its text where the set has
+  // texts. Lighter under fish coloured by label, which are of another palette.
   std::vector<double> values(nodeQuantity);
   std::sort(values.begin(), values.end());
   values.erase(std::unique(values.begin(), values.end()), values.end());
+  const std::vector<std::string> texts = LabelTexts::Get(clusterOriginal);
   vtkNew<vtkColorSeries> series;
   series->SetColorScheme(vtkColorSeries::BREWER_QUALITATIVE_PAIRED);
   const int palette = GetCategoricalPaletteSize();
-  pLUT->IndexedLookupOn();
   pLUT->SetNumberOfTableValues(std::max<vtkIdType>(1, static_cast<vtkIdType>(values.size())));
   for (size_t k = 0; k < values.size(); ++k)
   {
     const vtkColor3ub c = series->GetColor(kPairedOrder[k % static_cast<size_t>(palette)]);
-    pLUT->SetTableValue(static_cast<vtkIdType>(k), c.GetRed() / 255.0, c.GetGreen() / 255.0,
-      c.GetBlue() / 255.0, 1.0);
+    LabelPalette::Rgb rgb = {c.GetRed() / 255.0, c.GetGreen() / 255.0, c.GetBlue() / 255.0};
+    if (groundTint)
+      rgb = LabelPalette::Tint(rgb);
+    pLUT->SetTableValue(static_cast<vtkIdType>(k), rgb[0], rgb[1], rgb[2], 1.0);
+    const int text = texts.empty() ? -1
+                                   : LabelTexts::IndexOf(static_cast<float>(values[k]),
+                                                         static_cast<int>(texts.size()));
     std::ostringstream label;
     label << values[k];
-    pLUT->SetAnnotation(vtkVariant(values[k]), label.str());
+    pLUT->SetAnnotation(vtkVariant(values[k]),
+                        text >= 0 ? texts[static_cast<size_t>(text)] : label.str());
   }
 }
 
@@ -638,12 +720,54 @@ bool Grid::GetNodeQuantity(int column, int row, double& value) const
 
 bool Grid::GetQuantityRange(double range[2]) const
 {
-  if (nodeQuantity.empty())
+  bool any = false;
+  for (double q : nodeQuantity)
+  {
+    if (std::isnan(q))
+      continue;
+    range[0] = any ? std::min(range[0], q) : q;
+    range[1] = any ? std::max(range[1], q) : q;
+    any = true;
+  }
+  if (!any && !nodeQuantity.empty() && mode == 3)
+  {
+    // Labels, none of them won: the bar still names every label.
+    range[0] = 0.0;
+    range[1] = std::max<double>(0.0, static_cast<double>(nodeValueTexts.size()) - 1.0);
+    return true;
+  }
+  return any;
+}
+
+bool Grid::HasNodesWithoutValue() const
+{
+  return std::any_of(nodeQuantity.begin(), nodeQuantity.end(), [](double q) { return std::isnan(q); });
+}
+
+bool Grid::GetNodeText(int column, int row, std::string& text) const
+{
+  double value = 0.0;
+  if (!GetNodeQuantity(column, row, value))
     return false;
-  const auto bounds = std::minmax_element(nodeQuantity.begin(), nodeQuantity.end());
-  range[0] = *bounds.first;
-  range[1] = *bounds.second;
-  return true;
+  if (std::isnan(value))
+  {
+    text = "no tuples";
+    return true;
+  }
+  if (mode == 3)
+  {
+    const long k = std::lround(value);
+    if (k < 0 || k >= static_cast<long>(nodeValueTexts.size()))
+      return false;
+    text = nodeValueTexts[static_cast<size_t>(k)];
+    return true;
+  }
+  if (mode == 2 && clusterOriginal && LabelTexts::Has(clusterOriginal))
+  {
+    text = LabelTexts::TextOf(clusterOriginal, static_cast<float>(value));
+    return !text.empty();
+  }
+  return false;
 }
 
 bool Grid::GetNodePosition(int column, int row, double xyz[3]) const
@@ -655,4 +779,170 @@ bool Grid::GetNodePosition(int column, int row, double xyz[3]) const
   xyz[1] = heights[static_cast<size_t>(row)][column];
   xyz[2] = row * node_dist;
   return true;
+}
+
+vtkSmartPointer<vtkPolyData> Grid::NodeCells(float shift, double lift, bool outlines) const
+{
+  // Each node's cell reaches halfway to its neighbours: a square, or on a
+  // hexagonal map (rows one node distance apart) the hexagon of the points
+  // nearer to the node than to any other. Corners in node distances, turned
+  // so that the cell faces up (+y); the same cells GroupBoundaries divides.
+  const double top = (0.25 + 1.0) / 2.0, side = (1.0 - 0.25) / 2.0;
+  const double square[4][2] = {{-0.5, -0.5}, {-0.5, 0.5}, {0.5, 0.5}, {0.5, -0.5}};
+  const double hexagon[6][2] = {{0.0, -top}, {-0.5, -side}, {-0.5, side},
+                                {0.0, top},  {0.5, side},   {0.5, -side}};
+  const bool hexagonal = topology == MapTopology::Hexagonal;
+  const int corners = hexagonal ? 6 : 4;
+  const double(*corner)[2] = hexagonal ? hexagon : square;
+  const double d = node_dist;
+  vtkNew<vtkPoints> points;
+  vtkNew<vtkFloatArray> normals;
+  normals->SetNumberOfComponents(3);
+  vtkNew<vtkCellArray> cells;
+  for (int j = 0; j < znum; ++j)
+    for (int i = 0; i < xnum; ++i)
+    {
+      const double x = i * d + RowShift(j) + shift, z = j * static_cast<double>(d);
+      const vtkIdType first = points->GetNumberOfPoints();
+      for (int k = 0; k < corners; ++k)
+      {
+        points->InsertNextPoint(x + corner[k][0] * d, lift, z + corner[k][1] * d);
+        normals->InsertNextTuple3(0.0, 1.0, 0.0);
+      }
+      cells->InsertNextCell(outlines ? corners + 1 : corners);
+      for (int k = 0; k < corners; ++k)
+        cells->InsertCellPoint(first + k);
+      if (outlines)
+        cells->InsertCellPoint(first);
+    }
+  auto poly = vtkSmartPointer<vtkPolyData>::New();
+  poly->SetPoints(points);
+  if (outlines)
+    poly->SetLines(cells);
+  else
+  {
+    poly->SetPolys(cells);
+    poly->GetPointData()->SetNormals(normals);
+  }
+  return poly;
+}
+
+void Grid::BuildNodeValueCells(float shift, vtkActor* actor)
+{
+  nodeQuantity = nodeValues;
+  nodeScalars = nodeValues;
+  quantityName = nodeValuesName;
+  if (mode == 3)
+    quantityTexts = nodeValueTexts;
+  double range[2] = {0.0, 1.0};
+  if (!GetQuantityRange(range))
+    range[0] = 0.0, range[1] = 1.0;
+  if (!(range[1] > range[0]))
+    range[1] = range[0] + std::max(std::abs(range[0]) * 1e-6, 1e-12);
+  pLUT->SetNumberOfColors(1536);
+  pLUT->SetTableRange(range);
+  ColourTable();
+  const LabelPalette::Rgb neutral = LabelPalette::Neutral();
+  pLUT->SetNanColor(neutral[0], neutral[1], neutral[2], 1.0);
+
+  vtkSmartPointer<vtkPolyData> cells = NodeCells(shift, 0.0, false);
+  vtkNew<vtkDoubleArray> values;
+  values->SetName("node values");
+  values->SetNumberOfTuples(static_cast<vtkIdType>(nodeQuantity.size()));
+  for (size_t n = 0; n < nodeQuantity.size(); ++n)
+    values->SetValue(static_cast<vtkIdType>(n), nodeQuantity[n]);
+  cells->GetCellData()->SetScalars(values);
+  vtkNew<vtkDataSetMapper> mapper;
+  mapper->SetInputData(cells);
+  mapper->SetScalarModeToUseCellData();
+  mapper->SetLookupTable(pLUT);
+  mapper->UseLookupTableScalarRangeOn();
+  actor->SetMapper(mapper);
+  // Flat and unlit: each cell shows its colour exactly, from any side.
+  actor->GetProperty()->LightingOff();
+}
+
+void Grid::BuildMapActors(float shift, vtkActor* terrain)
+{
+  const size_t nodes = static_cast<size_t>(std::max(xnum, 0)) * static_cast<size_t>(std::max(znum, 0));
+  vtkMapper* source = terrain ? terrain->GetMapper() : nullptr;
+  if (!source || nodes == 0 || nodeScalars.size() != nodes)
+    return;
+  vtkSmartPointer<vtkPolyData> cells = NodeCells(shift, 0.0, false);
+  vtkNew<vtkDoubleArray> values;
+  values->SetName("node values");
+  values->SetNumberOfTuples(static_cast<vtkIdType>(nodes));
+  for (size_t n = 0; n < nodes; ++n)
+    values->SetValue(static_cast<vtkIdType>(n), nodeScalars[n]);
+  cells->GetCellData()->SetScalars(values);
+  // The terrain's own table and range: each cell has its node's colour.
+  vtkNew<vtkPolyDataMapper> cellMapper;
+  cellMapper->SetInputData(cells);
+  cellMapper->SetScalarModeToUseCellData();
+  cellMapper->SetLookupTable(source->GetLookupTable());
+  cellMapper->SetScalarRange(source->GetScalarRange());
+  cellMapper->SetUseLookupTableScalarRange(source->GetUseLookupTableScalarRange());
+  cellMapper->ScalarVisibilityOn();
+  mapCells = vtkSmartPointer<vtkActor>::New();
+  mapCells->SetMapper(cellMapper);
+  mapCells->GetProperty()->LightingOff();
+  mapCells->VisibilityOff();
+  mapActorCollection->AddItem(mapCells);
+
+  const double d = std::max(node_dist, 1e-6f);
+  vtkNew<vtkPolyDataMapper> outlineMapper;
+  outlineMapper->SetInputData(NodeCells(shift, 0.01 * d, true));
+  outlineMapper->ScalarVisibilityOff();
+  vtkNew<vtkActor> outlines;
+  outlines->SetMapper(outlineMapper);
+  outlines->GetProperty()->LightingOff();
+  outlines->GetProperty()->SetColor(0.12, 0.12, 0.12);
+  outlines->GetProperty()->SetLineWidth(1.0f);
+  outlines->PickableOff();
+  outlines->VisibilityOff();
+  mapActorCollection->AddItem(outlines);
+
+  if (!boundariesWanted || (mode != 2 && mode != 3))
+    return;
+  // Classes of the node values: equal values one class, no value one class.
+  std::vector<int> classes(nodes);
+  std::vector<double> seen;
+  for (size_t n = 0; n < nodes; ++n)
+  {
+    const double q = nodeQuantity[n];
+    auto at = std::find_if(seen.begin(), seen.end(), [q](double v) {
+      return v == q || (std::isnan(v) && std::isnan(q));
+    });
+    classes[n] = static_cast<int>(at - seen.begin());
+    if (at == seen.end())
+      seen.push_back(q);
+  }
+  const std::vector<GroupBoundaries::Segment> segments =
+      GroupBoundaries::Find(classes, xnum, znum, topology, 1.0);
+  boundarySegments = static_cast<int>(segments.size());
+  if (segments.empty())
+    return;
+  vtkNew<vtkPoints> points;
+  vtkNew<vtkCellArray> lines;
+  const double lift = 0.02 * d;
+  for (const GroupBoundaries::Segment& segment : segments)
+  {
+    const vtkIdType ends[2] = {
+        points->InsertNextPoint(segment.x0 * d + shift, lift, segment.y0 * d),
+        points->InsertNextPoint(segment.x1 * d + shift, lift, segment.y1 * d)};
+    lines->InsertNextCell(2, ends);
+  }
+  vtkNew<vtkPolyData> poly;
+  poly->SetPoints(points);
+  poly->SetLines(lines);
+  vtkNew<vtkPolyDataMapper> lineMapper;
+  lineMapper->SetInputData(poly);
+  lineMapper->ScalarVisibilityOff();
+  boundaries = vtkSmartPointer<vtkActor>::New();
+  boundaries->SetMapper(lineMapper);
+  boundaries->GetProperty()->LightingOff();
+  boundaries->GetProperty()->SetColor(0.0, 0.0, 0.0);
+  boundaries->GetProperty()->SetLineWidth(3.0f);
+  boundaries->PickableOff();
+  mapActorCollection->AddItem(boundaries);
 }

@@ -10,6 +10,7 @@
 
 #include "data/ComponentNames.h"
 #include "data/DSContainer.h"
+#include "data/LabelTexts.h"
 #include "glyph/GlyphWrapper.h"
 #include "scene/Grid.h"
 #include "scene/SceneContents.h"
@@ -100,6 +101,14 @@ void DescribeFish(std::ostringstream& out, const ScenePick& pick, const SceneCon
       << "\n";
   out << "data set: " << name << "\n";
   out << "tuple " << fish.tuple << "\n";
+  if (!fromSom && !scene.labels.empty()) {
+    // The tuple's class, from the data's labels set.
+    vtkFloatArray* labels = DSContainer::GetMe()->GetDS(scene.labels);
+    std::string text;
+    if (labels && fish.tuple >= 0 && fish.tuple < labels->GetNumberOfTuples())
+      text = LabelTexts::TextOf(labels, labels->GetValue(fish.tuple));
+    out << "label: " << (text.empty() ? "none" : text) << "\n";
+  }
   out << Node(pick) << "\n";
   vtkFloatArray* array = Stored(out, name, fish.tuple);
   if (!fromSom) {
@@ -131,8 +140,21 @@ void DescribeTerrain(std::ostringstream& out, const ScenePick& pick, const Scene
   out << "The terrain\n";
   out << "nearest " << Node(pick) << "\n";
   double value = 0;
-  if (grid && grid->GetNodeQuantity(pick.column, pick.row, value))
+  std::string text;
+  if (grid && grid->GetNodeText(pick.column, pick.row, text))
+    out << grid->GetQuantityName() << ": " << text << "\n";
+  else if (grid && grid->GetNodeQuantity(pick.column, pick.row, value))
     out << grid->GetQuantityName() << ": " << Number(value) << "\n";
+  const size_t node = static_cast<size_t>(pick.node);
+  const NodeStatistics::Labels& labels = scene.nodeLabels;
+  if (!labels.texts.empty() && pick.node >= 0 && node < labels.counts.size()) {
+    const long long hits = node < scene.nodeHits.size() ? scene.nodeHits[node] : 0;
+    out << "labels: " << NodeStatistics::CountsText(labels, pick.node, hits) << "\n";
+    if (labels.mixed[node])
+      out << "mixed: no single label wins; the terrain shows "
+          << labels.texts[static_cast<size_t>(labels.majority[node])]
+          << ", the first in order of appearance\n";
+  }
   if (scene.visType == 1 || scene.visType == 2) {
     out << "wins " << scene.TuplesWon(pick.node) << " of the tuples of " << scene.data << "\n";
     Shown(out, scene, pick.node);

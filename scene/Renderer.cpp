@@ -23,6 +23,7 @@
 #include "data/WinnerScan.h"
 #include "scene/BuiltScene.h"
 #include "scene/FishBatch.h"
+#include "scene/Grid.h"
 #include "scene/PickReport.h"
 #include "scene/SceneBuilder.h"
 #include "scene/SceneCamera.h"
@@ -96,6 +97,7 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
   builder = std::make_unique<SceneBuilder>();
   shown = std::make_unique<ShownScene>(ren, renwin, picker);
   camera = std::make_unique<SceneCamera>(ren, renwin);
+  camera->SetLegend(&shown->GetLegend());
   ConnectPicking(style);
   style->Delete();
   // Fish hidden through their own actors leave the batches' picture.
@@ -283,7 +285,13 @@ void Renderer::Render(Settings* set, Fishes fishes)
   // The scene shown stays whole, and on the screen, until the new one is complete.
   std::unique_ptr<BuiltScene> next = builder->Build(set, fishes, shown->Get());
   const bool built = set->getVisType() >= 0 && set->getVisType() <= 2;
+  // The map view goes on while the view is kept.
+  mapView = mapView && camera->KeepsView(built, set->getSomDS());
   const bool picked = shown->Replace(std::move(next), set);
+  if (mapView) {
+    shown->SetMapView(true);
+    mapView = shown->GetMapView();
+  }
   camera->PlaceAfterRender(built, built ? set->getSomDS() : std::string(),
                            shown->Get().terrainActors);
   ShowScene();
@@ -402,15 +410,40 @@ ScenePicker* Renderer::GetScenePicker()
   return &shown->GetPicker();
 }
 
+void Renderer::LeaveMapView()
+{
+  if (!mapView)
+    return;
+  mapView = false;
+  if (shown->SetMapView(false))
+    emit PickChanged();
+}
+
 void Renderer::ObliqueView()
 {
+  LeaveMapView();
   camera->ObliqueView(shown->Get().terrainActors);
   ShowScene();
 }
 
 void Renderer::TopView()
 {
+  LeaveMapView();
   camera->TopView(shown->Get().terrainActors);
+  ShowScene();
+}
+
+void Renderer::MapView()
+{
+  if (!mapView) {
+    const bool picked = shown->SetMapView(true);
+    mapView = shown->GetMapView();
+    if (picked)
+      emit PickChanged();
+  }
+  if (!mapView)
+    return;
+  camera->MapView(shown->Get().grid->GetMapActors());
   ShowScene();
 }
 
@@ -433,6 +466,8 @@ bool Renderer::GetKeepViewOnRerender() const
 void Renderer::SetLegendVisible(bool on)
 {
   shown->GetLegend().SetVisible(on);
+  // A view nobody moved makes room for the legend, or takes the room back.
+  camera->Refit(mapView ? shown->Get().grid->GetMapActors() : shown->Get().terrainActors);
   ShowScene();
 }
 

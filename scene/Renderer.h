@@ -195,6 +195,15 @@ public:
   // Straight down on the terrain, node (0, 0) at the top left (columns to
   // the right, rows downwards, as SOM tools draw maps), all in view.
   void TopView();
+  // The flat map, the printable figure: straight down in parallel
+  // projection, node (0, 0) at the top left as in the top view, the terrain
+  // drawn as flat cells (squares, or hexagons on a hexagonal map) in its
+  // colours with a thin outline each, every fish turned so that its side
+  // faces the viewer; the legend, bar and marks beside the map. Picking
+  // works on the fish and the cells. The oblique and top views leave it;
+  // rendering again keeps it while the view is kept.
+  void MapView();
+  bool GetMapView() const { return mapView; }
   // The whole scene in view from the direction the camera looks now (what
   // the style's "r" key does).
   void ResetView();
@@ -255,6 +264,9 @@ private:
   std::unique_ptr<SceneCamera> camera;
   // The scene changed since the window last drew.
   bool sceneStale = false;
+  bool mapView = false;
+  // Leaves the map view (turning the fish upright again), for another view.
+  void LeaveMapView();
   unsigned long drawnObserver = 0;
 
   static Renderer* instance;

@@ -19,6 +19,9 @@
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "data/LabelSet.h"
+#include "data/LabelTexts.h"
+#include "data/NodeStatistics.h"
 #include "data/WinnerScan.h"
 #include "glyph/Fish.h"
 #include "glyph/FishCloud.h"
@@ -26,6 +29,7 @@
 #include "scene/BuiltScene.h"
 #include "scene/FishBatch.h"
 #include "scene/Grid.h"
+#include "scene/LabelPalette.h"
 #include "scene/SceneChecks.h"
 #include "scene/TupleSample.h"
 #include "state/Settings.h"
@@ -145,7 +149,8 @@ void SceneBuilder::BuildChecked(Settings* set, RenderFishes fishes, BuiltScene& 
 
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   GlyphWrapper::SetDefaults(set->getGlyphDefaults(), gtype);
-  GlyphWrapper::EnableHSI(set->getHSI(), gtype);
+  // Label colours are red, green and blue.
+  GlyphWrapper::EnableHSI(set->getHSI() && set->getFishColour() != Settings::ColourByLabels, gtype);
   // The clouds are made in node order from the record's seed: the same
   // record places its fish alike wherever it is drawn.
   FishCloud::SetPlacementSeed(set->getPlacementSeed());
@@ -165,6 +170,8 @@ void SceneBuilder::BuildChecked(Settings* set, RenderFishes fishes, BuiltScene& 
     return;
   }
   scene.contents.visType = set->getVisType();
+  CountNodes(set, scene);
+  ColourByLabels(set, scene);
   StopIfAsked();
   PlaceOnTerrain(set, scene);
   StopIfAsked();
@@ -379,6 +386,68 @@ void SceneBuilder::MakeExtraClouds(Settings* set, RenderFishes fishes, BuiltScen
   MakeClouds(set, scene, arrays, set->getMapping());
 }
 
+void SceneBuilder::CountNodes(Settings* set, BuiltScene& scene)
+{
+  const int type = set->getVisType();
+  const bool labelled = set->getLabelsDS() != SceneChecks::noDataset;
+  const int terrain = set->getGridType();
+  const bool counted = terrain == Settings::HitsTerrain || terrain == Settings::NodeErrorTerrain;
+  if ((type != 1 && type != 2) || (!labelled && !counted))
+    return;
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* som = store->GetDS(set->getSomDS());
+  vtkFloatArray* data = store->GetDS(set->getDataset());
+  SceneContents& contents = scene.contents;
+  try {
+    // As `winners --hits` counts them: type 1 scenes find their winners that
+    // way already, type 2 sums in single precision and needs its own scan.
+    const NodeStatistics statistics = type == 1 ? NodeStatistics(som, data, Winners(set))
+                                                : NodeStatistics(som, data);
+    contents.nodeHits = statistics.Hits();
+    contents.nodeError = statistics.NodeError();
+    if (labelled) {
+      contents.labels = set->getLabelsDS();
+      contents.nodeLabels = statistics.CountLabels(store->GetDS(set->getLabelsDS()));
+    }
+  } catch (const NodeStatistics::BadInputException& e) {
+    throw IncompatibleDataException(e.reason());
+  }
+}
+
+void SceneBuilder::ColourByLabels(Settings* set, BuiltScene& scene)
+{
+  SceneContents& contents = scene.contents;
+  if (set->getFishColour() != Settings::ColourByLabels || contents.labels.empty())
+    return;
+  vtkFloatArray* labels = DSContainer::GetMe()->GetDS(contents.labels);
+  const std::vector<int> index = LabelSet::Indices(labels);
+  const int texts = static_cast<int>(LabelTexts::Get(labels).size());
+  contents.fishByLabels = true;
+  contents.fishPerLabel.assign(static_cast<size_t>(texts), 0);
+  contents.fishWithoutLabel = 0;
+  for (size_t node = 0; node < scene.glyphs.size(); ++node) {
+    FishCloud* cloud = scene.glyphs[node]->GetCloud();
+    if (!cloud)
+      continue;
+    const std::vector<vtkIdType>& tuples = contents.nodeTuples[node];
+    // The cloud's first fish show the node's tuples in order; a prototype follows (type 1).
+    for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
+      const int label = static_cast<size_t>(j) < tuples.size()
+                            ? index[static_cast<size_t>(tuples[static_cast<size_t>(j)])]
+                            : -1;
+      if (label >= 0)
+        ++contents.fishPerLabel[static_cast<size_t>(label)];
+      else
+        ++contents.fishWithoutLabel;
+      const LabelPalette::Rgb colour =
+          label >= 0 ? LabelPalette::Colour(label, texts) : LabelPalette::Unlabelled();
+      Fish* fish = cloud->GetSingle(j);
+      for (int k = 0; k < 3; ++k)
+        fish->SetParam(static_cast<float>(colour[static_cast<size_t>(k)]), 12 + k);
+    }
+  }
+}
+
 void SceneBuilder::PlaceOnTerrain(Settings* set, BuiltScene& scene)
 {
   DSContainer* store = DSContainer::GetMe();
@@ -435,6 +504,24 @@ void SceneBuilder::PlaceOnTerrain(Settings* set, BuiltScene& scene)
   grid->SetTopology(store->GetSOMtopology(somName));
   grid->SetComponent(set->getComponent());
   grid->SetColourMap(set->getColourMap());
+  grid->SetGroupBoundaries(set->getGroupBoundaries());
+  grid->SetGroundTint(scene.contents.fishByLabels);
+  const SceneContents& contents = scene.contents;
+  if (mode == Settings::LabelsTerrain) {
+    std::vector<double> majority(contents.nodeLabels.majority.size());
+    for (size_t n = 0; n < majority.size(); ++n)
+      majority[n] = contents.nodeLabels.majority[n] < 0 ? std::nan("")
+                                                        : contents.nodeLabels.majority[n];
+    grid->SetNodeValues(majority, "majority label", contents.nodeLabels.texts);
+  } else if (mode == Settings::HitsTerrain) {
+    std::vector<double> hits(contents.nodeHits.size());
+    // A node that wins no tuple has nothing to show: neutral.
+    for (size_t n = 0; n < hits.size(); ++n)
+      hits[n] = contents.nodeHits[n] > 0 ? static_cast<double>(contents.nodeHits[n]) : std::nan("");
+    grid->SetNodeValues(hits, "hits");
+  } else if (mode == Settings::NodeErrorTerrain) {
+    grid->SetNodeValues(contents.nodeError, "node error");
+  }
   std::cout << "grid built" << std::endl;
 
   // Added to the VTK renderer with the fish, once the whole scene is built.

@@ -86,6 +86,10 @@ private:
   void MakeDataClouds(Settings* set, RenderFishes fishes, BuiltScene& scene);
   // Per node a cloud of the extra data's tuples its data tuples win (type 2).
   void MakeExtraClouds(Settings* set, RenderFishes fishes, BuiltScene& scene);
+  // The hits, node error and labels per node (types 1 and 2) where the
+  // record's labels or terrain need them; the fish coloured by label.
+  void CountNodes(Settings* set, BuiltScene& scene);
+  void ColourByLabels(Settings* set, BuiltScene& scene);
   // Builds the terrain and stands the glyphs on it.
   void PlaceOnTerrain(Settings* set, BuiltScene& scene);
   // Builds every fish of the scene, in parallel, and gathers their surfaces

@@ -10,6 +10,8 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
+#include "scene/SceneLegend.h"
+
 namespace {
 
 // The oblique view looks down at 45 degrees along the rows (against z), so
@@ -43,11 +45,17 @@ SceneCamera::SceneCamera(vtkRenderer* renderer_, vtkRenderWindow* window_)
 {
 }
 
+bool SceneCamera::KeepsView(bool built, const std::string& somName) const
+{
+  const std::string som = built ? somName : std::string();
+  return keepView && built && !viewedSom.empty() && som == viewedSom;
+}
+
 void SceneCamera::PlaceAfterRender(bool built, const std::string& somName,
                                    vtkActorCollection* terrain)
 {
   const std::string som = built ? somName : std::string();
-  const bool keep = keepView && built && !viewedSom.empty() && som == viewedSom;
+  const bool keep = KeepsView(built, somName);
   viewedSom = som;
   const double before = viewedSize;
   viewedSize = built ? SceneSize() : 0.0;
@@ -76,6 +84,7 @@ void SceneCamera::PlaceAfterRender(bool built, const std::string& somName,
     renderer->ResetCameraClippingRange();
     return;
   }
+  renderer->GetActiveCamera()->ParallelProjectionOff();
   renderer->ResetCamera();
   if (!built)
     return;
@@ -86,14 +95,32 @@ void SceneCamera::PlaceAfterRender(bool built, const std::string& somName,
 
 void SceneCamera::ObliqueView(vtkActorCollection* terrain)
 {
+  renderer->GetActiveCamera()->ParallelProjectionOff();
   LookAlong(obliqueDirection, worldUp, terrain);
   fit.pending = true;
 }
 
 void SceneCamera::TopView(vtkActorCollection* terrain)
 {
+  renderer->GetActiveCamera()->ParallelProjectionOff();
   LookAlong(topDirection, topUp, terrain);
   fit.pending = true;
+}
+
+void SceneCamera::MapView(vtkActorCollection* terrain)
+{
+  renderer->GetActiveCamera()->ParallelProjectionOn();
+  LookAlong(topDirection, topUp, terrain);
+  fit.pending = true;
+}
+
+void SceneCamera::Refit(vtkActorCollection* terrain)
+{
+  if (fit.size[0] <= 0 || !WhereViewLeftIt())
+    return;
+  const Fit last = fit;
+  LookAlong(last.direction, last.up, terrain);
+  fit.pending = last.pending;
 }
 
 void SceneCamera::ResetView()
@@ -103,9 +130,10 @@ void SceneCamera::ResetView()
 
 bool SceneCamera::RefitIfReshaped(vtkActorCollection* terrain)
 {
-  // A view fitted while the widget was hidden was fitted to another shape.
-  const bool reshaped =
-      fit.pending && (window->GetSize()[0] != fit.size[0] || window->GetSize()[1] != fit.size[1]);
+  // A view fitted while the widget was hidden was fitted to another shape;
+  // one nobody moved since follows the window's new shape.
+  const bool resized = window->GetSize()[0] != fit.size[0] || window->GetSize()[1] != fit.size[1];
+  const bool reshaped = resized && (fit.pending || (fit.size[0] > 0 && WhereViewLeftIt()));
   fit.pending = false;
   if (reshaped) {
     const Fit last = fit;
@@ -151,6 +179,7 @@ void SceneCamera::LookAt(const double direction[3], const double up[3], double b
   if (radius <= 0.0)
     radius = 1.0;
   vtkCamera* camera = renderer->GetActiveCamera();
+  camera->SetWindowCenter(0.0, 0.0);
   std::copy(direction, direction + 3, fit.direction);
   std::copy(up, up + 3, fit.up);
   fit.size[0] = window->GetSize()[0];
@@ -194,6 +223,7 @@ void SceneCamera::LookAt(const double direction[3], const double up[3], double b
     }
     renderer->ResetCameraClippingRange(bounds);
   }
+  KeepClearOfLegend(bounds);
   camera->GetPosition(fit.position);
   camera->GetFocalPoint(fit.focal);
 }
@@ -208,6 +238,95 @@ double SceneCamera::SceneSize() const
   for (int k = 0; k < 3; ++k)
     sum += (bounds[2 * k + 1] - bounds[2 * k]) * (bounds[2 * k + 1] - bounds[2 * k]);
   return std::sqrt(sum);
+}
+
+void SceneCamera::KeepClearOfLegend(double bounds[6])
+{
+  if (!legend || !legend->GetVisible())
+    return;
+  const std::vector<SceneLegend::Box> taken = legend->Arrange();
+  const double width = window->GetSize()[0], height = window->GetSize()[1];
+  if (width < 1 || height < 1)
+    return;
+  // Room for a mark beside each side of the map, and a little air.
+  const double gap = std::max(4.0, 0.01 * std::min(width, height));
+  const double padX = legend->GetMarkWidth() + gap, padY = legend->GetMarkHeight() + gap;
+  vtkCamera* camera = renderer->GetActiveCamera();
+  auto projected = [&](SceneLegend::Box& box) {
+    box = SceneLegend::Box();
+    for (int corner = 0; corner < 8; ++corner) {
+      renderer->SetWorldPoint(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)],
+                              bounds[4 + ((corner >> 2) & 1)], 1.0);
+      renderer->WorldToDisplay();
+      const double* d = renderer->GetDisplayPoint();
+      box.x0 = corner == 0 ? d[0] : std::min(box.x0, d[0]);
+      box.x1 = corner == 0 ? d[0] : std::max(box.x1, d[0]);
+      box.y0 = corner == 0 ? d[1] : std::min(box.y0, d[1]);
+      box.y1 = corner == 0 ? d[1] : std::max(box.y1, d[1]);
+    }
+  };
+  SceneLegend::Box scene;
+  projected(scene);
+  const double sceneWidth = std::max(scene.x1 - scene.x0, 1.0);
+  const double sceneHeight = std::max(scene.y1 - scene.y0, 1.0);
+
+  // The free rectangles between the legend's boxes: the one in which the
+  // scene can be drawn largest.
+  std::vector<double> lefts{0.0}, rights{width}, bottoms{0.0}, tops{height};
+  for (const SceneLegend::Box& b : taken) {
+    lefts.push_back(b.x1);
+    rights.push_back(b.x0);
+    bottoms.push_back(b.y1);
+    tops.push_back(b.y0);
+  }
+  SceneLegend::Box free;
+  double best = -1.0;
+  for (double x0 : lefts)
+    for (double x1 : rights)
+      for (double y0 : bottoms)
+        for (double y1 : tops) {
+          SceneLegend::Box r{x0, y0, x1, y1};
+          if (x1 - x0 <= 2 * padX || y1 - y0 <= 2 * padY)
+            continue;
+          bool clear = true;
+          for (const SceneLegend::Box& b : taken)
+            clear = clear && !r.Meets(b);
+          const double scale =
+              std::min((x1 - x0 - 2 * padX) / sceneWidth, (y1 - y0 - 2 * padY) / sceneHeight);
+          if (clear && scale > best) {
+            best = scale;
+            free = r;
+          }
+        }
+  if (best <= 0.0)
+    return;
+  const double room[4] = {free.x0 + padX, free.y0 + padY, free.x1 - padX, free.y1 - padY};
+
+  // Scale, then shift the picture (through the window centre, which moves
+  // the image without turning the camera) until the scene lies in the room;
+  // a few steps, as perspective does not scale evenly.
+  double centre[2] = {0.0, 0.0};
+  for (int step = 0; step < 8; ++step) {
+    projected(scene);
+    const double factor = std::min((room[2] - room[0]) / std::max(scene.x1 - scene.x0, 1.0),
+                                   (room[3] - room[1]) / std::max(scene.y1 - scene.y0, 1.0));
+    const double dx = (room[0] + room[2]) / 2 - (scene.x0 + scene.x1) / 2;
+    const double dy = (room[1] + room[3]) / 2 - (scene.y0 + scene.y1) / 2;
+    const bool inside = scene.x0 >= room[0] - 0.5 && scene.x1 <= room[2] + 0.5 &&
+                        scene.y0 >= room[1] - 0.5 && scene.y1 <= room[3] + 0.5;
+      if (inside && factor < 1.05)
+      break;
+    if (factor < 0.999 || factor > 1.05) {
+      const double f = factor * 0.995;
+      if (camera->GetParallelProjection())
+        camera->SetParallelScale(camera->GetParallelScale() / f);
+      else if (f < 1.0)
+        camera->Dolly(f); // never closer than the fit above, which keeps the corners before it
+    }
+    camera->GetWindowCenter(centre);
+    camera->SetWindowCenter(centre[0] - 2.0 * dx / width, centre[1] - 2.0 * dy / height);
+    renderer->ResetCameraClippingRange(bounds);
+  }
 }
 
 bool SceneCamera::WhereViewLeftIt() const

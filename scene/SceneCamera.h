@@ -3,6 +3,7 @@
 
 #include <string>
 
+class SceneLegend;
 class vtkActorCollection;
 class vtkRenderWindow;
 class vtkRenderer;
@@ -24,8 +25,16 @@ public:
   SceneCamera(vtkRenderer* renderer, vtkRenderWindow* window);
 
   // After a render whose record built a scene over SOM `som` (`built`), or
-  // built none.
+  // built none. A render that does not keep the view starts from the oblique
+  // view (in perspective).
   void PlaceAfterRender(bool built, const std::string& som, vtkActorCollection* terrain);
+  // Whether PlaceAfterRender would keep the view for such a render.
+  bool KeepsView(bool built, const std::string& som) const;
+  // The flat map: straight down as the top view, in parallel projection.
+  void MapView(vtkActorCollection* terrain);
+  // The legend whose boxes the views keep the scene clear of (while shown);
+  // null for none.
+  void SetLegend(SceneLegend* shown) { legend = shown; }
   // 45 degrees above the terrain's centre, looking along the rows so that
   // the fish show their sides: node (0, 0) at the far left, the columns to
   // the right, the rows towards the viewer; the whole scene in view.
@@ -35,6 +44,9 @@ public:
   void TopView(vtkActorCollection* terrain);
   // The whole scene in view from the direction the camera looks now.
   void ResetView();
+  // The last view fitted again, if nobody moved the camera since (the
+  // legend was switched, say).
+  void Refit(vtkActorCollection* terrain);
   // Before the window draws: a view fitted to another window size is fitted
   // again; true when it was.
   bool RefitIfReshaped(vtkActorCollection* terrain);
@@ -53,9 +65,14 @@ private:
   bool WhereViewLeftIt() const;
   // The diagonal of the visible props' bounds; 0 without any.
   double SceneSize() const;
+  // Moves and scales the picture so that the scene's `bounds` lie in the
+  // largest part of the window the legend leaves free, with room for the
+  // corner marks around them.
+  void KeepClearOfLegend(double bounds[6]);
 
   vtkRenderer* renderer;
   vtkRenderWindow* window;
+  SceneLegend* legend = nullptr;
   bool keepView = true;
   // The SOM of the last render that built a scene; empty before.
   std::string viewedSom;

@@ -8,7 +8,9 @@
 
 #include <vtkFloatArray.h>
 
+#include "data/ClusterSetFit.h"
 #include "data/DSContainer.h"
+#include "data/LabelTexts.h"
 #include "glyph/GlyphWrapper.h"
 #include "scene/RenderTypes.h"
 #include "state/Settings.h"
@@ -112,6 +114,70 @@ void CheckMappedFinite(vtkFloatArray* array, vtkIdType tuples, const std::vector
     }
 }
 
+// The terrain's and the fish colour's data sets: a cluster set with one
+// value per node for the cluster plane, a labels set with one value per
+// tuple of the data for the labels, data above the map for hits and node
+// error. Each refusal names what is missing and where to choose it.
+void CheckTerrainAndLabels(Settings* set, DSContainer* store, const std::string& somName)
+{
+  const int type = set->getVisType();
+  const int terrain = set->getGridType();
+  const std::string map = Quoted(somName);
+  if (terrain < 0 || terrain >= Settings::terrainTypes) {
+    std::ostringstream why;
+    why << "the terrain type " << terrain << " is not one of 0 to " << Settings::terrainTypes - 1;
+    throw IncompatibleDataException(why.str());
+  }
+  if (terrain == Settings::ClusterPlane) {
+    const std::string cluster = set->getClusterDS();
+    if (cluster == SceneChecks::noDataset)
+      throw IncompatibleDataException(
+          "the terrain \"Cluster\" needs a cluster set with one value per node of the map " + map +
+          ", and none is chosen: choose one as \"Cluster Data used for Ground Coloring\" (or "
+          "--cluster), or another terrain");
+    StoredOrRefuse("cluster", cluster);
+    const std::string refusal = ClusterSetFit::MapRefusal(store, cluster, somName);
+    if (!refusal.empty())
+      throw IncompatibleDataException(refusal);
+  }
+  const std::string labels = set->getLabelsDS();
+  const bool withLabels = labels != SceneChecks::noDataset;
+  const bool aboveMap = type == 1 || type == 2;
+  if (withLabels && aboveMap) {
+    vtkFloatArray* data = StoredOrRefuse("data", set->getDataset());
+    vtkFloatArray* array = StoredOrRefuse("labels", labels);
+    if (!ClusterSetFit::FitsData(array, data)) {
+      std::ostringstream why;
+      why << "the labels set " << Quoted(labels) << " holds " << array->GetNumberOfTuples()
+          << " values of " << array->GetNumberOfComponents() << " component(s), but the data set "
+          << Quoted(set->getDataset()) << " has " << data->GetNumberOfTuples()
+          << " tuples: labels have one value per tuple";
+      throw IncompatibleDataException(why.str());
+    }
+    if (!LabelTexts::Has(array))
+      throw IncompatibleDataException("the labels set " + Quoted(labels) +
+                                      " carries no label texts: labels name each tuple's class");
+  }
+  const bool needLabels =
+      terrain == Settings::LabelsTerrain || set->getFishColour() == Settings::ColourByLabels;
+  if (needLabels && !aboveMap)
+    throw IncompatibleDataException(
+        std::string(terrain == Settings::LabelsTerrain ? "the terrain \"Labels\""
+                                                       : "the fish colour by labels") +
+        " needs data above the map (\"data above SOM\"), whose tuples carry the labels");
+  if (needLabels && !withLabels)
+    throw IncompatibleDataException(
+        std::string(terrain == Settings::LabelsTerrain ? "the terrain \"Labels\""
+                                                       : "the fish colour by labels") +
+        " needs a labels set of the data set " + Quoted(set->getDataset()) +
+        " (one value per tuple), and none is chosen: choose one as \"Fish colour\" (or "
+        "--labels)");
+  if ((terrain == Settings::HitsTerrain || terrain == Settings::NodeErrorTerrain) && !aboveMap)
+    throw IncompatibleDataException(
+        std::string("the terrain \"") + (terrain == Settings::HitsTerrain ? "Hits" : "Node error") +
+        "\" needs data above the map (\"data above SOM\"): it counts the tuples each node wins");
+}
+
 } // namespace
 
 void SceneChecks::CheckRecord(Settings* set)
@@ -135,6 +201,7 @@ void SceneChecks::CheckRecord(Settings* set)
   // The terrain takes every component of every node.
   CheckFinite(som, som->GetNumberOfTuples(), somComponents, "the SOM " + Quoted(somName), "node");
 
+  CheckTerrainAndLabels(set, store, somName);
   if (set->getGridType() == 2 && set->getClusterDS() != noDataset) {
     vtkFloatArray* cluster = StoredOrRefuse("cluster", set->getClusterDS());
     CheckFinite(cluster, static_cast<vtkIdType>(w) * h, cluster->GetNumberOfComponents(),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/NodeStatistics.h"
 #include "scene/ScenePickMap.h"
 
 // What the current scene shows, as far as telling a picked fish or
@@ -27,6 +28,20 @@ struct SceneContents
   std::vector<std::vector<vtkIdType>> nodeTuples;
   // Per node, how many data tuples it wins (types 1 and 2).
   std::vector<vtkIdType> nodeWon;
+  // The labels set of the data ("" without one) and, per node, the labels
+  // of the tuples it wins (NodeStatistics, as `winners` finds them).
+  std::string labels;
+  NodeStatistics::Labels nodeLabels;
+  // Per node its hits and node error (NaN without tuples), when the scene
+  // has data above the map and counted them (labels or those terrains).
+  std::vector<long long> nodeHits;
+  std::vector<double> nodeError;
+  // The fish are coloured by their tuples' labels; per label the fish of
+  // the scene that carry it, and the fish that carry none (prototypes,
+  // tuples without a label).
+  bool fishByLabels = false;
+  std::vector<long long> fishPerLabel;
+  long long fishWithoutLabel = 0;
 
   void Clear() { *this = SceneContents(); }
   // Fish `fish` of the cloud of node `node`; false when there is none.

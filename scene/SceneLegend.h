@@ -1,6 +1,7 @@
 #ifndef SHOALMARK_SCENE_SCENELEGEND_H
 #define SHOALMARK_SCENE_SCENELEGEND_H
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@ class DisplayScaling;
 class Grid;
 class Settings;
 class vtkActor;
+class vtkActor2D;
+class vtkPolyData;
 class vtkLookupTable;
 class vtkRenderWindow;
 class vtkRenderer;
@@ -21,8 +24,16 @@ class vtkTextActor;
 // own values (bottom right), and the map's orientation at the terrain's
 // corners: node (0, 0), the last column and the last row.
 //
+// Fish coloured by their labels add one entry per label at the top right:
+// its swatch, its text and its fish in the scene ("Grignolino 71").
+//
 // Its texts are sized in points, so a window rendered at a higher DPI (as
-// when the view is saved magnified) draws them larger and sharp.
+// when the view is saved magnified) draws them larger and sharp. Before each
+// frame the legend lays itself out for the window's size (Arrange): the key,
+// the labels and the bar never overlap (texts shrink where they would), and
+// a corner mark that would meet one of them or another mark is left out.
+// The views the camera places keep the map clear of the boxes Arrange
+// returns.
 class SceneLegend
 {
 public:
@@ -43,8 +54,29 @@ public:
   // last key line, "showing 50000 of 1000000 tuples"; otherwise nothing.
   // After Refresh.
   void SetShownTuples(long long shown, long long total);
+  // Fish coloured by label: per text its swatch and `counts` fish, and
+  // `without` fish that carry no label (grey). After Refresh.
+  void SetFishLabels(const std::vector<std::string>& texts, const std::vector<long long>& counts,
+                     long long without);
   // An empty legend: nothing is shown until the next Refresh.
   void Clear();
+
+  // A rectangle of the view in pixels, from the lower left corner.
+  struct Box
+  {
+    double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool Empty() const { return x1 < x0 || y1 < y0; }
+    bool Meets(const Box& other) const;
+  };
+  // Lays the legend out for the window's size and returns the boxes the
+  // shown key, labels and colour bar (with its title) take.
+  std::vector<Box> Arrange();
+  // The largest corner mark's width and height in pixels as of the last
+  // Arrange: the room the map leaves around it.
+  double GetMarkWidth() const { return markSize[0]; }
+  double GetMarkHeight() const { return markSize[1]; }
+  // The boxes of the marks shown, as of the last Arrange.
+  const std::vector<Box>& GetMarkBoxes() const { return markBoxes; }
 
   void SetVisible(bool on);
   bool GetVisible() const { return visible; }
@@ -62,6 +94,8 @@ public:
 
   // What the overlay holds now, for the program's tests and tools.
   const std::vector<std::string>& GetKeyLines() const { return keyLines; }
+  // The label entries, "<text> <fish>", in the labels' order.
+  const std::vector<std::string>& GetLabelLines() const { return labelLines; }
   // The quantity's name; empty when no terrain is shown.
   const std::string& GetBarTitle() const { return barTitle; }
   // The bar's colours over the quantity's range in the data's own values.
@@ -84,6 +118,16 @@ private:
   bool indexedBar = false;
   bool marksShown = false;
   std::vector<std::string> keyLines;
+  std::vector<std::string> labelLines;
+  std::vector<vtkSmartPointer<vtkTextActor>> labelTexts;
+  std::vector<std::array<double, 3>> labelColours;
+  vtkSmartPointer<vtkActor2D> swatches;
+  vtkSmartPointer<vtkPolyData> swatchShapes;
+  // Where the marks stand: just outside the map's corner cells, and the map's centre.
+  double markAnchor[3][3] = {};
+  double mapCentre[3] = {0, 0, 0};
+  double markSize[2] = {0, 0};
+  std::vector<Box> markBoxes;
   std::string barTitle;
   vtkSmartPointer<vtkRenderer> overlay;
   vtkRenderer* scene = nullptr;

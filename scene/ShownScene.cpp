@@ -8,6 +8,7 @@
 #endif
 
 #include <vtkActor.h>
+#include <vtkActorCollection.h>
 #include <vtkCellPicker.h>
 #include <vtkPropCollection.h>
 #include <vtkRenderer.h>
@@ -84,10 +85,16 @@ bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
   old.grid->Swap(*next->grid);
   std::swap(old.grid, next->grid);
   scene = std::move(next);
+  mapView = false;
   std::cout << "everything freed" << std::endl;
 
   if (scene->terrainActors) {
     for (vtkActor* actor : scene->TerrainActors())
+      renderer->AddActor(actor);
+    // The flat map's cells (hidden but in the map view) and the boundaries.
+    vtkActorCollection* map = scene->grid->GetMapActors();
+    map->InitTraversal();
+    while (vtkActor* actor = map->GetNextActor())
       renderer->AddActor(actor);
     // The fish are drawn in batches: asking the wrappers for their actor
     // collections would make an actor for every fish.
@@ -98,9 +105,44 @@ bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
   if (built) {
     legend->Refresh(set, scene->grid.get(), scene->FirstTerrainActor(), &scene->scaling);
     legend->SetShownTuples(scene->contents.TuplesShown(), scene->contents.TuplesWonInAll());
+    const SceneContents& contents = scene->contents;
+    if (contents.fishByLabels)
+      legend->SetFishLabels(contents.nodeLabels.texts, contents.fishPerLabel,
+                            contents.fishWithoutLabel);
   } else {
     legend->Clear();
   }
+  return picked;
+}
+
+bool ShownScene::SetMapView(bool on)
+{
+  if (on == mapView)
+    return false;
+  Grid* grid = scene->grid.get();
+  if (on && !grid->GetMapCells())
+    return false;
+  mapView = on;
+  for (vtkActor* actor : scene->TerrainActors())
+    actor->SetVisibility(!on);
+  vtkActorCollection* map = grid->GetMapActors();
+  map->InitTraversal();
+  while (vtkActor* actor = map->GetNextActor())
+    if (actor != grid->GetBoundaries())
+      actor->SetVisibility(on);
+  for (auto& batch : scene->batches) {
+    batch->SetLyingFlat(on);
+    // The fish's own actors, drawn in their place when unbatched.
+    for (int i = 0; i < batch->GetNumberOfFish(); ++i)
+      if (batch->GetFish(i)->HasActor())
+        batch->GetFish(i)->GetActor()->SetOrientation(on ? -90.0 : 0.0, 0.0, 0.0);
+  }
+  const bool picked = picker->GetCurrent().what != ScenePick::Nothing;
+  picker->SetCurrent(ScenePick());
+  picker->GetMap().Clear();
+  AddFishPicks();
+  picker->SetTerrain(on ? static_cast<vtkProp*>(grid->GetMapCells()) : scene->FirstTerrainActor(),
+                     grid);
   return picked;
 }
 
@@ -112,8 +154,11 @@ void ShownScene::AddFishProps()
     return;
   }
   for (auto& batch : scene->batches)
-    for (int i = 0; i < batch->GetNumberOfFish(); ++i)
-      AddNewProp(renderer, batch->GetFish(i)->GetActor());
+    for (int i = 0; i < batch->GetNumberOfFish(); ++i) {
+      vtkActor* actor = batch->GetFish(i)->GetActor();
+      actor->SetOrientation(mapView ? -90.0 : 0.0, 0.0, 0.0);
+      AddNewProp(renderer, actor);
+    }
 }
 
 void ShownScene::SetBatchedDrawing(bool on)
@@ -132,7 +177,9 @@ void ShownScene::SetBatchedDrawing(bool on)
   AddFishProps();
   picker->GetMap().Clear();
   AddFishPicks();
-  picker->SetTerrain(scene->FirstTerrainActor(), scene->grid.get());
+  picker->SetTerrain(mapView ? static_cast<vtkProp*>(scene->grid->GetMapCells())
+                             : scene->FirstTerrainActor(),
+                     scene->grid.get());
 }
 
 int ShownScene::ActorCount()
@@ -181,6 +228,10 @@ void ShownScene::FillPickMap(Settings* set)
   const glyphType gtype = static_cast<glyphType>(set->getGlyphType());
   const int entries = gtype == FISH ? GlyphWrapper::GetNumberOfParameters(gtype) : 0;
   contents.mapping.assign(set->getMapping(), set->getMapping() + entries);
+  // Fish coloured by label: the colour parameters show no component.
+  if (contents.fishByLabels)
+    for (int j = 12; j <= 14 && j < entries; ++j)
+      contents.mapping[static_cast<size_t>(j)] = -1;
   contents.hsi = entries > 0 && GlyphWrapper::GetHSI(gtype);
 
   AddFishPicks();

@@ -39,6 +39,13 @@ public:
   ScenePicker& GetPicker() const { return *picker; }
   SceneLegend& GetLegend() const { return *legend; }
 
+  // The flat map: the terrain's flat cells and their outlines in place of
+  // the terrain, every fish turned to show its side from above, picking on
+  // the cells. A new scene stands upright until asked again. True when a
+  // pick was cleared.
+  bool SetMapView(bool on);
+  bool GetMapView() const { return mapView; }
+
   // Fish drawn in batches (the start value) or through their own actors.
   void SetBatchedDrawing(bool on);
   bool GetBatchedDrawing() const { return batchedDrawing; }
@@ -69,6 +76,7 @@ private:
   std::unique_ptr<SceneLegend> legend;
   std::unique_ptr<BuiltScene> scene;
   bool batchedDrawing = true;
+  bool mapView = false;
   // Its batches have not been drawn yet.
   bool undrawn = false;
 };

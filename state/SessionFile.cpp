@@ -335,6 +335,9 @@ QByteArray SessionFile::ToJson() const
     o.insert(QStringLiteral("sampleSeed"), static_cast<double>(r.sampleSeed));
     o.insert(QStringLiteral("placementSeed"), static_cast<double>(r.placementSeed));
     o.insert(QStringLiteral("colourModel"), r.hsi ? QStringLiteral("HSI") : QStringLiteral("RGB"));
+    o.insert(QStringLiteral("labels"), BytesValue(r.labels));
+    o.insert(QStringLiteral("fishColour"), r.fishColour);
+    o.insert(QStringLiteral("groupBoundaries"), r.groupBoundaries);
     recs.append(o);
   }
   root.insert(QStringLiteral("records"), recs);
@@ -345,6 +348,8 @@ QByteArray SessionFile::ToJson() const
     c.insert(QStringLiteral("focalPoint"), VectorArray(camera.focalPoint));
     c.insert(QStringLiteral("viewUp"), VectorArray(camera.viewUp));
     c.insert(QStringLiteral("viewAngle"), camera.viewAngle);
+    if (camera.mapView)
+      c.insert(QStringLiteral("mapView"), true);
     root.insert(QStringLiteral("camera"), c);
   }
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
@@ -411,7 +416,7 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
     r.glyphType = f.Whole("glyphType", 0, 0);
     r.mapping = f.Numbers<int>("mapping", -1, 1 << 20, true);
     r.component = f.Whole("component", 0, 1 << 20);
-    r.gridType = f.Whole("gridType", 0, 2);
+    r.gridType = f.Whole("gridType", 0, 5);
     r.detail = f.Whole("detail", 0, 8);
     r.height = f.Number("height", -1e6, 1e6);
     r.nodeDistance = f.Number("nodeDistance", -1e6, 1e6);
@@ -446,6 +451,12 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
         f.Fail("placementSeed", "is not a whole number");
       r.placementSeed = static_cast<long long>(seed);
     }
+    if (f.Has("labels"))
+      r.labels = f.Bytes("labels");
+    if (f.Has("fishColour"))
+      r.fishColour = f.Whole("fishColour", 0, 1);
+    if (f.Has("groupBoundaries"))
+      r.groupBoundaries = f.Flag("groupBoundaries");
     session.records.push_back(r);
   }
   session.currentRecord = top.Whole("currentRecord", -1, maxRecords);
@@ -458,6 +469,8 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
     session.camera.focalPoint = c.Vector("focalPoint");
     session.camera.viewUp = c.Vector("viewUp");
     session.camera.viewAngle = c.Number("viewAngle", 0.01, 179.99);
+    if (c.Has("mapView"))
+      session.camera.mapView = c.Flag("mapView");
   }
   return session;
 }

@@ -85,6 +85,9 @@ public:
     long long fishBudget = 50000;
     long long sampleSeed = 1;
     long long placementSeed = 1;
+    std::string labels = "no dataset";
+    int fishColour = 0;
+    bool groupBoundaries = true;
   };
 
   struct Camera
@@ -98,6 +101,8 @@ public:
     // It looks somewhere (the focal point is not the position) and its view
     // up is not along the direction of view.
     bool Fits() const;
+    // Seen in the flat map view (Renderer::MapView).
+    bool mapView = false;
   };
 
   std::vector<DataSet> dataSets;

@@ -341,8 +341,9 @@ void Settings::fromFile(std::string fileName, bool pipesToo)
     }
   }
   ok = ok && tokens.Read(newGridType, problem, "the grid type");
-  if (ok && (newGridType < 0 || newGridType > 2)) {
-    problem = tokens.Where() + "the grid type " + std::to_string(newGridType) + " is not 0, 1 or 2";
+  if (ok && (newGridType < 0 || newGridType >= terrainTypes)) {
+    problem = tokens.Where() + "the grid type " + std::to_string(newGridType) +
+              " is not one of 0 to " + std::to_string(terrainTypes - 1);
     ok = false;
   }
   for (int i = 0; ok && i < 6; ++i) {

@@ -35,6 +35,8 @@ public:
   void setGlyphType(int type);
   int getGlyphType() { return gtype; }
   int getMapDim() { return mapdim; }
+  // Terrain: 0 U-matrix, 1 component plane, 2 cluster plane, 3 labels
+  // (majority per node), 4 hits, 5 node error (TerrainType).
   void setGridType(int type) { gridType = type; }
   int getGridType() { return gridType; }
   void setComponent(int c) { component = c; }
@@ -96,6 +98,37 @@ public:
   unsigned getPlacementSeed() { return placementSeed; }
   static constexpr unsigned defaultPlacementSeed = 1;
 
+  // The labels of the data's tuples: a CLUSTER set with one value per tuple
+  // of the data set (types 1 and 2), or "no dataset". The pick panel names
+  // a fish's label, the Labels terrain shows the majority per node.
+  void setLabelsDS(std::string name) { labelsName = std::move(name); }
+  std::string getLabelsDS() { return labelsName; }
+  // Fish colour: 0 from the mapping (parameters 12 to 14), 1 by the label
+  // of each fish's tuple (FishColour).
+  void setFishColour(int how) { fishColour = how; }
+  int getFishColour() { return fishColour; }
+  // Lines between neighbouring nodes of different values on a terrain of
+  // per-node classes (cluster plane, labels).
+  void setGroupBoundaries(bool on) { groupBoundaries = on; }
+  bool getGroupBoundaries() { return groupBoundaries; }
+
+  // The values of the grid type and of the fish colour.
+  enum TerrainType
+  {
+    UMatrix = 0,
+    ComponentPlane = 1,
+    ClusterPlane = 2,
+    LabelsTerrain = 3,
+    HitsTerrain = 4,
+    NodeErrorTerrain = 5
+  };
+  static const int terrainTypes = 6;
+  enum FishColour
+  {
+    ColourFromMapping = 0,
+    ColourByLabels = 1
+  };
+
   int* getMapping();
   void setMapping(int* values);
   int getMapping(int idx);
@@ -111,7 +144,7 @@ public:
 
   // A settings file that cannot be read, is incomplete or holds a value no
   // record can have. reason() names the line and the value without a line
-  // end, e.g. "line 20: the grid type 7 is not 0, 1 or 2".
+  // end, e.g. "line 20: the grid type 7 is not one of 0 to 5".
   class FileRefusedException
   {
   public:
@@ -172,6 +205,9 @@ private:
   long long fishBudget = defaultFishBudget;
   unsigned sampleSeed = 1;
   unsigned placementSeed = defaultPlacementSeed;
+  std::string labelsName = "no dataset";
+  int fishColour = ColourFromMapping;
+  bool groupBoundaries = true;
 };
 
 #endif

@@ -33,6 +33,9 @@ SessionFile::Record SettingsRecord::From(Settings* s)
   r.fishBudget = s->getFishBudget();
   r.sampleSeed = s->getSampleSeed();
   r.placementSeed = s->getPlacementSeed();
+  r.labels = s->getLabelsDS();
+  r.fishColour = s->getFishColour();
+  r.groupBoundaries = s->getGroupBoundaries();
   return r;
 }
 
@@ -68,4 +71,7 @@ void SettingsRecord::Restore(const SessionFile::Record& r, Settings* s)
   s->setFishBudget(r.fishBudget);
   s->setSampleSeed(static_cast<unsigned>(r.sampleSeed));
   s->setPlacementSeed(static_cast<unsigned>(r.placementSeed));
+  s->setLabelsDS(r.labels);
+  s->setFishColour(r.fishColour);
+  s->setGroupBoundaries(r.groupBoundaries);
 }

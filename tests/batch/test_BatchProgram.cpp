@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <vtkDataArray.h>
 #include <vtkImageData.h>
@@ -198,7 +200,8 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
   const std::string examples = std::string(SHOALMARK_SOURCE_DIR) + "/examples/";
   const std::string scene = "render --som " + examples + "data/example_som.sm --data " + examples +
                             "data/example_data.sm --settings " + examples +
-                            "settings/example_data_clusters.txt";
+                            "settings/example_data_clusters.txt --cluster " + examples +
+                            "data/example_clusters.sm";
   // env -u DISPLAY: no X server to be had.
   const Outcome drawn = Run(scene + " -o " + Path("view.png") + " --size 400x300");
   ASSERT_EQ(drawn.status, 0) << drawn.err;
@@ -244,15 +247,19 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
     reader->Update();
     vtkDataArray* values = reader->GetOutput()->GetPointData()->GetScalars();
     int n = 0;
-    // VTK's rows run bottom to top: the lower two thirds come first.
-    for (vtkIdType p = 0; values && p < 400 * 200; ++p)
-      n += std::abs(values->GetComponent(p, 0) - 25.5) + std::abs(values->GetComponent(p, 1) - 51) +
-               std::abs(values->GetComponent(p, 2) - 102) >
-           60;
+    // VTK's rows run bottom to top: the lower two thirds come first. The
+    // fish are the warm pixels (red 0.9 and green 0.7 by default), unlike
+    // the background, the cluster plane's blue, green and red and the
+    // legend's white.
+    for (vtkIdType p = 0; values && p < 400 * 200; ++p) {
+      const double r = values->GetComponent(p, 0), g = values->GetComponent(p, 1),
+                   b = values->GetComponent(p, 2);
+      n += r > 90 && r > b + 30 && g > 0.45 * r;
+    }
     return n;
   };
   const int oblique = fishPixels("oblique", "oblique.png");
-  EXPECT_GT(oblique, 1000);
+  EXPECT_GT(oblique, 400);
   EXPECT_GT(oblique, 2 * fishPixels("top", "top.png"));
 
   struct Case
@@ -266,7 +273,7 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
       {scene + " -o " + Path("x.png") + " --size 10x10",
        "shoalmark-batch: option --size takes WIDTHxHEIGHT, each from 16 to 8192, not '10x10'\n"},
       {scene + " -o " + Path("x.png") + " --view sideways",
-       "shoalmark-batch: option --view takes oblique or top, not 'sideways'\n"},
+       "shoalmark-batch: option --view takes oblique, top or map, not 'sideways'\n"},
       {scene + " --type 2 -o " + Path("x.png"),
        "shoalmark-batch: render of type 2 needs --extra\n"},
       {"render --session " + Path("none.json") + " -o " + Path("x.png"),
@@ -288,8 +295,8 @@ TEST_F(BatchProgramTest, RenderKeepsToTheFishBudgetUnlessAllAreAskedFor)
   const std::string examples = std::string(SHOALMARK_SOURCE_DIR) + "/examples/";
   const std::string scene = "render --som " + examples + "data/example_som.sm --data " + examples +
                             "data/example_data.sm --settings " + examples +
-                            "settings/example_data_clusters.txt -o " + Path("v.png") +
-                            " --size 200x150";
+                            "settings/example_data_clusters.txt --cluster " + examples +
+                            "data/example_clusters.sm -o " + Path("v.png") + " --size 200x150";
   const Outcome sampled = Run(scene + " --budget 200");
   ASSERT_EQ(sampled.status, 0) << sampled.err;
   const std::string tail = " of 600 tuples: a sample within the fish budget of 200 (--all draws "
@@ -537,4 +544,68 @@ TEST_F(BatchProgramTest, StreamedDataGiveTheBytesOfLoadedData)
     }
     EXPECT_TRUE(std::filesystem::exists(Path(data.c_str()) + ".smcache"));
   }
+}
+
+// The terrain's sets are checked before anything is drawn: a cluster set
+// must have one value per node (a data file or a per-tuple set is refused
+// with what to do instead), a Cluster terrain needs one at all (it drew
+// nothing and exited 0), labels need a labels set of the data, hits data
+// above the map. Labels, hits and the map view draw.
+TEST_F(BatchProgramTest, RenderChecksTheTerrainsSetsAndDrawsClasses)
+{
+  const std::string examples = std::string(SHOALMARK_SOURCE_DIR) + "/examples/";
+  const std::string iris = "render --som " + examples + "data/iris-som.sm --data " + examples +
+                           "data/iris.csv --settings " + examples +
+                           "settings/iris_view.txt --scale -o " + Path("iris.png") +
+                           " --size 320x240";
+  // One value per tuple of the 150 flowers, with their texts, as a native file.
+  std::string perTuple = "ShoalMark 0.1\nCLUSTER\nflower classes\n1\n150\n";
+  for (int t = 0; t < 150; ++t)
+    perTuple += std::to_string(t / 50 * 0.5) + "\n";
+  Write("classes.sm", perTuple);
+  struct Case
+  {
+    std::string arguments;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {" --cluster " + examples + "data/iris.csv", 2,
+       "The cluster set \"iris 2\" has 4 components, not one value per node; the map \"iris som "
+       "10x8\" has 80 nodes."},
+      {" --cluster " + Path("classes.sm") + " --terrain cluster", 2,
+       "The cluster set \"flower classes\" holds 150 values, one per tuple of \"iris\"; the map "
+       "\"iris som 10x8\" has 80 nodes. Show it as labels of the data (Fish colour) or as the "
+       "majority label per node (terrain Labels)."},
+      {" --terrain cluster", 2, "the terrain \"Cluster\" needs a cluster set with one value per node"},
+      {" --terrain labels", 2, "needs a labels set of the data set \"iris\""},
+      {" --labels " + Path("classes.sm"), 2, "holds no labels set"},
+      {" --terrain hits --type 0", 2, "the terrain \"Hits\" needs data above the map"},
+      {" --terrain sideways", 2, "option --terrain takes umatrix, component, cluster, labels"},
+      {" --labels " + examples + "data/iris.csv --fish-colour labels --terrain labels", 0, ""},
+      {" --labels " + examples + "data/iris.csv --terrain hits --view map", 0, ""},
+      {" --terrain error --view map", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const Outcome o = Run(iris + c.arguments);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status != 0) {
+      EXPECT_EQ(o.err.rfind("shoalmark-batch: ", 0), 0u) << o.err;
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << "one line: " << o.err;
+    }
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    if (c.status == 0) {
+      EXPECT_NE(o.out.find("wrote "), std::string::npos);
+    }
+  }
+  // A settings file asking for the Cluster terrain, no cluster set given.
+  const Outcome noCluster = Run("render --som " + examples + "data/example_som.sm --data " +
+                                examples + "data/example_data.sm --settings " + examples +
+                                "settings/example_data_clusters.txt -o " + Path("c.png"));
+  EXPECT_EQ(noCluster.status, 2);
+  EXPECT_NE(noCluster.err.find("the terrain \"Cluster\" needs a cluster set with one value per "
+                               "node of the map \"example som\", and none is chosen"),
+            std::string::npos)
+      << noCluster.err;
 }

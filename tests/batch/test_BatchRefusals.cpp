@@ -212,8 +212,9 @@ TEST_F(BatchRefusalsTest, ThreadCountsFollowWhatTheProcessMayUse)
   EXPECT_EQ(winners.err, "");
   const BatchRun::Outcome drawn =
       Run("render --som " + examples + "data/example_som.sm --data " + examples +
-              "data/example_data.sm --settings " + examples +
-              "settings/example_data_clusters.txt -o " + Path("v.png") + " --size 200x150",
+              "data/example_data.sm --cluster " + examples + "data/example_clusters.sm --settings " +
+              examples + "settings/example_data_clusters.txt -o " + Path("v.png") +
+              " --size 200x150",
           oneCore);
   EXPECT_EQ(drawn.status, 0);
   EXPECT_EQ(drawn.err, "");
@@ -299,7 +300,8 @@ TEST_F(BatchRefusalsTest, SessionsAreCheckedAsTheWindowChecksThem)
   // A settings file given as a pipe: read when something writes to it, and
   // refused at once when nothing does.
   const std::string scene = "render --som " + examples + "data/example_som.sm --data " + examples +
-                            "data/example_data.sm" + png;
+                            "data/example_data.sm --cluster " + examples +
+                            "data/example_clusters.sm" + png;
   ASSERT_EQ(::mkfifo(Path("settings.fifo").c_str(), 0644), 0);
   const BatchRun::Outcome unwritten = Run(scene + " --settings " + Path("settings.fifo"));
   EXPECT_EQ(unwritten.status, 2);

@@ -177,9 +177,10 @@ TEST_F(GuiTest, WindowHasItsPagesMenusAndLayouts)
     {"Open session...", "Ctrl+Shift+O"}, {"Open last session", ""}, {"Save session...", "Ctrl+Shift+S"}, {"", ""},
     {"Quit", "Ctrl+Q"}};
   const std::vector<Entry> dsEntries = {{"Remove data set from list", "Ctrl+D"}, {"Normalize...", "Ctrl+N"},
-    {"Train SOM...", ""}, {"Export winners...", ""}};
+    {"Train SOM...", ""}, {"Export winners...", ""}, {"Group map nodes...", ""}};
   const std::vector<Entry> viewEntries = {{"Show legend", ""}, {"Keep view on re-render", ""}, {"", ""},
-    {"Oblique view", ""}, {"Top view", ""}, {"Reset view", ""}, {"", ""}, {"New placement", ""}};
+    {"Oblique view", ""}, {"Top view", ""}, {"Map view", ""}, {"Reset view", ""}, {"", ""},
+    {"New placement", ""}};
   const std::vector<Entry> helpEntries = {{"Quick guide", "F1"}, {"Keyboard and mouse", ""},
     {"File formats", ""}, {"", ""}, {"What's this?", "Shift+F1"}, {"", ""}, {"About ShoalMark", ""}};
   auto check = [](QMenu* m, const std::vector<Entry>& entries) {

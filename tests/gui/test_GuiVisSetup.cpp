@@ -158,7 +158,7 @@ TEST_F(GuiVisSetupTest, EmptyStoreShowsTypeZeroRowsAndStoresNothing)
     QString("Distance between nodes (leftmost for automatic): "));
 
   QList<QRadioButton*> grid = panel->findChildren<QRadioButton*>();
-  ASSERT_EQ(grid.size(), 3);
+  ASSERT_EQ(grid.size(), 6); // three of the map, three of the data above it
   for (QRadioButton* b : grid)
     EXPECT_FALSE(b->isChecked());
 

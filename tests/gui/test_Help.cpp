@@ -227,7 +227,7 @@ TEST(HelpTexts, TheBundledSessionNamesItsFilesFromItsOwnFolder)
   EXPECT_EQ(session.currentRecord, 0);
   EXPECT_EQ(session.page, 2);
   EXPECT_EQ(session.records[0].visType, 1);
-  EXPECT_EQ(session.records[0].cluster, "iris labels");
+  EXPECT_EQ(session.records[0].labels, "iris labels");
   EXPECT_TRUE(session.records[0].displayScaling);
 }
 

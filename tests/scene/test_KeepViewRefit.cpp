@@ -160,7 +160,6 @@ TEST_F(KeepViewRefit, AScaleChangeFitsTheNewSceneFromTheSameDirection)
   ASSERT_LT(renderer->GetGrid()->GetNodeDist() * 2.0f, clouds);
   const Framing small = Frame(renderer);
   EXPECT_EQ(small.outside, 0);
-  EXPECT_GT(small.Span(), 1.4) << "the map shrank into a corner";
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(Direction(Camera())[k], looked[k], 1e-9) << k;
   // It looks at the terrain's middle, not at where the larger scene's was.
@@ -170,6 +169,9 @@ TEST_F(KeepViewRefit, AScaleChangeFitsTheNewSceneFromTheSameDirection)
   const double middle[3] = {(first[0] + last[0]) / 2, 0.0, (first[2] + last[2]) / 2};
   const auto centre = InView(renderer->GetVTKRenderer(), middle);
   EXPECT_LT(std::abs(centre[0]), 0.25);
+  // Most of the view, beside the legend's part of it (it spanned 0.35 when
+  // the kept camera stayed where the larger scene had it).
+  EXPECT_GT(small.Span(), 1.0) << "the map shrank into a corner";
 
   // Moved again, and back to the clouds: four times as large, fitted likewise.
   Fly();
@@ -177,9 +179,9 @@ TEST_F(KeepViewRefit, AScaleChangeFitsTheNewSceneFromTheSameDirection)
   Draw(1);
   const Framing large = Frame(renderer);
   EXPECT_EQ(large.outside, 0) << "the larger scene overflows the view";
-  EXPECT_GT(large.Span(), 1.4);
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(Direction(Camera())[k], again[k], 1e-9) << k;
+  EXPECT_GT(large.Span(), 1.0);
 
   // A scene of the same size keeps the camera exactly where it was left.
   Fly();

@@ -396,6 +396,8 @@ TEST_F(RendererFrames, CategoricalClusterPlaneHasFlatRegions)
     set->setClusterDS("clusters");
   }
   set->setColourMap(2);
+  // The line drawn between them is another test's matter.
+  set->setGroupBoundaries(false);
   const Frame categorical = DrawTerrain(set.get());
   set->setColourMap(1);
   const Frame blended = DrawTerrain(set.get());

@@ -205,3 +205,40 @@ TEST(SessionFileTest, RelativePathsAreTheSessionFoldersFiles)
   ASSERT_EQ(::chdir(before), 0);
   EXPECT_EQ(relative.dataSets[0].path, folder + "/maps/wine som.sm");
 }
+
+// The labels, the fish colour, the boundaries, the terrains beyond the
+// cluster plane and the map view come back; a session written before them
+// takes the defaults.
+TEST(SessionFileTest, ClassesAndTheMapViewComeBack)
+{
+  SessionFile s = Sample();
+  s.records[0].labels = "wine labels";
+  s.records[0].fishColour = 1;
+  s.records[0].groupBoundaries = false;
+  s.records[0].gridType = 5;
+  s.camera.mapView = true;
+  const SessionFile back = SessionFile::FromJson(s.ToJson());
+  EXPECT_EQ(back.records[0].labels, "wine labels");
+  EXPECT_EQ(back.records[0].fishColour, 1);
+  EXPECT_FALSE(back.records[0].groupBoundaries);
+  EXPECT_EQ(back.records[0].gridType, 5);
+  EXPECT_TRUE(back.camera.mapView);
+  EXPECT_EQ(back.records[1].labels, "no dataset");
+  EXPECT_TRUE(back.records[1].groupBoundaries);
+
+  QByteArray older = Sample().ToJson();
+  for (const char* key : {"labels", "fishColour", "groupBoundaries"}) {
+    const int at = older.indexOf(QByteArray("\"") + key + "\"");
+    ASSERT_GE(at, 0) << key;
+    const int end = older.indexOf('\n', at);
+    older.remove(at, end - at + 1);
+  }
+  // The line before each removed one ends in a comma that now precedes "}".
+  older.replace(",\n            }", "\n            }");
+  older.replace(",\n        }", "\n        }");
+  const SessionFile old = SessionFile::FromJson(older);
+  EXPECT_EQ(old.records[0].labels, "no dataset");
+  EXPECT_EQ(old.records[0].fishColour, 0);
+  EXPECT_TRUE(old.records[0].groupBoundaries);
+  EXPECT_FALSE(old.camera.mapView);
+}

@@ -406,8 +406,8 @@ TEST_F(SettingsTest, ImpossibleValuesAreRefusedByLineAndValue)
     const char* value;
     const char* reason;
   } cases[] = {
-      {20, "7", "line 20: the grid type 7 is not 0, 1 or 2"},
-      {20, "-1", "line 20: the grid type -1 is not 0, 1 or 2"},
+      {20, "7", "line 20: the grid type 7 is not one of 0 to 5"},
+      {20, "-1", "line 20: the grid type -1 is not one of 0 to 5"},
       {3, "-7", "line 3: mapping entry 0 is -7, but a component is -1 (none) or from 0 up"},
       {19, "-2", "line 19: mapping entry 16 is -2, but a component is -1 (none) or from 0 up"},
       {21, "-1e30", "line 21: the height over SOM -1e+30 is below 0"},
