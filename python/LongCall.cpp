@@ -16,12 +16,12 @@ LongCall::~LongCall()
   progress = py::object();
 }
 
-bool LongCall::Report(const char* stage, long long done, long long total, bool last)
+bool LongCall::Report(const char* stage, long long done, long long total, bool always)
 {
   if (error)
     return false;
   const auto now = std::chrono::steady_clock::now();
-  if (!last && now - lastReport < std::chrono::milliseconds(50))
+  if (!always && now - lastReport < std::chrono::milliseconds(50))
     return true;
   lastReport = now;
   py::gil_scoped_acquire lock;

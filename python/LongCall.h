@@ -29,8 +29,9 @@ public:
   LongCall& operator=(const LongCall&) = delete;
 
   // Without the lock, on the thread that made the call. Reports at most
-  // every 50 ms, and always when `last`; false once the work is to stop.
-  bool Report(const char* stage, long long done, long long total, bool last = false);
+  // every 50 ms unless `always` (each epoch, the last report of a stage);
+  // false once the work is to stop.
+  bool Report(const char* stage, long long done, long long total, bool always = false);
   bool Stopped() const { return error != nullptr; }
   // With the lock held: raises the exception that stopped the work.
   [[noreturn]] void RaiseStop();

@@ -64,7 +64,7 @@ py::dict Train(const py::handle& dataSet, int width, int height, bool hexagonal,
     NumpyTuples::MarkMissing(data.array);
     try {
       result = SomTrainer::Train(data.array, options, [&call](int done, int total, double) {
-        return call.Report("epoch", done, total, done == total);
+        return call.Report("epoch", done, total, true);
       });
     } catch (const SomTrainer::CancelledException&) {
       stopped = true;

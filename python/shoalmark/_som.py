@@ -192,7 +192,8 @@ class SOM:
     def winner(self, x):
         """The (column, row) of the node that wins the one tuple x; None when
         all its values are missing."""
-        w = int(self.winners(np.asarray(x, dtype=np.float32).reshape(1, -1))[0])
+        one = DataSet(np.asarray(x, dtype=np.float32).reshape(1, -1))
+        w = int(_core.winners(self._trained(), one, self.threads, None)[0][0])
         return None if w < 0 else (w % self.width, w // self.width)
 
     def hits(self, X):
