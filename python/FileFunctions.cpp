@@ -1,5 +1,6 @@
 #include "python/FileFunctions.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,14 @@ py::array_t<int> LabelIndices(const py::handle& values, const std::vector<std::s
   return py::array_t<int>(static_cast<py::ssize_t>(indices.size()), indices.data());
 }
 
+// Where the libraries see the values of a data set: the address of the
+// numpy array's own memory when it was lent without a copy.
+std::uintptr_t LentAddress(const py::handle& dataSet)
+{
+  const NumpyTuples::Set set = NumpyTuples::FromDataSet(dataSet);
+  return reinterpret_cast<std::uintptr_t>(set.array->GetPointer(0));
+}
+
 } // namespace
 
 void FileFunctions::Bind(py::module_& m)
@@ -126,4 +135,7 @@ void FileFunctions::Bind(py::module_& m)
   m.def("write", &Write, py::arg("path"), py::arg("data"), py::arg("in_place"));
   m.def("make_labels", &MakeLabels, py::arg("name"), py::arg("labels"));
   m.def("label_indices", &LabelIndices, py::arg("values"), py::arg("texts"));
+  m.def("lent_address", &LentAddress, py::arg("data"),
+        "The address at which the libraries read a data set's values (for tests and "
+        "benchmarks of the hand-over).");
 }

@@ -81,23 +81,39 @@ class Interrupts(unittest.TestCase):
         self.check_usable()
 
     def test_ctrl_c_stops_fit_winners_and_render(self):
-        # Ctrl+C is SIGINT; Python's own handler raises KeyboardInterrupt.
+        # Ctrl+C is SIGINT, which Python's own handler turns into
+        # KeyboardInterrupt. The first progress report starts a timer that
+        # sends it 50 ms later, while the call runs without the lock.
         old = signal.signal(signal.SIGINT, signal.default_int_handler)
-        trained = shoalmark.SOM(30, 30).fit(self.X[:2000], epochs=2)
+        # Work of many seconds: 100,000 epochs; 2 x 10^6 tuples on 10,000
+        # nodes; 20,400 fish.
+        trained = shoalmark.SOM(100, 100).fit(self.X[:2000], epochs=1)
         X = np.tile(self.X, (10, 1))
-        calls = [
-            lambda: self.som.fit(self.X, epochs=100000),
-            lambda: trained.winners(X),
-        ]
+        scene = shoalmark.read(example("example_data.sm"))
+        scene = shoalmark.DataSet(np.tile(scene.values, (34, 1)), name="scene")
+        settings = os.path.join(SETTINGS, "example_data_clusters.txt")
+        calls = {
+            "fit": lambda progress: self.som.fit(self.X, epochs=100000, progress=progress),
+            "winners": lambda progress: trained.winners(X, progress=progress),
+            "render": lambda progress: shoalmark.render(
+                example("example_som.sm"), scene, settings=settings, size=(64, 48),
+                budget="all", progress=progress),
+        }
         try:
-            for call in calls:
-                with self.subTest(call=call):
-                    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
-                    timer.start()
+            for name, call in calls.items():
+                with self.subTest(call=name):
+                    timers = []
+
+                    def arm(stage, done, total):
+                        if not timers:
+                            timers.append(threading.Timer(0.05, os.kill,
+                                                          (os.getpid(), signal.SIGINT)))
+                            timers[0].start()
+
                     start = time.perf_counter()
                     with self.assertRaises(KeyboardInterrupt):
-                        call()
-                    timer.join()
+                        call(arm)
+                    timers[0].join()
                     self.assertLess(time.perf_counter() - start, 10)
         finally:
             signal.signal(signal.SIGINT, old)

@@ -199,6 +199,12 @@ class Inputs(unittest.TestCase):
         X = blobs(500, 4)
         ds = shoalmark.DataSet(X)
         self.assertIs(ds.values, X)
+        # The libraries read the caller's memory itself.
+        self.assertEqual(shoalmark._core.lent_address(ds), X.__array_interface__["data"][0])
+        double = shoalmark.DataSet(X.astype(np.float64))
+        self.assertEqual(shoalmark._core.lent_address(double),
+                         double.values.__array_interface__["data"][0])
+        np.testing.assert_array_equal(double.values, X)
         som = shoalmark.SOM(5, 4).fit(X, epochs=5)
         from_double = shoalmark.SOM(5, 4).fit(X.astype(np.float64), epochs=5)
         np.testing.assert_array_equal(som.codebook, from_double.codebook)
