@@ -3,8 +3,9 @@
   * SOM.fit on 100,000 tuples x 20 components, a 30 x 30 map, 30 epochs
     (bench_train's case), against `shoalmark-batch train` on the same file
     with the same arguments (goal: at most 1.05 times its time). The batch
-    run reads the file, trains and writes the map; so does the Python run
-    measured beside it (read + fit + save); fit alone is shown too.
+    run starts, reads the file, trains and writes the map; so does the
+    Python run measured beside it (read + fit + save); fit alone is shown
+    too, and the time of an epoch in each (runs of 30 epochs less runs of 1).
   * Handing a 10^6 x 10 float32 array over to the libraries (DataSet and
     the lending of its memory; goal: well under 1 ms, no copy), against a
     plain copy of the array and the conversion of the same array in float64.
@@ -59,30 +60,37 @@ def bench_fit(folder, repeats):
     data = shoalmark.read(data_path)
     out_batch = os.path.join(folder, "batch.sm")
     out_python = os.path.join(folder, "python.sm")
-    args = [BATCH, "train", data_path, "-W", "30", "-H", "30", "--epochs", "30", "-o", out_batch]
 
-    def batch():
-        subprocess.run(args, check=True, capture_output=True)
+    def batch(epochs):
+        subprocess.run([BATCH, "train", data_path, "-W", "30", "-H", "30", "--epochs",
+                        str(epochs), "-o", out_batch], check=True, capture_output=True)
 
     def python_whole():
         shoalmark.SOM(30, 30).fit(shoalmark.read(data_path), epochs=30).save(out_python)
 
-    def python_fit():
-        shoalmark.SOM(30, 30).fit(data, epochs=30)
+    def python_fit(epochs):
+        shoalmark.SOM(30, 30).fit(data, epochs=epochs)
 
     # Alternated, so that both see the same load of the shared machine.
-    b, w, f = [], [], []
+    runs = {"batch 30": [], "batch 1": [], "whole": [], "fit 30": [], "fit 1": []}
     for _ in range(repeats):
-        b.append(median_time(batch, 1))
-        w.append(median_time(python_whole, 1))
-        f.append(median_time(python_fit, 1))
+        runs["batch 30"].append(median_time(lambda: batch(30), 1))
+        runs["whole"].append(median_time(python_whole, 1))
+        runs["fit 30"].append(median_time(lambda: python_fit(30), 1))
+        runs["batch 1"].append(median_time(lambda: batch(1), 1))
+        runs["fit 1"].append(median_time(lambda: python_fit(1), 1))
+    t = {k: statistics.median(v) for k, v in runs.items()}
+    batch(30)
+    python_whole()
     with open(out_batch, "rb") as x, open(out_python, "rb") as y:
         same = x.read() == y.read()
     print(f"maps identical: {same}")
-    ratio("read + SOM.fit + save against shoalmark-batch train", statistics.median(w),
-          statistics.median(b), "s", 1)
-    ratio("SOM.fit alone against shoalmark-batch train", statistics.median(f),
-          statistics.median(b), "s", 1)
+    ratio("read + SOM.fit + save against shoalmark-batch train", t["whole"], t["batch 30"],
+          "s", 1)
+    ratio("SOM.fit alone against shoalmark-batch train", t["fit 30"], t["batch 30"], "s", 1)
+    # Start-up, reading and writing aside: 29 more epochs in each.
+    ratio("SOM.fit per epoch against train per epoch", (t["fit 30"] - t["fit 1"]) / 29,
+          (t["batch 30"] - t["batch 1"]) / 29)
 
 
 def bench_handover(repeats):
