@@ -189,6 +189,10 @@ class SOM:
         """scikit-learn's name for winners(X): the node index of every tuple."""
         return self.winners(X)
 
+    def fit_predict(self, X, **fit):
+        """scikit-learn's name: fit(X, **fit), then the node index of every tuple."""
+        return self.fit(X, **fit).winners(X)
+
     def winner(self, x):
         """The (column, row) of the node that wins the one tuple x; None when
         all its values are missing."""

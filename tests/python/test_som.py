@@ -106,6 +106,8 @@ class SameAsTheBatchProgram(ScratchTest):
             written = [line.rsplit(",", 1)[1] for line in f.read().splitlines()[1:]]
         self.assertEqual(written, [f"{d:.9g}" for d in distances])
         np.testing.assert_array_equal(som.predict(self.data), winners)
+        refit = shoalmark.SOM(8, 6).fit_predict(self.data, epochs=10)
+        np.testing.assert_array_equal(refit, winners)
         batch("winners", som_path, self.data_path, "-o", table, "--hits")
         _, hits = csv_table(table)
         np.testing.assert_array_equal(som.hits(self.data).ravel(), hits[:, 3])
