@@ -1,24 +1,11 @@
 #include "batch/BatchDataSets.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <vtkFloatArray.h>
 
 #include "batch/BatchRefusal.h"
-#include "data/CompanionFile.h"
-#include "data/CsvReader.h"
 #include "data/DSContainer.h"
-#include "data/DataReader.h"
+#include "data/DataSetIO.h"
 #include "data/LabelTexts.h"
-#include "data/NamesFile.h"
-#include "data/ReplacingFile.h"
-#include "data/SomPakFile.h"
 
 std::string BatchDataSets::FreeName(std::string wanted)
 {
@@ -38,157 +25,44 @@ std::string BatchDataSets::Store(DataSetFiles::Set set)
   return name;
 }
 
-namespace {
-// What a regular file was read as, for its refusal: "read as a SOM_PAK data file".
-std::string ReadAs(const std::string& path)
-{
-  switch (DataSetFiles::Detect(path)) {
-  case DataSetFiles::Native:
-    return "read as a native data set file";
-  case DataSetFiles::SomPakCodebook:
-    return "read as a SOM_PAK codebook";
-  case DataSetFiles::SomPakData:
-    return "read as a SOM_PAK data file";
-  case DataSetFiles::Delimited:
-    break;
-  }
-  return "read as delimited text";
-}
-} // namespace
-
 std::string BatchDataSets::Load(const std::string& path)
 {
-  if (path != "-" && access(path.c_str(), R_OK) != 0)
-    throw BatchRefusal(path + ": " + std::strerror(errno));
-  struct stat info;
-  const bool known = path != "-" && ::stat(path.c_str(), &info) == 0;
-  if (known && S_ISDIR(info.st_mode))
-    throw BatchRefusal(path + ": is a directory, not a data set file");
-  const bool regular = known && S_ISREG(info.st_mode);
+  std::vector<DataSetFiles::Set> sets;
   try {
-    if (!regular) {
-      DataReader reader;
-      reader.Init();
-      reader.OpenFile(path == "-" ? std::string("/dev/stdin") : path);
-      return Store({reader.GetDataArray(), reader.GetFormat(), reader.GetDimensionX(),
-                    reader.GetDimensionY()});
-    }
-    std::vector<DataSetFiles::Set> sets;
-    try {
-      sets = DataSetFiles::Read(path);
-    } catch (const CsvReader::NotTextException&) {
-      // Not text: perhaps the ML format, compressed or not.
-      DataReader reader;
-      try {
-        reader.Init();
-        reader.ReadMLFile(path);
-      } catch (const DataReader::WrongMLFormatException&) {
-        throw BatchRefusal(path + ": not a data set file this program reads (not text, and not "
-                                  "in the ML format \"CDataset 0.1\")");
-      }
-      sets.push_back({reader.GetDataArray(), reader.GetFormat(), reader.GetDimensionX(),
-                      reader.GetDimensionY()});
-    } catch (const CsvReader::FormatException& csv) {
-      throw BatchRefusal(path + ": read as delimited text: " + csv.what());
-    }
-    std::string first;
-    for (DataSetFiles::Set& set : sets) {
-      const std::string name = Store(set);
-      if (first.empty())
-        first = name;
-    }
-    return first;
-  } catch (const DataReader::FileNotOpenedException&) {
-    throw BatchRefusal(path + ": the file could not be opened");
-  } catch (const DataReader::TooLongException& e) {
-    throw BatchRefusal(path + ": " + e.reason());
-  } catch (const DataReader::WrongFormatException&) {
-    throw BatchRefusal(path + ": not in \"ShoalMark 0.1\" format");
-  } catch (const DataReader::WrongMLFormatException&) {
-    throw BatchRefusal(path + ": not a data set file this program reads");
-  } catch (const DataReader::UnknownDSTypeException&) {
-    throw BatchRefusal(path + ": unknown data set type (known: DATA, CLUSTER and SOM)");
-  } catch (const DataReader::NotEnoughFloatsException&) {
-    throw BatchRefusal(path + ": fewer values than the header announces");
-  } catch (const DataReader::NotFiniteException& e) {
-    throw BatchRefusal(path + ": " + e.reason());
-  } catch (const SomPakFile::FormatException& e) {
-    throw BatchRefusal(path + ": " + ReadAs(path) + ": " + e.what());
+    sets = DataSetIO::Read(path);
+  } catch (const DataSetIO::Refusal& r) {
+    throw BatchRefusal(r.what());
   }
+  std::string first;
+  for (DataSetFiles::Set& set : sets) {
+    const std::string name = Store(set);
+    if (first.empty())
+      first = name;
+  }
+  return first;
 }
 
 void BatchDataSets::Save(const std::string& name, const std::string& path, bool inPlace)
 {
-  const std::size_t dot = path.rfind('.');
-  std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  struct stat info;
-  const bool existed = ::lstat(path.c_str(), &info) == 0;
   try {
-    if (extension == ".csv")
-      DataSetFiles::SaveCsv(path, name, inPlace);
-    else if (extension == ".cod")
-      SomPakFile::SaveCodebook(path, name, inPlace);
-    else if (extension == ".dat")
-      SomPakFile::SaveData(path, name, inPlace);
-    else
-      DataSetFiles::SaveNative(path, name, inPlace);
-  } catch (const DataReader::InPlaceOnlyException&) {
-    throw BatchRefusal(path + ": this folder takes no new files; --in-place overwrites the file in "
-                              "place, without a safety copy");
-  } catch (const DataReader::FileNotWrittenException& e) {
-    // Says what is on disk now: only a save in place touches the old file.
-    const std::string why =
-        e.Error() != 0 ? std::string(" (") + std::strerror(e.Error()) + ")" : "";
-    if (e.InPlace())
-      throw BatchRefusal(path + ": could not be written completely" + why +
-                         " and is now incomplete (it was written in place)");
-    throw BatchRefusal(
-        path + ": could not be written completely" + why +
-        (existed ? "; the file that was there is unchanged" : "; no file was left there"));
-  } catch (const DataReader::FileNotOpenedException&) {
-    throw BatchRefusal(path + ": could not be written");
-  } catch (const DataReader::NotFiniteException& e) {
-    throw BatchRefusal(path + ": not written: " + e.reason());
-  } catch (const SomPakFile::FormatException& e) {
-    throw BatchRefusal(path + ": " + e.what());
-  } catch (const CompanionFile::NotWrittenException& e) {
-    const bool names = e.Path() == NamesFile::PathFor(path);
-    const std::string what = names ? "component names" : "label texts";
-    std::string why = e.Path();
-    if (e.Error() != 0)
-      why += std::string(": ") + std::strerror(e.Error());
-    throw BatchRefusal(path + ": written, but its " + what + " could not be (" + why + ")" +
-                       (e.OldLeft() ? "; the old " + e.Path() +
-                                          " stays, and names the data file it was saved with, so "
-                                          "it is not read with this one"
-                                    : "; it has none now"));
+    DataSetIO::Save(name, path, inPlace);
+  } catch (const DataSetIO::Refusal& r) {
+    throw BatchRefusal(r.what());
   }
 }
 
 void BatchDataSets::CheckWritable(const std::string& path, bool inPlace)
 {
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-    return;
-  ReplacingFile probe(path);
-  if (!probe.IsOpen() && probe.NeedsInPlace() && !inPlace)
-    throw BatchRefusal(path + ": this folder takes no new files; --in-place overwrites the file "
-                              "in place, without a safety copy");
-  if (!probe.IsOpen() && !probe.NeedsInPlace())
-    throw BatchRefusal(path + ": " + WhyNotWritable(path, probe));
+  try {
+    DataSetIO::CheckWritable(path, inPlace);
+  } catch (const DataSetIO::Refusal& r) {
+    throw BatchRefusal(r.what());
+  }
 }
 
 std::string BatchDataSets::WhyNotWritable(const std::string& path, const ReplacingFile& file)
 {
-  if (file.NeedsInPlace())
-    return "this folder takes no new files";
-  struct stat info;
-  if (file.Error() == EISDIR || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)))
-    return "is a directory, not a file to write";
-  return std::string("could not be written (") +
-         std::strerror(file.Error() != 0 ? file.Error() : EIO) + ")";
+  return DataSetIO::WhyNotWritable(path, file);
 }
 
 vtkFloatArray* BatchDataSets::StoredOfType(const std::string& name, const std::string& path,

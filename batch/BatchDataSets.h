@@ -18,7 +18,7 @@ public:
   static std::string FreeName(std::string wanted);
   // Stores the set under a name the store does not hold yet; returns that name.
   static std::string Store(DataSetFiles::Set set);
-  // Reads a data set file of any format the program knows into the store;
+  // Reads a data set file of any format the program knows (DataSetIO) into the store;
   // returns the stored name of its first set (a CSV file's numbers, not its
   // labels). Standard input ("-") and pipes are read as native files.
   static std::string Load(const std::string& path);

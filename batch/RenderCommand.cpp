@@ -1,25 +1,12 @@
 #include "batch/RenderCommand.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <iostream>
-#include <sstream>
 #include <vector>
 
-#include <unistd.h>
-
-#include <vtkCamera.h>
 #include <vtkFloatArray.h>
-#include <vtkNew.h>
-#include <vtkPNGWriter.h>
-#include <vtkRenderWindow.h>
-#include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
-#include <vtkUnsignedCharArray.h>
-#include <vtkWindowToImageFilter.h>
 
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
@@ -29,12 +16,12 @@
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
 #include "data/ReplacingFile.h"
+#include "scene/OffscreenPicture.h"
 #include "scene/Renderer.h"
 #include "state/SessionDataSets.h"
 #include "state/SessionFile.h"
 #include "state/Settings.h"
 #include "state/SettingsRecord.h"
-#include "vtkext/OffscreenContext.h"
 
 namespace {
 
@@ -91,23 +78,6 @@ void StoreSessionDataSets(const std::string& sessionPath, const SessionFile& ses
   DSContainer* store = DSContainer::GetMe();
   for (const SessionDataSets::Opened& o : opened)
     store->AddDS(o.array, o.width, o.height, o.type, o.topology);
-}
-
-// The record of a settings file, with the data sets named by the files given.
-void FromSettingsFile(const std::string& path, Settings& settings)
-{
-  if (access(path.c_str(), R_OK) != 0)
-    throw BatchRefusal(path + ": " + std::strerror(errno));
-  // The reader also says on standard error why it refused a file; the refusal says it once.
-  std::ostringstream complaint;
-  std::streambuf* old = std::cerr.rdbuf(complaint.rdbuf());
-  try {
-    settings.fromFile(path, true);
-  } catch (const Settings::FileRefusedException& e) {
-    std::cerr.rdbuf(old);
-    throw BatchRefusal("Settings::fromFile: \"" + path + "\" " + e.reason());
-  }
-  std::cerr.rdbuf(old);
 }
 
 // The labels set of `--labels PATH` for the data set `dataName`: the labels
@@ -228,7 +198,11 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
   } else {
     if (!args.Has("--settings"))
       throw BatchRefusal("render with --som needs --settings SETTINGS.txt (see --help)");
-    FromSettingsFile(args.Text("--settings"), settings);
+    try {
+      OffscreenPicture::ReadSettings(args.Text("--settings"), settings);
+    } catch (const OffscreenPicture::Refusal& r) {
+      throw BatchRefusal(r.what());
+    }
     settings.setSomDS(BatchDataSets::Load(args.Text("--som")));
     int type = 0;
     if (args.Has("--data")) {
@@ -287,56 +261,26 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     settings.setPlacementSeed(
         static_cast<unsigned>(args.Whole("--seed", Settings::defaultPlacementSeed, 0, 4294967295L)));
 
-  Renderer* renderer = nullptr;
+  OffscreenPicture::Request request;
+  request.width = width;
+  request.height = height;
+  request.fishes = fishes;
+  request.camera = camera;
+  if (args.Has("--view"))
+    request.view = view == "top"   ? OffscreenPicture::View::Top
+                   : view == "map" ? OffscreenPicture::View::Map
+                                   : OffscreenPicture::View::Oblique;
+  OffscreenPicture picture;
   try {
-    renderer = Renderer::CreateOffscreen(width, height);
-  } catch (const OffscreenContext::UnavailableException& e) {
-    throw BatchRefusal("cannot draw without a display: " + e.reason());
+    picture = OffscreenPicture::Draw(settings, request);
+  } catch (const OffscreenPicture::Refusal& r) {
+    throw BatchRefusal(r.what());
   }
-  struct Release
-  {
-    ~Release() { Renderer::Delete(); }
-  } release;
-  try {
-    renderer->Render(&settings, fishes);
-  } catch (const Renderer::ValuesOutOfRangeException&) {
-    throw BatchRefusal("Value(s) out of Range: the mapped values must lie in [0, 1]");
-  } catch (const Renderer::IncompatibleDataException& e) {
-    throw BatchRefusal(e.reason());
-  }
-  if (camera.set) {
-    vtkCamera* c = renderer->GetVTKRenderer()->GetActiveCamera();
-    c->SetPosition(camera.position.data());
-    c->SetFocalPoint(camera.focalPoint.data());
-    c->SetViewUp(camera.viewUp.data());
-    c->SetViewAngle(camera.viewAngle);
-    renderer->GetVTKRenderer()->ResetCameraClippingRange();
-  }
-  // The render starts from the oblique view; a view asked for by name wins
-  // over the session's camera.
-  if (args.Has("--view") && view == "top")
-    renderer->TopView();
-  else if ((args.Has("--view") && view == "map") || (!args.Has("--view") && camera.mapView))
-    renderer->MapView();
-  else if (args.Has("--view"))
-    renderer->ObliqueView();
-  renderer->GetRenderWindow()->Render();
-
-  vtkNew<vtkWindowToImageFilter> grab;
-  grab->SetInput(renderer->GetRenderWindow());
-  grab->SetReadFrontBuffer(false);
-  grab->Update();
-  vtkNew<vtkPNGWriter> png;
-  png->WriteToMemoryOn();
-  png->SetInputConnection(grab->GetOutputPort());
-  png->Write();
-  vtkUnsignedCharArray* bytes = png->GetResult();
-  if (png->GetErrorCode() != 0 || !bytes ||
-      !file.Write(bytes->GetPointer(0), static_cast<size_t>(bytes->GetNumberOfValues())) ||
-      !file.Commit())
+  const std::vector<unsigned char> png = picture.Png();
+  if (png.empty() || !file.Write(png.data(), png.size()) || !file.Commit())
     throw BatchRefusal(path + ": could not be written");
-  if (renderer->GetShownTuples() < renderer->GetTotalTuples())
-    out << "showing " << renderer->GetShownTuples() << " of " << renderer->GetTotalTuples()
+  if (picture.ShownTuples() < picture.TotalTuples())
+    out << "showing " << picture.ShownTuples() << " of " << picture.TotalTuples()
         << " tuples: a sample within the fish budget of " << settings.getFishBudget()
         << " (--all draws every tuple)" << std::endl;
   out << "wrote " << path << " (" << width << " x " << height << ")" << std::endl;

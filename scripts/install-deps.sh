@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   libfast-float-dev
   libtbb-dev
+  python3-dev pybind11-dev python3-numpy python3-pandas python3-pytest
   openmpi-bin libopenmpi-dev
   gzip
 )
