@@ -1,3 +1,4 @@
+// shoalmark-test: shows-windows (takes turns with the other window tests on the shared display)
 // "Keep view on re-render" across a change of scale: the same map drawn as
 // data clouds (type 1, nodes about 65 apart) and as single glyphs (type 0,
 // 16 apart). The camera the user moved keeps its place while the scene keeps

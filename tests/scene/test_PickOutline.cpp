@@ -1,3 +1,4 @@
+// shoalmark-test: shows-windows (takes turns with the other window tests on the shared display)
 // A click on the outermost pixel of a fish, the one-pixel outline of its
 // shape against the terrain behind it, picks the fish: the pixel shows the
 // fish, so the click means the fish. Real clicks on the render widget, on

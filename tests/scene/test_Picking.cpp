@@ -1,3 +1,4 @@
+// shoalmark-test: shows-windows (takes turns with the other window tests on the shared display)
 // Picking in a real view: real mouse and key events on the render widget,
 // what the renderer picks and how it tells it, and the mark in the frame.
 #include <cmath>

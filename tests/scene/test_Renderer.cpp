@@ -1,3 +1,4 @@
+// shoalmark-test: shows-windows (takes turns with the other window tests on the shared display)
 // The renderer's scene building: singleton, placement, winning nodes, the
 // three visualisation types and the refusals.
 #include <algorithm>

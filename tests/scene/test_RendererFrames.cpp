@@ -1,3 +1,4 @@
+// shoalmark-test: shows-windows (takes turns with the other window tests on the shared display)
 // What a person sees: real frames of a small scene, read back from the window.
 #include <algorithm>
 #include <cmath>

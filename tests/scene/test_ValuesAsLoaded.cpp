@@ -1,3 +1,4 @@
+// shoalmark-test: shows-windows (takes turns with the other window tests on the shared display)
 // Data in the units the map was trained in: display scaling (the fish see
 // each mapped component scaled to [0, 1], the winners the values as loaded)
 // and normalising a map and its data by one transform.

@@ -1,3 +1,4 @@
+// shoalmark-test: shows-windows (takes turns with the other window tests on the shared display)
 #include "vtkext/RenderWidgetLayer.h"
 
 #include <QTest>
