@@ -33,42 +33,12 @@
 #include "data/GroupBoundaries.h"
 #include "data/LabelTexts.h"
 #include "data/Normalizer.h"
+#include "data/UMatrix.h"
 #include "glyph/Fish.h"
 #include "scene/LabelPalette.h"
 
 namespace
 {
-
-// Euclidean distance of two prototypes, the squares summed in single
-// precision. Prototypes whose differences pass about 1e19 overflow that sum;
-// theirs is taken in double, so the terrain's heights stay finite (a
-// distance beyond the float range is held at its largest value).
-float Distance(const float* a, const float* b, int dim)
-{
-  float sum = 0.0f;
-  for (int k = 0; k < dim; ++k)
-  {
-    const float d = a[k] - b[k];
-    sum += d * d;
-  }
-  if (std::isfinite(sum))
-    return std::sqrt(sum);
-  double wide = 0.0;
-  for (int k = 0; k < dim; ++k)
-  {
-    const double d = static_cast<double>(a[k]) - static_cast<double>(b[k]);
-    wide += d * d;
-  }
-  return static_cast<float>(std::min(std::sqrt(wide), static_cast<double>(FLT_MAX)));
-}
-
-// The mean of up to four distances, in double where their float sum overflows.
-float MeanDistance(float sum, double wide, int count)
-{
-  if (std::isfinite(sum))
-    return sum / static_cast<float>(count);
-  return static_cast<float>(std::min(wide / count, static_cast<double>(FLT_MAX)));
-}
 
 // Viridis (perceptually uniform, readable in grey and by most colour-blind
 // viewers) at 33 even steps from 0 to 1; linear in between it stays within
@@ -244,108 +214,21 @@ vtkFloatArray* Grid::Umat()
   if (som && xnum > 0 && znum > 0 &&
     som->GetNumberOfTuples() == static_cast<vtkIdType>(xnum) * static_cast<vtkIdType>(znum))
   {
-    const int dim = som->GetNumberOfComponents();
-    const float* proto = som->GetPointer(0);
-    if (topology == MapTopology::Hexagonal)
+    const std::vector<float> values =
+      UMatrix::Values(som->GetPointer(0), xnum, znum, som->GetNumberOfComponents(), topology);
+    raw->SetNumberOfTuples(static_cast<vtkIdType>(values.size()));
+    nodeQuantity.assign(values.begin(), values.end());
+    std::copy(values.begin(), values.end(), raw->GetPointer(0));
+    for (const float value : values)
     {
-      UmatHexagonal(proto, dim, raw);
-      vtkFloatArray* normalised = vtkFloatArray::New();
-      Normalizer::normAll(raw, normalised, 0, 0, 0.0f, 1.0f);
-      return normalised;
+      maxdist = std::max(maxdist, value);
+      mindist = std::min(mindist, value);
     }
-    auto node = [&](int i, int j) {
-      return proto + (static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i)) *
-        static_cast<size_t>(dim);
-    };
-    // Each distance between neighbours serves both nodes: work it out once.
-    std::vector<float> right(static_cast<size_t>(xnum) * static_cast<size_t>(znum), 0.0f);
-    std::vector<float> below(right.size(), 0.0f);
-    for (int j = 0; j < znum; ++j)
-      for (int i = 0; i < xnum; ++i)
-      {
-        const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
-        if (i + 1 < xnum)
-          right[n] = Distance(node(i, j), node(i + 1, j), dim);
-        if (j + 1 < znum)
-          below[n] = Distance(node(i, j), node(i, j + 1), dim);
-      }
-
-    raw->SetNumberOfTuples(static_cast<vtkIdType>(right.size()));
-    nodeQuantity.assign(right.size(), 0.0);
-    float* out = raw->GetPointer(0);
-    for (int j = 0; j < znum; ++j)
-      for (int i = 0; i < xnum; ++i)
-      {
-        const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
-        // Left, above, right, below: the order of the sum matters to the last bit.
-        float sum = 0.0f;
-        double wide = 0.0;
-        int count = 0;
-        auto add = [&](float d) {
-          sum += d;
-          wide += d;
-          ++count;
-        };
-        if (i > 0)
-          add(right[n - 1]);
-        if (j > 0)
-          add(below[n - static_cast<size_t>(xnum)]);
-        if (i + 1 < xnum)
-          add(right[n]);
-        if (j + 1 < znum)
-          add(below[n]);
-        // A single node has no neighbour and so no distance to them.
-        const float value = count > 0 ? MeanDistance(sum, wide, count) : 0.0f;
-        out[n] = value;
-        nodeQuantity[n] = value;
-        maxdist = std::max(maxdist, value);
-        mindist = std::min(mindist, value);
-      }
   }
 
   vtkFloatArray* normalised = vtkFloatArray::New();
   Normalizer::normAll(raw, normalised, 0, 0, 0.0f, 1.0f);
   return normalised;
-}
-
-void Grid::UmatHexagonal(const float* proto, int dim, vtkFloatArray* raw)
-{
-  const size_t nodes = static_cast<size_t>(xnum) * static_cast<size_t>(znum);
-  raw->SetNumberOfTuples(static_cast<vtkIdType>(nodes));
-  nodeQuantity.assign(nodes, 0.0);
-  float* out = raw->GetPointer(0);
-  auto node = [&](int i, int j) {
-    return proto +
-      (static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i)) *
-      static_cast<size_t>(dim);
-  };
-  for (int j = 0; j < znum; ++j)
-  {
-    // Odd rows lie half a node right: their neighbours on the rows next to
-    // them are the columns i and i + 1, those of even rows i - 1 and i.
-    const int first = j % 2 == 1 ? 0 : -1;
-    for (int i = 0; i < xnum; ++i)
-    {
-      // Left, above left, above right, right, below left, below right.
-      const int neighbours[6][2] = { { i - 1, j }, { i + first, j - 1 }, { i + first + 1, j - 1 },
-        { i + 1, j }, { i + first, j + 1 }, { i + first + 1, j + 1 } };
-      float sum = 0.0f;
-      int count = 0;
-      for (const auto& n : neighbours)
-      {
-        if (n[0] < 0 || n[0] >= xnum || n[1] < 0 || n[1] >= znum)
-          continue;
-        sum += Distance(node(i, j), node(n[0], n[1]), dim);
-        ++count;
-      }
-      const float value = count > 0 ? sum / static_cast<float>(count) : 0.0f;
-      const size_t n = static_cast<size_t>(j) * static_cast<size_t>(xnum) + static_cast<size_t>(i);
-      out[n] = value;
-      nodeQuantity[n] = value;
-      maxdist = std::max(maxdist, value);
-      mindist = std::min(mindist, value);
-    }
-  }
 }
 
 float Grid::RowShift(int row) const

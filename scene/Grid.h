@@ -157,8 +157,6 @@ private:
   // The cluster plane cut into one flat rectangle per node, halfway to its
   // neighbours, carrying the node's cluster value as cell data.
   vtkSmartPointer<vtkPolyData> ClusterRegions(float shift) const;
-  // The raw U-matrix of a hexagonal map into raw, and the node quantities.
-  void UmatHexagonal(const float* proto, int dim, vtkFloatArray* raw);
   // One flat polygon per node at height `lift` (its cell, halfway to its
   // neighbours), as polygons or as their outlines; cell n is node n.
   vtkSmartPointer<vtkPolyData> NodeCells(float shift, double lift, bool outlines) const;
