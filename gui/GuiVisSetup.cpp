@@ -11,6 +11,8 @@
 #include "gui/NameText.h"
 #include "gui/RecentFolders.h"
 #include "gui/RenderFlow.h"
+#include "gui/SceneSetChoices.h"
+#include "gui/SettingsFileDialog.h"
 #include "state/Settings.h"
 #include "state/SettingsRecord.h"
 
@@ -40,20 +42,14 @@
 namespace {
 const char* const kNoDataset = "no dataset";
 
-// The name the combo box's current entry stands for, as the store holds it.
 std::string text(const QComboBox* combo)
 {
-  return NameText::FromData(combo->currentData());
+  return NameText::Chosen(combo);
 }
 
-// Makes the entry of that name current; false when the box does not list it.
 bool choose(QComboBox* combo, const std::string& name)
 {
-  const int at = combo->findData(NameText::ToData(name));
-  if (at < 0)
-    return false;
-  combo->setCurrentIndex(at);
-  return true;
+  return NameText::Choose(combo, name);
 }
 
 bool hasText(const QComboBox* combo)
@@ -299,79 +295,17 @@ void GuiVisSetup::setsChanged()
 
 void GuiVisSetup::offerSets()
 {
-  DSContainer* store = DSContainer::GetMe();
-  vtkFloatArray* som = store->GetDS(text(ui.somcombo));
-  const bool had = ui.clusterCombo->currentIndex() >= 0;
-  const std::string chosen = text(ui.clusterCombo);
-  const QSignalBlocker quiet(ui.clusterCombo);
-  ui.clusterCombo->clear();
-  for (int i = 0; i < store->GetNumberOfArrays(); ++i)
-    if (store->GetDSType(i) == CLUSTER && ClusterSetFit::FitsMap(store->GetDS(i), som)) {
-      const std::string name = store->GetDSName(i);
-      ui.clusterCombo->addItem(NameText::ToText(name), NameText::ToData(name));
-    }
-  if (!had || !choose(ui.clusterCombo, chosen))
-    ui.clusterCombo->setCurrentIndex(-1);
+  SceneSetChoices::OfferClusterSets(ui);
 }
-
-namespace {
-// The labels sets of the data set `data`: one value per tuple, with texts;
-// the one named after it first.
-std::vector<std::string> labelsOf(const std::string& data)
-{
-  DSContainer* store = DSContainer::GetMe();
-  vtkFloatArray* array = store->GetDS(data);
-  std::vector<std::string> names;
-  for (int i = 0; i < store->GetNumberOfArrays(); ++i) {
-    vtkFloatArray* set = store->GetDS(i);
-    if (store->GetDSType(i) != CLUSTER || !LabelTexts::Has(set) ||
-        !ClusterSetFit::FitsData(set, array))
-      continue;
-    const std::string name = store->GetDSName(i);
-    names.insert(name == LabelSet::NameFor(data) ? names.begin() : names.end(), name);
-  }
-  return names;
-}
-} // namespace
 
 void GuiVisSetup::keepFitting(Settings* rec)
 {
-  const bool aboveMap = rec->getVisType() == 1 || rec->getVisType() == 2;
-  const std::vector<std::string> labels = aboveMap ? labelsOf(rec->getDataset()) : std::vector<std::string>();
-  if (std::find(labels.begin(), labels.end(), rec->getLabelsDS()) == labels.end()) {
-    rec->setLabelsDS(labels.empty() ? kNoDataset : labels.front());
-    if (labels.empty())
-      rec->setFishColour(Settings::ColourFromMapping);
-  }
-  const int terrain = rec->getGridType();
-  const bool fits = (terrain != Settings::ClusterPlane || rec->getClusterDS() != kNoDataset) &&
-                    (terrain != Settings::LabelsTerrain || rec->getLabelsDS() != kNoDataset) &&
-                    (terrain < Settings::HitsTerrain || aboveMap);
-  if (!fits)
-    rec->setGridType(Settings::UMatrix);
+  SceneSetChoices::KeepFitting(rec);
 }
 
 void GuiVisSetup::showLabelChoices(Settings* rec)
 {
-  const int type = ui.vistype->currentIndex();
-  const bool aboveMap = type == 1 || type == 2;
-  {
-    const QSignalBlocker quiet(ui.fishColour);
-    ui.fishColour->clear();
-    ui.fishColour->addItem(QStringLiteral("From the mapping"), QVariant());
-    if (rec && aboveMap)
-      for (const std::string& name : labelsOf(rec->getDataset()))
-        ui.fishColour->addItem(QStringLiteral("By ") + NameText::ToText(name),
-                               NameText::ToData(name));
-    if (!rec || rec->getFishColour() != Settings::ColourByLabels ||
-        !choose(ui.fishColour, rec->getLabelsDS()))
-      ui.fishColour->setCurrentIndex(0);
-    ui.fishColour->setEnabled(ui.fishColour->count() > 1);
-  }
-  ui.labelsTerrain->setEnabled(rec && aboveMap && rec->getLabelsDS() != kNoDataset);
-  ui.hitsTerrain->setEnabled(aboveMap);
-  ui.nodeErrorTerrain->setEnabled(aboveMap);
-  ui.groupBoundaries->setChecked(!rec || rec->getGroupBoundaries());
+  SceneSetChoices::ShowLabelChoices(ui, rec);
 }
 
 void GuiVisSetup::fishColourChanged(int index)
@@ -690,34 +624,6 @@ bool GuiVisSetup::NewPlacement()
   return renderFlow->Run(rendered);
 }
 
-namespace {
-// The settings file dialog: Qt's own widgets, so that it looks and behaves alike everywhere.
-QString askSettingsFile(QWidget* parent, bool forSaving)
-{
-  QFileDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("Settings open dialog"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setDirectory(
-      RecentFolders::Start(QStringLiteral("settings"), QStringLiteral("../settings/")));
-  dialog.setViewMode(QFileDialog::List);
-  dialog.setModal(true);
-  if (forSaving) {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-  } else {
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-  }
-  if (dialog.exec() != QDialog::Accepted)
-    return QString();
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty())
-    return QString();
-  RecentFolders::Remember(QStringLiteral("settings"), files.first());
-  return files.first();
-}
-} // namespace
-
 void GuiVisSetup::SaveSettings()
 {
   Settings* rec = current();
@@ -732,7 +638,7 @@ void GuiVisSetup::SaveSettings()
     return;
   }
   takeEditorColumn();
-  const QString file = askSettingsFile(this, true);
+  const QString file = SettingsFileDialog::Ask(this, true);
   if (file.isEmpty())
     return;
   if (!rec->toFile(file.toStdString()))
@@ -746,7 +652,7 @@ void GuiVisSetup::SaveSettings()
 void GuiVisSetup::LoadSettings()
 {
   takeEditorColumn();
-  const QString file = askSettingsFile(this, false);
+  const QString file = SettingsFileDialog::Ask(this, false);
   if (file.isEmpty()) {
     UpdateWidgets();
     return;

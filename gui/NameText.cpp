@@ -1,5 +1,7 @@
 #include "gui/NameText.h"
 
+#include <QComboBox>
+
 #include "data/DSContainer.h"
 
 #include <QByteArray>
@@ -51,4 +53,18 @@ bool NameText::IsTaken(const std::string& name)
 {
   DSContainer* store = DSContainer::GetMe();
   return store->GetDSID(name) >= 0 || store->GetDSID(ToBytes(ToText(name))) >= 0;
+}
+
+std::string NameText::Chosen(const QComboBox* combo)
+{
+  return FromData(combo->currentData());
+}
+
+bool NameText::Choose(QComboBox* combo, const std::string& name)
+{
+  const int at = combo->findData(ToData(name));
+  if (at < 0)
+    return false;
+  combo->setCurrentIndex(at);
+  return true;
 }

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <string>
 
+class QComboBox;
+
 // Data set names are bytes: the store and the files hold them as read, in
 // whatever encoding the file was written. Widgets show them as UTF-8 when the
 // bytes are valid UTF-8 and as Latin-1 otherwise, and keep the bytes beside
@@ -23,6 +25,11 @@ public:
   static std::string FromData(const QVariant& data);
 
   static bool IsUtf8(const std::string& bytes);
+
+  // The name of a combo box's current entry (empty without one), and the
+  // entry of a name made current: false when the box does not list it.
+  static std::string Chosen(const QComboBox* combo);
+  static bool Choose(QComboBox* combo, const std::string& name);
 
   // Stored, or shown like a stored name: two names that look alike in every
   // list could not be told apart.
