@@ -670,7 +670,8 @@ CsvReader::Table Parser::Run(long long fileSize)
   };
   auto kind = [&kindAs, this](const Raw& f) { return kindAs(f, decimal); };
   auto allNumbers = [&kind](const std::vector<Raw>& row) {
-    return std::all_of(row.begin(), row.end(), [&kind](const Raw& f) { return kind(f) == Number::Ok; });
+    return std::all_of(row.begin(), row.end(),
+                       [&kind](const Raw& f) { return kind(f) == Number::Ok; });
   };
 
   // The first two rows, and as many more as the first bytes hold (up to
@@ -958,7 +959,9 @@ CsvReader::Table Parser::Run(long long fileSize)
           out[k++] = v;
         }
       } else {
-        Raw& into = isLabel[c] ? pending[labelSlot[c]] : (long long)c == rowNames ? pendingName : skipped;
+        Raw& into = isLabel[c]                 ? pending[labelSlot[c]]
+                    : (long long)c == rowNames ? pendingName
+                                               : skipped;
         end = scan(q, rowLines, c, into);
         if (end == End::More) {
           more = true;
@@ -996,8 +999,8 @@ CsvReader::Table Parser::Run(long long fileSize)
       if (numbered) {
         long long n = 0;
         const std::from_chars_result r = std::from_chars(name.data(), name.data() + name.size(), n);
-        const bool number = r.ec == std::errc() && r.ptr == name.data() + name.size() &&
-                            std::to_string(n) == name;
+        const bool number =
+            r.ec == std::errc() && r.ptr == name.data() + name.size() && std::to_string(n) == name;
         if (rowCount == 0 && number && n >= 0 && n <= INT_MAX)
           firstRowNumber = n;
         else if (!number || n != firstRowNumber + rowCount) {
@@ -1231,8 +1234,8 @@ bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array,
   for (std::size_t l = 0; l < labelColumns.size(); ++l) {
     const std::string name = ComponentNames::Name(labelColumns[l], 0);
     out += ',';
-    putField(out, name.empty() ? "label" + (l > 0 ? " " + std::to_string(l + 1) : std::string())
-                               : name);
+    putField(out,
+             name.empty() ? "label" + (l > 0 ? " " + std::to_string(l + 1) : std::string()) : name);
   }
   out += '\n';
   bool ok = true;
