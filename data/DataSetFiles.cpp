@@ -4,10 +4,14 @@
 #include "data/ComponentNames.h"
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
+#include "data/DataTransform.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
 #include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomPakFile.h"
+#include "data/TopologyFile.h"
+#include "data/TransformFile.h"
 
 #include <vtkFloatArray.h>
 
@@ -203,6 +207,9 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
     s.width = reader.GetDimensionX();
     s.height = reader.GetDimensionY();
     NamesFile::Read(data, s.array);
+    TransformFile::Read(data, s.array);
+    if (s.type == SOM)
+      s.topology = TopologyFile::Read(data);
     if (s.type == CLUSTER && s.array->GetNumberOfComponents() == 1) {
       const std::vector<std::string> texts = readLabelsCompanion(data, s.array);
       if (!texts.empty())
@@ -255,20 +262,46 @@ const std::vector<DataSetFiles::SaveType>& DataSetFiles::SaveTypes()
   return types;
 }
 
+void DataSetFiles::RefuseMissingValues(vtkFloatArray* array, const std::string& name)
+{
+  if (!MissingValues::Marked(array))
+    return;
+  const vtkIdType n = array->GetNumberOfValues();
+  for (vtkIdType i = 0; i < n; ++i)
+    if (std::isnan(array->GetValue(i))) {
+      const int c = array->GetNumberOfComponents();
+      throw DataReader::NotFiniteException(
+          "the data set \"" + name + "\" holds missing values (the first in tuple " +
+              std::to_string(i / c) + ", component " + std::to_string(i % c) +
+              "), which the native format cannot keep; CSV and SOM_PAK data files (.dat) keep them",
+          i / c, static_cast<int>(i % c));
+    }
+}
+
+std::vector<std::string> DataSetFiles::Companions(const std::string& path)
+{
+  return {NamesFile::PathFor(path), LabelsCompanion(path), TransformFile::PathFor(path),
+          TopologyFile::PathFor(path)};
+}
+
 void DataSetFiles::SaveNative(const std::string& path, const std::string& name, bool inPlace)
 {
-  vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* array = store->GetDS(name);
   if (!array)
     throw DataReader::FileNotOpenedException();
+  // The format stays as it is: NaN is no value it can carry.
+  RefuseMissingValues(array, name);
   struct stat target;
   // A pipe or a device has no folder of its own for companions.
   const bool regular = ::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode);
-  const std::string names = NamesFile::PathFor(path);
   const std::string labels = LabelsCompanion(path);
+  const MapTopology topology =
+      store->GetDSType(name) == SOM ? store->GetSOMtopology(name) : MapTopology::Rectangular;
   // Old companions that do not say whose they are are tied to the file they
   // sit beside before it is replaced: whatever stops this save, no companion
   // is then taken for data it was not saved with.
-  for (const std::string& companion : {names, labels}) {
+  for (const std::string& companion : Companions(path)) {
     int error = 0;
     if (regular && !CompanionFile::TieOld(companion, path, inPlace, error))
       throw DataReader::FileNotOpenedException();
@@ -278,10 +311,13 @@ void DataSetFiles::SaveNative(const std::string& path, const std::string& name, 
     return;
   // The companions name the data file as it is now on disk (read back only
   // when there are companions to write).
-  const bool companions = ComponentNames::HasNames(array) || LabelTexts::Has(array);
+  const bool companions = ComponentNames::HasNames(array) || LabelTexts::Has(array) ||
+                          DataTransform::Has(array) || topology == MapTopology::Hexagonal;
   const CompanionFile::Identity written =
       companions ? CompanionFile::Of(path) : CompanionFile::Identity();
   NamesFile::Write(path, array, inPlace, companions ? &written : nullptr);
+  TransformFile::Write(path, array, inPlace, companions ? &written : nullptr);
+  TopologyFile::Write(path, topology, inPlace, companions ? &written : nullptr);
   if (!LabelTexts::Has(array)) {
     // A companion left from an earlier save would give this set texts it does not have.
     if (!CompanionFile::Remove(labels))
@@ -304,11 +340,23 @@ void DataSetFiles::SaveNative(const std::string& path, const std::string& name, 
 
 void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, bool inPlace)
 {
+  SaveCsv(path, name, inPlace, {});
+}
+
+void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, bool inPlace,
+                           const std::vector<std::string>& labelSets)
+{
   vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
   if (!array)
     throw DataReader::FileNotOpenedException();
+  std::vector<vtkFloatArray*> labels;
+  for (const std::string& l : labelSets)
+    if (vtkFloatArray* set = DSContainer::GetMe()->GetDS(l))
+      labels.push_back(set);
+  // A missing value is written "NA"; other values that are no numbers cannot be.
+  const bool missing = MissingValues::Marked(array);
   for (vtkIdType n = 0; n < array->GetNumberOfValues(); ++n)
-    if (!std::isfinite(array->GetValue(n))) {
+    if (!std::isfinite(array->GetValue(n)) && !(missing && std::isnan(array->GetValue(n)))) {
       const int c = array->GetNumberOfComponents();
       throw DataReader::NotFiniteException(
           "the data set \"" + name + "\" holds a value that is not a finite number (" +
@@ -318,7 +366,7 @@ void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, boo
     }
   bool needsInPlace = false;
   bool wroteInPlace = false;
-  if (!CsvReader::WriteFile(path, array, inPlace, &needsInPlace, &wroteInPlace)) {
+  if (!CsvReader::WriteFile(path, array, labels, inPlace, &needsInPlace, &wroteInPlace)) {
     if (needsInPlace && !inPlace)
       throw DataReader::InPlaceOnlyException();
     throw DataReader::FileNotWrittenException(wroteInPlace, errno);

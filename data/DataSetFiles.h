@@ -75,12 +75,28 @@ public:
   static const std::vector<SaveType>& SaveTypes();
 
   // Native file, its companion "<path>.names" of component names
-  // (NamesFile::Write, which may throw NamesFile::NotWrittenException) and,
-  // for a set with label texts, "<path>.labels" (an old companion is removed
-  // otherwise); companions only beside regular files.
+  // (NamesFile::Write, which may throw NamesFile::NotWrittenException), for
+  // a set with label texts "<path>.labels", for a set with a transform
+  // "<path>.transform" (TransformFile) and for a hexagonal map
+  // "<path>.topology" (TopologyFile); an old companion the set has no use
+  // for is removed. Companions only beside regular files. A set holding
+  // missing values is refused (RefuseMissingValues) and nothing is written:
+  // the format stays as it is.
   static void SaveNative(const std::string& path, const std::string& name, bool inPlace = false);
-  // CSV with a header of the component names (CsvReader::WriteFile).
+  // CSV with a header of the component names (CsvReader::WriteFile); a
+  // missing value is written "NA".
   static void SaveCsv(const std::string& path, const std::string& name, bool inPlace = false);
+  // The same with the label texts of the stored one-component sets
+  // `labelSets` as columns after the numbers.
+  static void SaveCsv(const std::string& path, const std::string& name, bool inPlace,
+                      const std::vector<std::string>& labelSets);
+
+  // Throws DataReader::NotFiniteException naming the first missing value
+  // of a set holding missing values, and the formats that keep them.
+  static void RefuseMissingValues(vtkFloatArray* array, const std::string& name);
+  // Every companion a native file may have: ".names", ".labels",
+  // ".transform", ".topology".
+  static std::vector<std::string> Companions(const std::string& path);
 
   // "<path>.labels"
   static std::string LabelsCompanion(const std::string& path);
