@@ -19,6 +19,8 @@
 #include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomPakFile.h"
+#include "data/TopologyFile.h"
+#include "data/TransformFile.h"
 
 std::string BatchDataSets::FreeName(std::string wanted)
 {
@@ -58,6 +60,11 @@ std::string ReadAs(const std::string& path)
 
 std::string BatchDataSets::Load(const std::string& path)
 {
+  return LoadAll(path, nullptr).front();
+}
+
+std::vector<std::string> BatchDataSets::LoadAll(const std::string& path, const CsvLayout* layout)
+{
   if (path != "-" && access(path.c_str(), R_OK) != 0)
     throw BatchRefusal(path + ": " + std::strerror(errno));
   struct stat info;
@@ -70,12 +77,12 @@ std::string BatchDataSets::Load(const std::string& path)
       DataReader reader;
       reader.Init();
       reader.OpenFile(path == "-" ? std::string("/dev/stdin") : path);
-      return Store({reader.GetDataArray(), reader.GetFormat(), reader.GetDimensionX(),
-                    reader.GetDimensionY()});
+      return {Store({reader.GetDataArray(), reader.GetFormat(), reader.GetDimensionX(),
+                     reader.GetDimensionY()})};
     }
     std::vector<DataSetFiles::Set> sets;
     try {
-      sets = DataSetFiles::Read(path);
+      sets = layout ? DataSetFiles::Read(path, *layout) : DataSetFiles::Read(path);
     } catch (const CsvReader::NotTextException&) {
       // Not text: perhaps the ML format, compressed or not.
       DataReader reader;
@@ -91,13 +98,12 @@ std::string BatchDataSets::Load(const std::string& path)
     } catch (const CsvReader::FormatException& csv) {
       throw BatchRefusal(path + ": read as delimited text: " + csv.what());
     }
-    std::string first;
-    for (DataSetFiles::Set& set : sets) {
-      const std::string name = Store(set);
-      if (first.empty())
-        first = name;
-    }
-    return first;
+    if (sets.empty())
+      throw BatchRefusal(path + ": holds no data set");
+    std::vector<std::string> names;
+    for (DataSetFiles::Set& set : sets)
+      names.push_back(Store(set));
+    return names;
   } catch (const DataReader::FileNotOpenedException&) {
     throw BatchRefusal(path + ": the file could not be opened");
   } catch (const DataReader::TooLongException& e) {
@@ -117,7 +123,8 @@ std::string BatchDataSets::Load(const std::string& path)
   }
 }
 
-void BatchDataSets::Save(const std::string& name, const std::string& path, bool inPlace)
+void BatchDataSets::Save(const std::string& name, const std::string& path, bool inPlace,
+                         const std::vector<std::string>& labelSets)
 {
   const std::size_t dot = path.rfind('.');
   std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
@@ -127,7 +134,7 @@ void BatchDataSets::Save(const std::string& name, const std::string& path, bool 
   const bool existed = ::lstat(path.c_str(), &info) == 0;
   try {
     if (extension == ".csv")
-      DataSetFiles::SaveCsv(path, name, inPlace);
+      DataSetFiles::SaveCsv(path, name, inPlace, labelSets);
     else if (extension == ".cod")
       SomPakFile::SaveCodebook(path, name, inPlace);
     else if (extension == ".dat")
@@ -154,8 +161,10 @@ void BatchDataSets::Save(const std::string& name, const std::string& path, bool 
   } catch (const SomPakFile::FormatException& e) {
     throw BatchRefusal(path + ": " + e.what());
   } catch (const CompanionFile::NotWrittenException& e) {
-    const bool names = e.Path() == NamesFile::PathFor(path);
-    const std::string what = names ? "component names" : "label texts";
+    const std::string what = e.Path() == NamesFile::PathFor(path)       ? "component names"
+                             : e.Path() == TransformFile::PathFor(path) ? "transform"
+                             : e.Path() == TopologyFile::PathFor(path)  ? "topology"
+                                                                        : "label texts";
     std::string why = e.Path();
     if (e.Error() != 0)
       why += std::string(": ") + std::strerror(e.Error());

@@ -25,6 +25,7 @@
 #include "batch/BatchDataSets.h"
 #include "batch/BatchRefusal.h"
 #include "data/DSContainer.h"
+#include "data/MapFit.h"
 #include "data/ReplacingFile.h"
 #include "scene/Renderer.h"
 #include "state/SessionDataSets.h"
@@ -207,6 +208,20 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     settings.setPlacementSeed(
         static_cast<unsigned>(args.Whole("--seed", Settings::defaultPlacementSeed, 0, 4294967295L)));
 
+  // Map and data that name their components differently are refused; the
+  // scene says the rest of how they met, below.
+  if (settings.getVisType() >= 1) {
+    DSContainer* store = DSContainer::GetMe();
+    vtkFloatArray* som = store->GetDS(settings.getSomDS());
+    vtkFloatArray* data = store->GetDS(settings.getDataset());
+    if (som && data) {
+      const MapFit::Report fit = MapFit::Check(som, data);
+      if (fit.NamesDiffer())
+        throw BatchRefusal(args.Has("--data") ? args.Text("--data") + ": " + fit.NamesText()
+                                              : fit.NamesText());
+    }
+  }
+
   Renderer* renderer = nullptr;
   try {
     renderer = Renderer::CreateOffscreen(width, height);
@@ -253,6 +268,8 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
       !file.Write(bytes->GetPointer(0), static_cast<size_t>(bytes->GetNumberOfValues())) ||
       !file.Commit())
     throw BatchRefusal(path + ": could not be written");
+  for (const std::string& note : renderer->GetFitNotes())
+    std::cerr << "shoalmark-batch: " << note << std::endl;
   if (renderer->GetShownTuples() < renderer->GetTotalTuples())
     out << "showing " << renderer->GetShownTuples() << " of " << renderer->GetTotalTuples()
         << " tuples: a sample within the fish budget of " << settings.getFishBudget()

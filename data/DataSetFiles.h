@@ -1,6 +1,7 @@
 #ifndef SHOALMARK_DATA_DATASETFILES_H
 #define SHOALMARK_DATA_DATASETFILES_H
 
+#include "data/CsvLayout.h"
 #include "data/DataReader.h"
 #include "data/MapTopology.h"
 
@@ -58,7 +59,14 @@ public:
   // each followed by its labels set when its lines carry labels.
   // Throws DataReader's exceptions, CsvReader::FormatException or
   // SomPakFile::FormatException; nothing is stored here.
+  // A native DATA set or SOM whose companion "<file>.labels" holds one
+  // line per tuple is followed by those labels as a CLUSTER set "<name>
+  // labels" (SaveNative writes them so).
   static std::vector<Set> Read(const std::string& path);
+  // A delimited text file read with the layout an import preview chose
+  // (CsvReader::Detect, then the user's roles and columns left out), in the
+  // sets Read gives.
+  static std::vector<Set> Read(const std::string& path, const CsvLayout& layout);
 
   // One way to write a stored data set; `Save` throws what
   // DataReader::SaveFile throws: FileNotOpenedException (and its kinds

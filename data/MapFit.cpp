@@ -83,19 +83,26 @@ std::string MapFit::CrowdedNode(const std::vector<int>& winners, int width, int 
   if (nodes < crowdedFromNodes || width < 1)
     return std::string();
   std::vector<long long> counts(static_cast<std::size_t>(nodes), 0);
-  long long total = 0;
   for (int w : winners)
-    if (w >= 0 && w < nodes) {
+    if (w >= 0 && w < nodes)
       ++counts[static_cast<std::size_t>(w)];
-      ++total;
-    }
-  const auto most = std::max_element(counts.begin(), counts.end());
+  return CrowdedHits(counts, width);
+}
+
+std::string MapFit::CrowdedHits(const std::vector<long long>& hits, int width)
+{
+  if (hits.size() < std::size_t(crowdedFromNodes) || width < 1)
+    return std::string();
+  long long total = 0;
+  for (long long h : hits)
+    total += h;
+  const auto most = std::max_element(hits.begin(), hits.end());
   if (total == 0 || *most * 2 <= total)
     return std::string();
-  const int node = static_cast<int>(most - counts.begin());
+  const int node = static_cast<int>(most - hits.begin());
   const long long percent = *most * 100 / total;
-  return std::to_string(percent) + " % of tuples win node (" + std::to_string(node % width) +
-         ", " + std::to_string(node / width) + "): are the map and the data in the same units?";
+  return std::to_string(percent) + " % of tuples win node (" + std::to_string(node % width) + ", " +
+         std::to_string(node / width) + "): are the map and the data in the same units?";
 }
 
 std::string MapFit::EmptyTuples(long long count, const std::string& consequence)

@@ -61,6 +61,8 @@ public:
   // units?" when one node of a map of 9 nodes or more wins more than half of
   // the tuples that have a winner (-1: none); empty otherwise.
   static std::string CrowdedNode(const std::vector<int>& winners, int width, int nodes);
+  // The same from the number of tuples each node wins.
+  static std::string CrowdedHits(const std::vector<long long>& hits, int width);
 
   // "3 tuples have no values: not drawn" (`consequence` "not drawn", "no
   // winner", ...); empty for 0.

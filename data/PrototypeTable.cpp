@@ -68,9 +68,8 @@ vtkSmartPointer<vtkFloatArray> PrototypeTable::ReadFile(const std::string& path,
     throw BadTableException(e.what());
   }
   if (!table.labels.empty())
-    throw BadTableException(
-        "column '" + table.labels[0].name +
-        "' holds texts; a table of prototypes holds one number per component");
+    throw BadTableException("column '" + table.labels[0].name +
+                            "' holds texts; a table of prototypes holds one number per component");
   if (!table.values)
     throw BadTableException("the table holds no numbers");
   table.values->SetName(std::filesystem::path(path).stem().string().c_str());

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <vtkSmartPointer.h>
@@ -12,6 +13,7 @@
 #include "scene/RenderTypes.h"
 
 struct BuiltScene;
+class DataTransform;
 class Settings;
 class vtkFloatArray;
 
@@ -106,6 +108,13 @@ private:
     bool doubleSum = false;
   } winnersOf;
   std::vector<int> lastWinners;
+  // How the map and data of the last scan met (MapFit), for the scene's contents.
+  struct FitOfScan
+  {
+    std::vector<std::string> notes;
+    std::shared_ptr<const DataTransform> transform;
+    std::size_t fromStep = 0;
+  } lastFit;
 };
 
 #endif

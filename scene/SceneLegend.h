@@ -43,6 +43,10 @@ public:
   // last key line, "showing 50000 of 1000000 tuples"; otherwise nothing.
   // After Refresh.
   void SetShownTuples(long long shown, long long total);
+  // Lines on how map and data met (SceneContents::fitNotes: "data
+  // standardized as the map was trained", "winners from the first 13 of 30
+  // components", ...) as the key's last lines. After Refresh.
+  void AddNotes(const std::vector<std::string>& notes);
   // An empty legend: nothing is shown until the next Refresh.
   void Clear();
 

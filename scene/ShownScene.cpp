@@ -98,6 +98,7 @@ bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
   if (built) {
     legend->Refresh(set, scene->grid.get(), scene->FirstTerrainActor(), &scene->scaling);
     legend->SetShownTuples(scene->contents.TuplesShown(), scene->contents.TuplesWonInAll());
+    legend->AddNotes(scene->contents.fitNotes);
   } else {
     legend->Clear();
   }

@@ -28,7 +28,9 @@ bool Exists(const std::string& path)
 
 std::vector<std::string> WithCompanions(const std::string& path)
 {
-  return {path, NamesFile::PathFor(path), DataSetFiles::LabelsCompanion(path)};
+  std::vector<std::string> files = DataSetFiles::Companions(path);
+  files.insert(files.begin(), path);
+  return files;
 }
 
 // "<session without .json>-<n>.sm", the first n whose file and companions are all free.

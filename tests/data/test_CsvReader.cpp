@@ -4,6 +4,7 @@
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/DataSetFiles.h"
+#include "data/LabelSet.h"
 #include "data/LabelTexts.h"
 #include "support/ScratchDir.h"
 
@@ -436,7 +437,19 @@ TEST_F(DataSetFilesTest, LabelTextsTravelWithANativeFileInItsCompanion)
   dir.Write("labels.sm.labels", "only one\n");
   EXPECT_FALSE(LabelTexts::Has(DataSetFiles::Read(saved)[0].array));
 
+  // the data set itself keeps the label of each tuple of its labels set,
+  // and reads back with them as a labels set of its own
+  DataSetFiles::SaveNative(saved, "w");
+  EXPECT_EQ(ScratchDir::Read(DataSetFiles::LabelsCompanion(saved)),
+            CompanionFile::TieLine(CompanionFile::Of(saved)) + "Barolo\nBarbera\nBarolo\n");
+  const std::vector<DataSetFiles::Set> withLabels = DataSetFiles::Read(saved);
+  ASSERT_EQ(withLabels.size(), 2u);
+  EXPECT_EQ(withLabels[1].type, CLUSTER);
+  EXPECT_STREQ(withLabels[1].array->GetName(), "w labels");
+  EXPECT_EQ(LabelSet::Indices(withLabels[1].array), (std::vector<int>{0, 1, 0}));
+
   // saving a set without texts over it removes the old companion
+  store->RemoveDS("w labels");
   DataSetFiles::SaveNative(saved, "w");
   EXPECT_FALSE(std::filesystem::exists(DataSetFiles::LabelsCompanion(saved)));
 
