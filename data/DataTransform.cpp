@@ -152,11 +152,12 @@ bool ParseInt(const std::string& word, int& value)
 
 bool ParseFloat(const std::string& word, float& value)
 {
-  double d = 0;
-  if (!ParseDouble(word, d) || !std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
+  if (word.empty() || word.size() > 40)
     return false;
-  value = static_cast<float>(d);
-  return double(value) == d;
+  const char* b = word.data();
+  const char* e = b + word.size();
+  const std::from_chars_result r = std::from_chars(b, e, value);
+  return r.ec == std::errc() && r.ptr == e && std::isfinite(value);
 }
 
 } // namespace

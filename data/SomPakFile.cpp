@@ -353,7 +353,7 @@ void writeTuples(std::ostream& out, vtkFloatArray* values, vtkFloatArray* labels
   if (ComponentNames::HasNames(values)) {
     // One word per component: blanks inside a name become '_', a missing
     // name is the component's number.
-    buffer = "#n";
+    buffer += "#n";
     for (int c = 0; c < dim; ++c) {
       std::string name = ComponentNames::Name(values, c);
       if (name.empty())
