@@ -20,6 +20,7 @@
 
 #include "data/DSContainer.h"
 #include "data/MapFit.h"
+#include "data/MissingValues.h"
 #include "data/WinnerScan.h"
 #include "glyph/Fish.h"
 #include "glyph/FishCloud.h"
@@ -205,9 +206,11 @@ const std::vector<int>& SceneBuilder::Winners(Settings* set)
   // Type 1 sums in double precision, type 2 in single (as they always have).
   const bool doubleSum = set->getVisType() == 1;
   WinnerScanKey& key = winnersOf;
+  const std::string units = DataTransform::Get(som).Text() + DataTransform::Get(data).Text() +
+                            (MissingValues::Marked(data) ? "missing" : "");
   if (key.som == som && key.data == data && key.somTime == som->GetMTime() &&
       key.dataTime == data->GetMTime() && key.components == components &&
-      key.doubleSum == doubleSum &&
+      key.doubleSum == doubleSum && key.units == units &&
       lastWinners.size() == static_cast<size_t>(data->GetNumberOfTuples()))
     return lastWinners;
   key = WinnerScanKey();
@@ -245,6 +248,7 @@ const std::vector<int>& SceneBuilder::Winners(Settings* set)
   key.dataTime = data->GetMTime();
   key.components = components;
   key.doubleSum = doubleSum;
+  key.units = units;
   return lastWinners;
 }
 

@@ -106,6 +106,9 @@ private:
     vtkMTimeType dataTime = 0;
     int components = 0;
     bool doubleSum = false;
+    // What the arrays carry that no modification time tells: their
+    // transforms and missing-values marks.
+    std::string units;
   } winnersOf;
   std::vector<int> lastWinners;
   // How the map and data of the last scan met (MapFit), for the scene's contents.

@@ -72,8 +72,8 @@ protected:
 TEST_F(MapsAndDataTest, AStandardizedMapBringsRawDataIntoItsUnits)
 {
   const std::string map = dir.Path("iris-som.sm");
-  const BatchRun::Outcome trained = Run("train " + iris + " -W 6 -H 5 --hex --epochs 30 " +
-                                        "--standardize -o " + map);
+  const BatchRun::Outcome trained =
+      Run("train " + iris + " -W 6 -H 5 --hex --epochs 30 " + "--standardize -o " + map);
   ASSERT_EQ(trained.status, 0) << trained.err;
   const std::string transform = BatchRun::Slurp(map + ".transform");
   EXPECT_NE(transform.find("\ntrained-on iris standardized\nstep standardize 0 3\nsource iris\n"),
@@ -111,9 +111,9 @@ TEST_F(MapsAndDataTest, AStandardizedMapBringsRawDataIntoItsUnits)
             std::string::npos)
       << drawn.err;
 
-  EXPECT_EQ(Run("train " + iris + " -W 2 -H 2 --standardize --normalize -o " + dir.Path("x.sm"))
-                .err,
-            "shoalmark-batch: train takes --standardize or --normalize, not both\n");
+  EXPECT_EQ(
+      Run("train " + iris + " -W 2 -H 2 --standardize --normalize -o " + dir.Path("x.sm")).err,
+      "shoalmark-batch: train takes --standardize or --normalize, not both\n");
 }
 
 // Wider data are used in part, data naming a component otherwise are
@@ -163,8 +163,8 @@ TEST_F(MapsAndDataTest, FitChecksSayWhatTheyFind)
   EXPECT_EQ(f.err, "shoalmark-batch: 100 % of tuples win node (" + std::to_string(node % 4) + ", " +
                        std::to_string(node / 4) +
                        "): are the map and the data in the same units?\n");
-  const BatchRun::Outcome hits =
-      Run("winners " + map + " " + dir.Path("far.csv") + " --hits --stream -o " + dir.Path("h.csv"));
+  const BatchRun::Outcome hits = Run("winners " + map + " " + dir.Path("far.csv") +
+                                     " --hits --stream -o " + dir.Path("h.csv"));
   EXPECT_EQ(hits.err, f.err);
 }
 
@@ -182,19 +182,19 @@ TEST_F(MapsAndDataTest, KohonensCodesComeInInKohonensOrder)
   EXPECT_EQ(back[0].width, 5);
   EXPECT_EQ(back[0].height, 3);
   EXPECT_EQ(back[0].topology, MapTopology::Hexagonal);
-  const vtkSmartPointer<vtkFloatArray> expected = PrototypeTable::ReadFile(
-      Fixture("kohonen_order_codes_hex.csv"), 5, 3, MapTopology::Hexagonal,
-      PrototypeTable::NodeOrder::Kohonen);
+  const vtkSmartPointer<vtkFloatArray> expected =
+      PrototypeTable::ReadFile(Fixture("kohonen_order_codes_hex.csv"), 5, 3, MapTopology::Hexagonal,
+                               PrototypeTable::NodeOrder::Kohonen);
   for (vtkIdType n = 0; n < expected->GetNumberOfValues(); ++n)
     EXPECT_EQ(back[0].array->GetValue(n), expected->GetValue(n)) << n;
 
   EXPECT_EQ(Run("convert --som 4 4 " + Fixture("kohonen_order_codes_hex.csv") + " " + map).err,
             "shoalmark-batch: " + Fixture("kohonen_order_codes_hex.csv") +
                 ": the table has 15 rows for the 4 x 4 = 16 nodes\n");
-  EXPECT_EQ(Run("convert --som 5 3 --order upside " + Fixture("kohonen_order_codes_hex.csv") +
-                " " + map)
-                .err,
-            "shoalmark-batch: option --order takes kohonen or sompak, not 'upside'\n");
+  EXPECT_EQ(
+      Run("convert --som 5 3 --order upside " + Fixture("kohonen_order_codes_hex.csv") + " " + map)
+          .err,
+      "shoalmark-batch: option --order takes kohonen or sompak, not 'upside'\n");
 }
 
 // Labels stay with the data in every output format; --columns, --labels
@@ -232,9 +232,9 @@ TEST_F(MapsAndDataTest, ConvertKeepsLabelsAndTakesTheColumnsAskedFor)
   // Without --row-names the names are a column of texts: labels.
   EXPECT_EQ(Run("convert " + csv + " " + dir.Path("x.sm") + " --columns nope").err,
             "shoalmark-batch: --columns: the file has no column 'nope'\n");
-  EXPECT_EQ(Run("convert " + examples + "data/iris-som.sm " + dir.Path("x.sm") + " --row-names")
-                .err,
-            "shoalmark-batch: " + examples +
-                "data/iris-som.sm: --columns, --labels and --row-names choose the columns of a "
-                "CSV file\n");
+  EXPECT_EQ(
+      Run("convert " + examples + "data/iris-som.sm " + dir.Path("x.sm") + " --row-names").err,
+      "shoalmark-batch: " + examples +
+          "data/iris-som.sm: --columns, --labels and --row-names choose the columns of a "
+          "CSV file\n");
 }

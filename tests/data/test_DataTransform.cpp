@@ -95,10 +95,10 @@ TEST_F(DataTransformTest, StandardizingFollowsRsScale)
   const double sd2 = std::sqrt(((7 - 26 / 3.0) * (7 - 26 / 3.0) + (9 - 26 / 3.0) * (9 - 26 / 3.0) +
                                 (10 - 26 / 3.0) * (10 - 26 / 3.0)) /
                                2.0);
-  const std::vector<float> expected = {
-      float((1 - 2.5) / sd0), 0, float((7 - 26 / 3.0) / sd2), float((2 - 2.5) / sd0), 0, -999,
-      float((3 - 2.5) / sd0), 0, float((9 - 26 / 3.0) / sd2), float((4 - 2.5) / sd0), 0,
-      float((10 - 26 / 3.0) / sd2)};
+  const std::vector<float> expected = {float((1 - 2.5) / sd0), 0, float((7 - 26 / 3.0) / sd2),
+                                       float((2 - 2.5) / sd0), 0, -999,
+                                       float((3 - 2.5) / sd0), 0, float((9 - 26 / 3.0) / sd2),
+                                       float((4 - 2.5) / sd0), 0, float((10 - 26 / 3.0) / sd2)};
   EXPECT_EQ(Values(out), expected);
   EXPECT_TRUE(MissingValues::Marked(out));
   EXPECT_NEAR(sd0, 1.2909944487358056, 1e-15);
@@ -129,16 +129,20 @@ TEST_F(DataTransformTest, RecordedStepsGiveTheNormalisersValues)
   auto other = Wine(20, 4);
   using Routine = std::function<void(vtkFloatArray*, vtkFloatArray*)>;
   const std::vector<std::pair<const char*, Routine>> routines = {
-      {"byTuple", [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::byTuple(d, o, 0, 2, 0, 1); }},
-      {"oneElement", [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::oneElement(d, o, 1, 0, 2); }},
+      {"byTuple",
+       [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::byTuple(d, o, 0, 2, 0, 1); }},
+      {"oneElement",
+       [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::oneElement(d, o, 1, 0, 2); }},
       {"allElements",
        [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::allElements(d, o, 0, 1, 0.1f, 1); }},
-      {"normAll", [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::normAll(d, o, 0, 2, 0, 1); }},
+      {"normAll",
+       [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::normAll(d, o, 0, 2, 0, 1); }},
       {"allElementsFrom",
        [&](vtkFloatArray* d, vtkFloatArray* o) {
          Normalizer::allElementsFrom({d, other}, d, o, 0, 2, 0, 1);
        }},
-      {"standardize", [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::standardize(d, o, 1, 2); }},
+      {"standardize",
+       [](vtkFloatArray* d, vtkFloatArray* o) { Normalizer::standardize(d, o, 1, 2); }},
   };
   for (const auto& [name, routine] : routines) {
     SCOPED_TRACE(name);
@@ -245,7 +249,8 @@ TEST_F(DataTransformTest, TextsThatDoNotReadAreRefusedWithTheLine)
        "line 2: a step reads \"step <method> <first> <last>\" with 0 <= first <= last < 1048576"},
       {head + "step standardize 0 2000000000\n",
        "line 2: a step reads \"step <method> <first> <last>\" with 0 <= first <= last < 1048576"},
-      {head + "step min-max-columns 0 0 0 nan\n", "line 2: the target range is not two finite numbers"},
+      {head + "step min-max-columns 0 0 0 nan\n",
+       "line 2: the target range is not two finite numbers"},
       {head + "step standardize 0 1\n1 2\nend\n", "line 4: the step has 1 parameter lines for 2"},
       {head + "step standardize 0 0\n1 2\n1 2\n", "line 4: more parameter lines than the step's 1"},
       {head + "step standardize 0 0\n1 0\n",

@@ -71,8 +71,8 @@ TEST(KohonenMap, WinnersAndNeighbourDistancesAreKohonensUnitForUnit)
     const bool hex = topology == MapTopology::Hexagonal;
     SCOPED_TRACE(hex ? "hexagonal 5 x 3" : "rectangular 5 x 4");
     const Kohonen k = ReadKohonen(hex ? "kohonen_order_hex.txt" : "kohonen_order_rect.txt", tuples);
-    const std::string codes = Fixture(hex ? "kohonen_order_codes_hex.csv"
-                                          : "kohonen_order_codes_rect.csv");
+    const std::string codes =
+        Fixture(hex ? "kohonen_order_codes_hex.csv" : "kohonen_order_codes_rect.csv");
     const vtkSmartPointer<vtkFloatArray> map = PrototypeTable::ReadFile(
         codes, k.width, k.height, topology, PrototypeTable::NodeOrder::Kohonen);
     ASSERT_EQ(map->GetNumberOfTuples(), k.width * k.height);
@@ -81,9 +81,9 @@ TEST(KohonenMap, WinnersAndNeighbourDistancesAreKohonensUnitForUnit)
     const std::vector<int> winners = WinnerScan::Find(map, data, 3, true);
     int differ = 0;
     for (int t = 0; t < tuples; ++t) {
-      const int theirs = PrototypeTable::NodeOf(k.classif[static_cast<size_t>(t)] - 1, k.width,
-                                                k.height, topology,
-                                                PrototypeTable::NodeOrder::Kohonen);
+      const int theirs =
+          PrototypeTable::NodeOf(k.classif[static_cast<size_t>(t)] - 1, k.width, k.height, topology,
+                                 PrototypeTable::NodeOrder::Kohonen);
       differ += winners[static_cast<size_t>(t)] != theirs ? 1 : 0;
     }
     EXPECT_EQ(differ, 0);
@@ -101,8 +101,8 @@ TEST(KohonenMap, WinnersAndNeighbourDistancesAreKohonensUnitForUnit)
     if (hex)
       EXPECT_EQ(k.beside, k.neighbours);
     for (int u = 0; u < k.width * k.height; ++u) {
-      const int node =
-          PrototypeTable::NodeOf(u, k.width, k.height, topology, PrototypeTable::NodeOrder::Kohonen);
+      const int node = PrototypeTable::NodeOf(u, k.width, k.height, topology,
+                                              PrototypeTable::NodeOrder::Kohonen);
       double ours = 0;
       ASSERT_TRUE(grid.GetNodeQuantity(node % k.width, node / k.width, ours));
       EXPECT_NEAR(ours, k.beside[static_cast<size_t>(u)], 1e-5 * k.beside[static_cast<size_t>(u)])
