@@ -126,7 +126,11 @@ const char* RenderCommand::Usage()
          "      default, or N) draws a sample of about that many, every node that wins\n"
          "      tuples keeping its share and at least one; --all draws every tuple.\n"
          "      [--seed N] places the fish in their clouds from seed N (0 to 4294967295;\n"
-         "      the record's, 1 by default): the same inputs and seed give the same picture.\n";
+         "      the record's, 1 by default): the same inputs and seed give the same picture.\n"
+         "      DATA naming a component otherwise than SOM is refused; raw DATA on a SOM\n"
+         "      trained on standardized or normalized data find their winners in the\n"
+         "      SOM's units; what the legend says of how map and data met (wider data,\n"
+         "      a crowded node, tuples without values) goes to standard error too.\n";
 }
 
 int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)

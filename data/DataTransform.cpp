@@ -65,12 +65,12 @@ std::string Number(float v)
   return std::string(text, r.ptr);
 }
 
-// A name on one line.
+// A name on one line, and a text the array's C string holds whole.
 std::string OneLine(const std::string& s)
 {
   std::string out = s;
   for (char& c : out)
-    if (c == '\n' || c == '\r')
+    if (c == '\n' || c == '\r' || c == '\0')
       c = ' ';
   return out;
 }

@@ -90,6 +90,23 @@ TEST_F(MapsAndDataTest, AStandardizedMapBringsRawDataIntoItsUnits)
   ASSERT_EQ(streamed.status, 0) << streamed.err;
   EXPECT_EQ(BatchRun::Slurp(dir.Path("ws.csv")), BatchRun::Slurp(dir.Path("w.csv")));
 
+  // As R writes them (row names first, decimal commas in a ';' file), read
+  // in parts: every part reads its columns as the whole file does.
+  std::ifstream flowersIn(iris);
+  std::string r =
+      "\"\";\"sepal length\";\"sepal width\";\"petal length\";\"petal width\";\"species\"\n";
+  std::string line;
+  std::getline(flowersIn, line);
+  for (int k = 1; std::getline(flowersIn, line); ++k) {
+    std::replace(line.begin(), line.end(), ',', ';');
+    std::replace(line.begin(), line.end(), '.', ',');
+    r += "\"" + std::to_string(k) + "\";" + line + "\n";
+  }
+  const BatchRun::Outcome european = Run("winners " + map + " " + dir.Write("iris-r.csv", r) +
+                                         " --stream -o " + dir.Path("wr.csv"));
+  ASSERT_EQ(european.status, 0) << european.err;
+  EXPECT_EQ(BatchRun::Slurp(dir.Path("wr.csv")), BatchRun::Slurp(dir.Path("w.csv")));
+
   // The winners of the data standardized here, on the map read back.
   const std::vector<DataSetFiles::Set> maps = DataSetFiles::Read(map);
   ASSERT_EQ(maps.size(), 1u);
