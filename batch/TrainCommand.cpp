@@ -12,6 +12,7 @@
 #include "batch/BatchRefusal.h"
 #include "batch/StreamedData.h"
 #include "data/DSContainer.h"
+#include "data/DataTransform.h"
 #include "data/FileTupleSource.h"
 #include "data/Normalizer.h"
 #include "data/RankGroup.h"
@@ -46,11 +47,11 @@ const char* TrainCommand::Usage()
 
 int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks)
 {
-  const BatchArguments args(all,
-                            {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius",
-                             "--threads", "-o", "--memory"},
-                            {"--hex", "--random-start", "--in-place", "--stream", "--standardize",
-                             "--normalize"});
+  const BatchArguments args(
+      all,
+      {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius", "--threads", "-o",
+       "--memory"},
+      {"--hex", "--random-start", "--in-place", "--stream", "--standardize", "--normalize"});
   const std::string dataPath = args.Positional(1, "train DATA -W WIDTH -H HEIGHT -o SOM")[0];
   if (!args.Has("-W") || !args.Has("-H") || !args.Has("-o"))
     throw BatchRefusal("train needs -W WIDTH, -H HEIGHT and -o SOM (see --help)");
@@ -104,7 +105,8 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
         Normalizer::standardize(data, made, 0, last);
       else
         Normalizer::allElements(data, made, 0, last, 0.0f, 1.0f);
-      dataName = BatchDataSets::FreeName(dataName + (standardize ? " standardized" : " normalized"));
+      dataName =
+          BatchDataSets::FreeName(dataName + (standardize ? " standardized" : " normalized"));
       made->SetName(dataName.c_str());
       DSContainer::GetMe()->AddDS(made, DATA);
       data = made;
@@ -123,6 +125,10 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
   const std::string mapName = BatchDataSets::FreeName(
       dataName + " som " + std::to_string(options.width) + "x" + std::to_string(options.height));
   result.codebook->SetName(mapName.c_str());
+  // Streamed or not, the map names the set it was trained on.
+  DataTransform trained = DataTransform::Get(result.codebook);
+  trained.trainedOn = dataName;
+  DataTransform::Set(result.codebook, trained);
   DSContainer::GetMe()->AddDS(result.codebook, options.width, options.height, SOM,
                               options.hexagonal ? MapTopology::Hexagonal
                                                 : MapTopology::Rectangular);

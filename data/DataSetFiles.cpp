@@ -114,8 +114,8 @@ std::vector<std::string> readTupleLabels(CompanionFile::Data& data, long long tu
         std::count(content.begin() + std::ptrdiff_t(body), content.end(), '\n') +
         (content.size() > body && content.back() != '\n' ? 1 : 0);
     if (lines != tuples)
-      fault = "it has " + std::to_string(lines) + " labels for " + std::to_string(tuples) +
-              " tuples";
+      fault =
+          "it has " + std::to_string(lines) + " labels for " + std::to_string(tuples) + " tuples";
   }
   if (!fault.empty()) {
     std::cerr << "Labels file \"" << path << "\" ignored: " << fault << "." << std::endl;
@@ -285,8 +285,8 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
       const std::vector<std::string> labels = readTupleLabels(data, s.array->GetNumberOfTuples());
       const char* name = s.array->GetName();
       if (!labels.empty())
-        sets.push_back(Set{LabelSet::Make(LabelSet::NameFor(name ? name : ""), labels), CLUSTER,
-                           -1, -1});
+        sets.push_back(
+            Set{LabelSet::Make(LabelSet::NameFor(name ? name : ""), labels), CLUSTER, -1, -1});
     }
     return sets;
   }
@@ -376,10 +376,10 @@ void DataSetFiles::SaveNative(const std::string& path, const std::string& name, 
     return;
   // The companions name the data file as it is now on disk (read back only
   // when there are companions to write).
-  const bool companions = ComponentNames::HasNames(array) || LabelTexts::Has(array) ||
-                          (store->GetDSType(name) != CLUSTER &&
-                           store->GetDS(LabelSet::NameFor(name)) != nullptr) ||
-                          DataTransform::Has(array) || topology == MapTopology::Hexagonal;
+  const bool companions =
+      ComponentNames::HasNames(array) || LabelTexts::Has(array) ||
+      (store->GetDSType(name) != CLUSTER && store->GetDS(LabelSet::NameFor(name)) != nullptr) ||
+      DataTransform::Has(array) || topology == MapTopology::Hexagonal;
   const CompanionFile::Identity written =
       companions ? CompanionFile::Of(path) : CompanionFile::Identity();
   NamesFile::Write(path, array, inPlace, companions ? &written : nullptr);

@@ -106,7 +106,8 @@ public:
       }
       // The transform the values were made by, one line of its text per
       // comment "#t <line>".
-      if (line.compare(at, 3, "#t ") == 0 || (line.compare(at, 2, "#t") == 0 && at + 2 == line.size())) {
+      if (line.compare(at, 3, "#t ") == 0 ||
+          (line.compare(at, 2, "#t") == 0 && at + 2 == line.size())) {
         const std::size_t from = std::min(line.size(), at + 3);
         if (transform.size() + (line.size() - from) < maxTransformBytes)
           transform.append(line, from, std::string::npos).append("\n");

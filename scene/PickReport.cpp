@@ -44,7 +44,8 @@ void Components(std::ostringstream& out, vtkFloatArray* array, vtkIdType tuple,
   const bool missing = MissingValues::Marked(array);
   for (int c = 0; c < components; ++c) {
     const double v = array->GetComponent(tuple, c);
-    out << ComponentNames::Label(array, c) << ": " << (missing && std::isnan(v) ? "missing" : Number(v));
+    out << ComponentNames::Label(array, c) << ": "
+        << (missing && std::isnan(v) ? "missing" : Number(v));
     if (marked) {
       std::string shown;
       for (size_t j = 0; j < marked->mapping.size(); ++j)

@@ -98,8 +98,9 @@ TEST(KohonenMap, WinnersAndNeighbourDistancesAreKohonensUnitForUnit)
     grid.SetTopology(topology);
     grid.Build();
     // On a hexagonal grid both take the six units around.
-    if (hex)
+    if (hex) {
       EXPECT_EQ(k.beside, k.neighbours);
+    }
     for (int u = 0; u < k.width * k.height; ++u) {
       const int node = PrototypeTable::NodeOf(u, k.width, k.height, topology,
                                               PrototypeTable::NodeOrder::Kohonen);
@@ -111,8 +112,9 @@ TEST(KohonenMap, WinnersAndNeighbourDistancesAreKohonensUnitForUnit)
 
     // Kohonen's bottom row is the map's last: drawn as kohonen draws it,
     // not mirrored top to bottom.
-    if (!hex)
+    if (!hex) {
       EXPECT_EQ(PrototypeTable::NodeOf(0, 5, 4, topology, PrototypeTable::NodeOrder::Kohonen), 15);
+    }
     if (!hex)
       continue;
     // A hexagonal map read in SOM_PAK order instead has other neighbours:
