@@ -27,25 +27,28 @@ std::string BatchDataSets::Store(DataSetFiles::Set set)
 
 std::string BatchDataSets::Load(const std::string& path)
 {
+  return LoadAll(path, nullptr).front();
+}
+
+std::vector<std::string> BatchDataSets::LoadAll(const std::string& path, const CsvLayout* layout)
+{
   std::vector<DataSetFiles::Set> sets;
   try {
-    sets = DataSetIO::Read(path);
+    sets = DataSetIO::Read(path, layout);
   } catch (const DataSetIO::Refusal& r) {
     throw BatchRefusal(r.what());
   }
-  std::string first;
-  for (DataSetFiles::Set& set : sets) {
-    const std::string name = Store(set);
-    if (first.empty())
-      first = name;
-  }
-  return first;
+  std::vector<std::string> names;
+  for (DataSetFiles::Set& set : sets)
+    names.push_back(Store(set));
+  return names;
 }
 
-void BatchDataSets::Save(const std::string& name, const std::string& path, bool inPlace)
+void BatchDataSets::Save(const std::string& name, const std::string& path, bool inPlace,
+                         const std::vector<std::string>& labelSets)
 {
   try {
-    DataSetIO::Save(name, path, inPlace);
+    DataSetIO::Save(name, path, inPlace, labelSets);
   } catch (const DataSetIO::Refusal& r) {
     throw BatchRefusal(r.what());
   }

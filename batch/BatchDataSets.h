@@ -2,6 +2,7 @@
 #define SHOALMARK_BATCH_BATCHDATASETS_H
 
 #include <string>
+#include <vector>
 
 #include "data/DSContainer.h"
 #include "data/DataSetFiles.h"
@@ -22,9 +23,14 @@ public:
   // returns the stored name of its first set (a CSV file's numbers, not its
   // labels). Standard input ("-") and pipes are read as native files.
   static std::string Load(const std::string& path);
+  // The same, returning the stored names of all its sets in order; a CSV
+  // file read with `layout` when given.
+  static std::vector<std::string> LoadAll(const std::string& path, const CsvLayout* layout);
   // By the file's extension: ".csv" as CSV, ".cod" as a SOM_PAK codebook (a
   // SOM only), ".dat" as a SOM_PAK data file, anything else natively.
-  static void Save(const std::string& name, const std::string& path, bool inPlace);
+  // CSV output gets the labels sets `labelSets` as label columns.
+  static void Save(const std::string& name, const std::string& path, bool inPlace,
+                   const std::vector<std::string>& labelSets = {});
   // Refuses an output that cannot be written (a directory, a missing folder,
   // a folder that takes no new files without `inPlace`, ...) before anything
   // is computed for it. Pipes and devices are not tried: opening one would

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <vector>
 
 #include <vtkFloatArray.h>
@@ -15,6 +16,7 @@
 #include "data/DSContainer.h"
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
+#include "data/MapFit.h"
 #include "data/ReplacingFile.h"
 #include "scene/OffscreenPicture.h"
 #include "scene/Renderer.h"
@@ -140,7 +142,11 @@ const char* RenderCommand::Usage()
          "      --terrain overrides the settings file's grid type: hits and error (the\n"
          "      mean distance of a node's tuples to its prototype) need --data. Lines\n"
          "      between nodes of different clusters or labels are drawn unless\n"
-         "      --no-boundaries. --view map draws the flat map from above.\n";
+         "      --no-boundaries. --view map draws the flat map from above.\n"
+         "      DATA naming a component otherwise than SOM is refused; raw DATA on a SOM\n"
+         "      trained on standardized or normalized data find their winners in the\n"
+         "      SOM's units; what the legend says of how map and data met (wider data,\n"
+         "      a crowded node, tuples without values) goes to standard error too.\n";
 }
 
 int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
@@ -261,6 +267,20 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     settings.setPlacementSeed(
         static_cast<unsigned>(args.Whole("--seed", Settings::defaultPlacementSeed, 0, 4294967295L)));
 
+  // Map and data that name their components differently are refused; the
+  // scene says the rest of how they met, below.
+  if (settings.getVisType() >= 1) {
+    DSContainer* store = DSContainer::GetMe();
+    vtkFloatArray* som = store->GetDS(settings.getSomDS());
+    vtkFloatArray* data = store->GetDS(settings.getDataset());
+    if (som && data) {
+      const MapFit::Report fit = MapFit::Check(som, data);
+      if (fit.NamesDiffer())
+        throw BatchRefusal(args.Has("--data") ? args.Text("--data") + ": " + fit.NamesText()
+                                              : fit.NamesText());
+    }
+  }
+
   OffscreenPicture::Request request;
   request.width = width;
   request.height = height;
@@ -279,6 +299,8 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
   const std::vector<unsigned char> png = picture.Png();
   if (png.empty() || !file.Write(png.data(), png.size()) || !file.Commit())
     throw BatchRefusal(path + ": could not be written");
+  for (const std::string& note : picture.FitNotes())
+    std::cerr << "shoalmark-batch: " << note << std::endl;
   if (picture.ShownTuples() < picture.TotalTuples())
     out << "showing " << picture.ShownTuples() << " of " << picture.TotalTuples()
         << " tuples: a sample within the fish budget of " << settings.getFishBudget()

@@ -12,7 +12,9 @@
 #include "batch/BatchRefusal.h"
 #include "batch/StreamedData.h"
 #include "data/DSContainer.h"
+#include "data/DataTransform.h"
 #include "data/FileTupleSource.h"
+#include "data/Normalizer.h"
 #include "data/RankGroup.h"
 #include "data/SomTrainer.h"
 
@@ -20,7 +22,7 @@ const char* TrainCommand::Usage()
 {
   return "  train DATA -W WIDTH -H HEIGHT -o SOM [--hex] [--epochs N] [--seed S]\n"
          "        [--random-start] [--start-radius R] [--end-radius R] [--threads T]\n"
-         "        [--in-place] [--stream] [--memory MB]\n"
+         "        [--in-place] [--stream] [--memory MB] [--standardize | --normalize]\n"
          "      Trains a WIDTH x HEIGHT map on the DATA set (batch algorithm, Gaussian\n"
          "      neighbourhood, 100 epochs by default, started along the first two\n"
          "      principal components; --seed or --random-start start from random\n"
@@ -34,15 +36,22 @@ const char* TrainCommand::Usage()
          "      The radius falls linearly from the start (by default the two-thirds\n"
          "      quantile of the distances between nodes) to the end (by default\n"
          "      start / epochs; --end-radius 0 moves only the winners at the end).\n"
-         "      --threads is capped at the threads the process may use.\n";
+         "      --threads is capped at the threads the process may use.\n"
+         "      --standardize trains on DATA standardized (each column to mean 0 and\n"
+         "      standard deviation 1, as R's scale()), --normalize on DATA normalized\n"
+         "      (each column to 0..1); the map keeps that transform (SOM.transform\n"
+         "      beside a native SOM, comment lines in a .cod), so that winners and\n"
+         "      render bring raw data into the map's units. Every map keeps the name\n"
+         "      of the data set it was trained on.\n";
 }
 
 int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks)
 {
-  const BatchArguments args(all,
-                            {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius",
-                             "--threads", "-o", "--memory"},
-                            {"--hex", "--random-start", "--in-place", "--stream"});
+  const BatchArguments args(
+      all,
+      {"-W", "-H", "--epochs", "--seed", "--start-radius", "--end-radius", "--threads", "-o",
+       "--memory"},
+      {"--hex", "--random-start", "--in-place", "--stream", "--standardize", "--normalize"});
   const std::string dataPath = args.Positional(1, "train DATA -W WIDTH -H HEIGHT -o SOM")[0];
   if (!args.Has("-W") || !args.Has("-H") || !args.Has("-o"))
     throw BatchRefusal("train needs -W WIDTH, -H HEIGHT and -o SOM (see --help)");
@@ -64,12 +73,20 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
   options.endRadius = args.Real("--end-radius", -1.0);
   if (args.Has("--random-start") || args.Has("--seed"))
     options.initialisation = SomTrainer::RandomTuples;
+  const bool standardize = args.Has("--standardize");
+  const bool normalize = args.Has("--normalize");
+  if (standardize && normalize)
+    throw BatchRefusal("train takes --standardize or --normalize, not both");
 
   // Training can take long: an output that cannot be written is refused first.
   BatchDataSets::CheckWritable(args.Text("-o"), args.Has("--in-place"));
   std::string dataName;
   SomTrainer::Result result;
   if (StreamedData::Wanted(args, dataPath, ranks)) {
+    if (standardize || normalize)
+      throw BatchRefusal(std::string(standardize ? "--standardize" : "--normalize") +
+                         " needs DATA loaded whole: not with --stream, a file larger than "
+                         "--memory or mpirun");
     const auto source = StreamedData::Open(dataPath, ranks, StreamedData::MemoryBytes(args));
     dataName = StreamedData::NameOf(*source);
     try {
@@ -80,6 +97,20 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
   } else {
     dataName = BatchDataSets::Load(dataPath);
     vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, dataPath, DATA);
+    if (standardize || normalize) {
+      // The map is trained on the transformed copy and keeps its steps.
+      auto made = vtkSmartPointer<vtkFloatArray>::New();
+      const int last = data->GetNumberOfComponents() - 1;
+      if (standardize)
+        Normalizer::standardize(data, made, 0, last);
+      else
+        Normalizer::allElements(data, made, 0, last, 0.0f, 1.0f);
+      dataName =
+          BatchDataSets::FreeName(dataName + (standardize ? " standardized" : " normalized"));
+      made->SetName(dataName.c_str());
+      DSContainer::GetMe()->AddDS(made, DATA);
+      data = made;
+    }
     try {
       result = SomTrainer::Train(data, options);
     } catch (const SomTrainer::BadInputException& e) {
@@ -94,6 +125,10 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
   const std::string mapName = BatchDataSets::FreeName(
       dataName + " som " + std::to_string(options.width) + "x" + std::to_string(options.height));
   result.codebook->SetName(mapName.c_str());
+  // Streamed or not, the map names the set it was trained on.
+  DataTransform trained = DataTransform::Get(result.codebook);
+  trained.trainedOn = dataName;
+  DataTransform::Set(result.codebook, trained);
   DSContainer::GetMe()->AddDS(result.codebook, options.width, options.height, SOM,
                               options.hexagonal ? MapTopology::Hexagonal
                                                 : MapTopology::Rectangular);

@@ -14,10 +14,12 @@
 
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
+#include "batch/BatchFit.h"
 #include "batch/BatchRefusal.h"
 #include "batch/StreamedData.h"
 #include "data/DSContainer.h"
 #include "data/FileTupleSource.h"
+#include "data/MapFit.h"
 #include "data/MissingValues.h"
 #include "data/RankGroup.h"
 #include "data/ReplacingFile.h"
@@ -31,7 +33,10 @@ const char* WinnersCommand::Usage()
          "      node row, node index, distance); with --hits the number of tuples\n"
          "      each node wins instead. A tuple whose values are all missing has\n"
          "      empty node and distance fields. Under mpirun, --stream and\n"
-         "      --memory as for train.\n";
+         "      --memory as for train. DATA narrower than SOM, or naming a\n"
+         "      component otherwise than SOM does, is refused; raw DATA on a SOM\n"
+         "      trained on standardized or normalized data is brought into the\n"
+         "      SOM's units first (standard error says so), and so are streamed parts.\n";
 }
 
 namespace {
@@ -51,6 +56,16 @@ int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const s
 {
   const auto source = StreamedData::Open(dataPath, ranks, StreamedData::MemoryBytes(args));
   CheckWidth(som, source->Components(), dataPath);
+  // The parts' names checked as a whole file's would be; the map's
+  // transform brought onto each part as it comes.
+  auto header = vtkSmartPointer<vtkFloatArray>::New();
+  header->SetNumberOfComponents(source->Components());
+  const std::vector<std::string> names = source->ComponentNames();
+  for (std::size_t c = 0; c < names.size() && int(c) < source->Components(); ++c)
+    header->SetComponentName(vtkIdType(c), names[c].c_str());
+  const MapFit::Report fit =
+      ranks.First() ? BatchFit::Check(som, header, dataPath) : MapFit::Check(som, header);
+  std::vector<float> transformed;
   const int nodes = static_cast<int>(som->GetNumberOfTuples());
   const int components = som->GetNumberOfComponents();
   const bool hits = args.Has("--hits");
@@ -84,6 +99,13 @@ int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const s
   source->Rewind();
   const float* tuples = nullptr;
   for (long long n; (n = source->Next(tuples)) > 0;) {
+    if (fit.transformed) {
+      transformed.assign(tuples, tuples + n * source->Components());
+      for (std::size_t s = fit.fromStep; s < fit.transform.steps.size(); ++s)
+        DataTransform::ApplyStep(fit.transform.steps[s], transformed.data(), n,
+                                 source->Components());
+      tuples = transformed.data();
+    }
     winners.resize(static_cast<size_t>(n));
     sums.resize(static_cast<size_t>(n));
     ParallelFor<long long>(0, (n + 255) / 256, 1, [&](long long block) {
@@ -137,10 +159,11 @@ int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const s
   }
   ranks.SumAll(counts.data(), nodes);
   ranks.SumAll(&empty, 1);
-  if (empty > 0)
-    std::cerr << "shoalmark-batch: " << empty << " tuples have no values: no winner" << std::endl;
   if (!ranks.First())
     return 0;
+  if (empty > 0)
+    std::cerr << "shoalmark-batch: " << MapFit::EmptyTuples(empty, "no winner") << std::endl;
+  BatchFit::SayCrowdedHits(counts, width);
   if (hits) {
     text << WinnersTable::Header(true);
     for (int p = 0; p < nodes; ++p)
@@ -171,10 +194,15 @@ int WinnersCommand::Run(const std::vector<std::string>& all, std::ostream& out, 
   const std::string dataName = BatchDataSets::Load(files[1]);
   vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, files[1], DATA);
   CheckWidth(som, data->GetNumberOfComponents(), files[1]);
+  const MapFit::Report fit = BatchFit::Check(som, data, files[1]);
+  const vtkSmartPointer<vtkFloatArray> scanned = MapFit::ScanData(fit, data);
   if (const long long empty = MissingValues::EmptyTuples(data, som->GetNumberOfComponents()))
-    std::cerr << "shoalmark-batch: " << empty << " tuples have no values: no winner" << std::endl;
-  if (!WinnersTable::Write(path, WinnersTable::Csv(som, width, data, args.Has("--hits"))))
+    std::cerr << "shoalmark-batch: " << MapFit::EmptyTuples(empty, "no winner") << std::endl;
+  std::vector<int> winners;
+  if (!WinnersTable::Write(path,
+                           WinnersTable::Csv(som, width, scanned, args.Has("--hits"), &winners)))
     throw BatchRefusal(path + ": could not be written");
+  BatchFit::SayCrowded(winners, width, static_cast<int>(som->GetNumberOfTuples()));
   out << "wrote " << path << std::endl;
   return 0;
 }

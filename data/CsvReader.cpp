@@ -2,7 +2,9 @@
 
 #include "data/ComponentNames.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
 #include "data/ReplacingFile.h"
+#include "data/TupleNames.h"
 #include "data/ValueBlock.h"
 
 #include <vtkFloatArray.h>
@@ -19,6 +21,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -246,8 +250,9 @@ bool isInfinity(const char* b, const char* e)
 }
 
 // A decimal number with optional sign, blanks around it allowed; missing-value
-// markers and infinities are told apart from other texts.
-Number toNumber(const char* b, const char* e, bool tabIsBlank, float& value)
+// markers and infinities are told apart from other texts. With a decimal
+// comma a number holds no '.' and at most one ','.
+Number toNumber(const char* b, const char* e, bool tabIsBlank, float& value, char decimal = '.')
 {
   auto blank = [tabIsBlank](char c) { return c == ' ' || (tabIsBlank && c == '\t'); };
   while (b < e && blank(*b))
@@ -260,6 +265,20 @@ Number toNumber(const char* b, const char* e, bool tabIsBlank, float& value)
     return Number::MissingMarker;
   if (isInfinity(b, e))
     return Number::NotFinite;
+  if (decimal == ',') {
+    // The number as the parser reads it, its comma a point.
+    char copy[64];
+    const std::size_t n = std::size_t(e - b);
+    if (n >= sizeof copy || std::memchr(b, '.', n))
+      return Number::NotANumber;
+    std::memcpy(copy, b, n);
+    char* comma = static_cast<char*>(std::memchr(copy, ',', n));
+    if (comma)
+      *comma = '.';
+    if (comma && std::memchr(comma + 1, ',', std::size_t(copy + n - comma - 1)))
+      return Number::NotANumber;
+    return toNumber(copy, copy + n, tabIsBlank, value, '.');
+  }
   const bool negative = *b == '-';
   if (*b == '-' || *b == '+')
     ++b;
@@ -352,7 +371,14 @@ char guessDelimiter(const char* b, const char* e, bool wholeInput)
 class Parser
 {
 public:
-  explicit Parser(Input& input) : in(input) {}
+  // With `given`, the file is read as that layout says (its delimiter,
+  // decimal mark, header and column roles); otherwise as detected. With
+  // `detected`, the layout found is given back, the first `previewRows`
+  // data rows with it, and nothing more is read.
+  Parser(Input& input, const CsvLayout* given, CsvLayout* detected, int previewRows)
+      : in(input), given(given), detected(detected), previewRows(previewRows)
+  {
+  }
 
   CsvReader::Table Run(long long fileSize);
 
@@ -578,9 +604,42 @@ private:
   }
 
   Input& in;
+  const CsvLayout* given;
+  CsvLayout* detected;
+  int previewRows;
   char delim = ',';
+  char decimal = '.';
   std::vector<std::string> names;
 };
+
+// Column 0 holds R's row names or pandas' index: under an empty header, the
+// sampled values are the whole numbers 1, 2, 3, ... (or 0, 1, 2, ...) or
+// texts that are no numbers, each once.
+bool rowNamesColumn(const std::vector<std::string>& values, const std::vector<Number>& kinds)
+{
+  if (values.empty())
+    return false;
+  bool counting = true;
+  long long expected = -1;
+  for (const std::string& v : values) {
+    long long n = 0;
+    const std::from_chars_result r = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (r.ec != std::errc() || r.ptr != v.data() + v.size() || (expected < 0 && n != 0 && n != 1) ||
+        (expected >= 0 && n != expected)) {
+      counting = false;
+      break;
+    }
+    expected = n + 1;
+  }
+  if (counting)
+    return true;
+  for (Number k : kinds)
+    if (k != Number::NotANumber)
+      return false;
+  std::vector<std::string> sorted(values);
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
 
 CsvReader::Table Parser::Run(long long fileSize)
 {
@@ -599,14 +658,20 @@ CsvReader::Table Parser::Run(long long fileSize)
   // lines like any others.
   if (in.IsFile() && carriageReturnsOnly(q, sniffEnd))
     in.TranslateCarriageReturns();
-  delim = guessDelimiter(q, sniffEnd, in.atEnd && sniffEnd == in.end);
+  delim = given ? given->delimiter : guessDelimiter(q, sniffEnd, in.atEnd && sniffEnd == in.end);
+  decimal = given && given->delimiter != ',' ? given->decimal : '.';
   const bool tabIsBlank = delim != '\t';
-  auto kind = [tabIsBlank](const Raw& f) {
+  auto kindAs = [tabIsBlank](const Raw& f, char mark) {
     float v;
     if (!f.escaped)
-      return toNumber(f.b, f.e, tabIsBlank, v);
+      return toNumber(f.b, f.e, tabIsBlank, v, mark);
     const std::string t = text(f);
-    return toNumber(t.data(), t.data() + t.size(), tabIsBlank, v);
+    return toNumber(t.data(), t.data() + t.size(), tabIsBlank, v, mark);
+  };
+  auto kind = [&kindAs, this](const Raw& f) { return kindAs(f, decimal); };
+  auto allNumbers = [&kind](const std::vector<Raw>& row) {
+    return std::all_of(row.begin(), row.end(),
+                       [&kind](const Raw& f) { return kind(f) == Number::Ok; });
   };
 
   // The first two rows, and as many more as the first bytes hold (up to
@@ -626,8 +691,7 @@ CsvReader::Table Parser::Run(long long fileSize)
     linesAfterFirst = lines;
     // A first row with texts names the columns in messages about the second.
     names.clear();
-    if (hasFirst && !std::all_of(first.begin(), first.end(),
-                                 [&kind](const Raw& f) { return kind(f) == Number::Ok; }))
+    if (hasFirst && !allNumbers(first))
       for (const Raw& f : first)
         names.push_back(text(f));
     if (!more && hasFirst)
@@ -645,23 +709,20 @@ CsvReader::Table Parser::Run(long long fileSize)
   }
   if (!hasFirst)
     throw Error("the file is empty");
-
-  bool header = false;
   const std::size_t columns = first.size();
-  std::vector<ColumnCounts> below(columns);
-  if (!hasSecond) {
-    header = !std::all_of(first.begin(), first.end(),
-                          [&kind](const Raw& f) { return kind(f) == Number::Ok; });
-    if (header)
-      throw Error("the file has a header (line " + std::to_string(firstLine) + ") but no data");
-  } else {
-    if (second.size() != first.size())
-      throw Error(ragged(secondLine, (long long)second.size(), false, firstLine, first.size()));
-    // The values under the first row, as far as the bytes already read go.
-    // A row that does not fit (or is at fault) ends the sample: the reading
-    // below finds it again and says what is wrong with it.
-    for (std::size_t c = 0; c < columns; ++c)
-      below[c].Add(kind(second[c]));
+  if (given && given->columns.size() != columns)
+    throw Error("line " + std::to_string(firstLine) + " has " + fields((long long)columns) +
+                ", the layout chosen for the file " + std::to_string(given->columns.size()));
+  if (hasSecond && second.size() != first.size())
+    throw Error(ragged(secondLine, (long long)second.size(), false, firstLine, first.size()));
+
+  // The rows after the second, as far as the bytes already read go. A row
+  // that does not fit (or is at fault) ends the sample: the reading below
+  // finds it again and says what is wrong with it.
+  auto forSample = [&](const std::function<void(const std::vector<Raw>&)>& take) {
+    if (!hasSecond)
+      return;
+    take(second);
     const char* p = afterSecond;
     long long sampleLines = lines;
     std::vector<Raw> row;
@@ -674,25 +735,127 @@ CsvReader::Table Parser::Run(long long fileSize)
       } catch (const Error&) {
         break;
       }
+      take(row);
+    }
+  };
+
+  // Decimal commas: in a file not separated by commas, cells that read as
+  // numbers with their comma as the decimal mark, and none with a point.
+  if (!given && delim != ',') {
+    long long commas = 0, points = 0;
+    auto count = [&](const std::vector<Raw>& row) {
+      for (const Raw& f : row) {
+        const std::string t = text(f);
+        const bool comma = t.find(',') != std::string::npos;
+        const bool point = t.find('.') != std::string::npos;
+        if (comma && kindAs(f, ',') == Number::Ok)
+          ++commas;
+        else if (point && kindAs(f, '.') == Number::Ok)
+          ++points;
+      }
+    };
+    count(first);
+    forSample(count);
+    if (commas > 0 && points == 0) {
+      decimal = ',';
+      names.clear();
+      if (!allNumbers(first))
+        for (const Raw& f : first)
+          names.push_back(text(f));
+    }
+  }
+
+  bool header = false;
+  std::vector<ColumnCounts> below(columns);
+  if (!hasSecond) {
+    header = !allNumbers(first);
+    if (header)
+      throw Error("the file has a header (line " + std::to_string(firstLine) + ") but no data");
+  } else {
+    forSample([&](const std::vector<Raw>& row) {
       for (std::size_t c = 0; c < columns; ++c)
         below[c].Add(kind(row[c]));
-    }
+    });
     // A header names at least one column of numbers with a text.
     for (std::size_t c = 0; c < columns && !header; ++c)
       header = kind(first[c]) == Number::NotANumber && !below[c].Labels();
   }
+  if (given)
+    header = given->header && hasSecond;
   if (!header) {
     names.clear();
     for (std::size_t c = 0; c < columns; ++c)
       below[c].Add(kind(first[c]));
+  } else if (names.empty()) {
+    for (const Raw& f : first)
+      names.push_back(text(f));
   }
   // A column is a label column when most of its values are texts that are
   // neither numbers nor missing-value markers.
+  std::vector<CsvLayout::Role> found(columns, CsvLayout::Role::Number);
+  for (std::size_t c = 0; c < columns; ++c)
+    if (below[c].Labels())
+      found[c] = CsvLayout::Role::Label;
+  if (header && columns > 1 && trimmed(first[0].b, first[0].e).empty() && text(first[0]).empty()) {
+    std::vector<std::string> values;
+    std::vector<Number> kinds;
+    forSample([&](const std::vector<Raw>& row) {
+      const std::string t = text(row[0]);
+      values.push_back(trimmed(t.data(), t.data() + t.size()));
+      kinds.push_back(kind(row[0]));
+    });
+    if (rowNamesColumn(values, kinds))
+      found[0] = CsvLayout::Role::RowNames;
+  }
+
+  if (detected) {
+    CsvLayout& layout = *detected;
+    layout = CsvLayout();
+    layout.delimiter = delim;
+    layout.decimal = decimal;
+    layout.header = header;
+    for (std::size_t c = 0; c < columns; ++c) {
+      CsvLayout::Column column;
+      column.name = header ? names[c] : std::string();
+      column.detected = column.role = found[c];
+      layout.columns.push_back(column);
+    }
+    auto keep = [&](const std::vector<Raw>& row) {
+      if (int(layout.firstRows.size()) >= previewRows)
+        return;
+      std::vector<std::string> cells;
+      for (const Raw& f : row)
+        cells.push_back(text(f));
+      layout.firstRows.push_back(std::move(cells));
+    };
+    if (!header)
+      keep(first);
+    forSample(keep);
+    return CsvReader::Table();
+  }
+
+  std::vector<CsvLayout::Role> role = found;
+  std::vector<bool> leftOut(columns, false);
+  if (given)
+    for (std::size_t c = 0; c < columns; ++c) {
+      role[c] = given->columns[c].role;
+      leftOut[c] = given->columns[c].leftOut;
+    }
+  long long rowNames = -1;
+  for (std::size_t c = 0; c < columns; ++c)
+    if (role[c] == CsvLayout::Role::RowNames && !leftOut[c]) {
+      if (rowNames >= 0)
+        throw Error("columns " + std::to_string(rowNames + 1) + " and " + std::to_string(c + 1) +
+                    " both hold row names: one column can");
+      rowNames = (long long)c;
+    }
   std::vector<bool> isLabel(columns);
+  std::vector<bool> isNumber(columns);
   std::size_t numeric = 0;
   for (std::size_t c = 0; c < columns; ++c) {
-    isLabel[c] = below[c].Labels();
-    numeric += isLabel[c] ? 0 : 1;
+    isLabel[c] = role[c] == CsvLayout::Role::Label && !leftOut[c];
+    isNumber[c] = role[c] == CsvLayout::Role::Number && !leftOut[c];
+    numeric += isNumber[c] ? 1 : 0;
   }
   std::vector<Labels> labels;
   std::vector<std::size_t> labelSlot(columns, 0);
@@ -715,6 +878,13 @@ CsvReader::Table Parser::Run(long long fileSize)
     block.Reserve(std::min<long long>((rows + rows / 8) * (long long)numeric, rest / 2 + 1));
   }
   std::vector<Raw> pending(labels.size());
+  Raw pendingName, skipped;
+  // Row names stay a number while they count up from the first one.
+  std::vector<std::string> rowNameTexts;
+  long long firstRowNumber = -1;
+  bool numbered = true;
+  bool anyMissing = false;
+  const float missing = std::numeric_limits<float>::quiet_NaN();
   long long rowCount = 0;
   q = rowStart;
   for (;;) {
@@ -732,14 +902,15 @@ CsvReader::Table Parser::Run(long long fileSize)
     float* out = block.Room((long long)numeric);
     std::size_t k = 0;
     bool more = false;
+    bool rowMissing = false;
     for (std::size_t c = 0; c < columns && !more; ++c) {
       End end;
-      if (!isLabel[c]) {
+      if (isNumber[c]) {
         // The common case read in place: a plain number ending at a delimiter or line end.
         const char* s = q;
         const char* e = in.end;
         bool done = false;
-        if (s < e) {
+        if (s < e && decimal == '.') {
           const bool negative = *s == '-';
           if (*s == '-' || *s == '+')
             ++s;
@@ -769,13 +940,15 @@ CsvReader::Table Parser::Run(long long fileSize)
           const std::string t = f.escaped ? text(f) : std::string();
           const char* b = f.escaped ? t.data() : f.b;
           const char* fe = f.escaped ? t.data() + t.size() : f.e;
-          switch (toNumber(b, fe, tabIsBlank, v)) {
+          switch (toNumber(b, fe, tabIsBlank, v, decimal)) {
           case Number::Ok:
             break;
           case Number::Empty:
-            fail(f.line, c, "the value is missing");
           case Number::MissingMarker:
-            fail(f.line, c, "the value is missing ('" + shown(trimmed(b, fe)) + "')");
+            // Kept as NaN; the array is marked as holding missing values.
+            v = missing;
+            rowMissing = true;
+            break;
           case Number::NotFinite:
             fail(f.line, c, "'" + shown(trimmed(b, fe)) + "' is not a finite number");
           case Number::NotANumber:
@@ -786,7 +959,10 @@ CsvReader::Table Parser::Run(long long fileSize)
           out[k++] = v;
         }
       } else {
-        end = scan(q, rowLines, c, pending[labelSlot[c]]);
+        Raw& into = isLabel[c]                 ? pending[labelSlot[c]]
+                    : (long long)c == rowNames ? pendingName
+                                               : skipped;
+        end = scan(q, rowLines, c, into);
         if (end == End::More) {
           more = true;
           break;
@@ -806,6 +982,7 @@ CsvReader::Table Parser::Run(long long fileSize)
       q = row;
       continue;
     }
+    anyMissing = anyMissing || rowMissing;
     for (std::size_t l = 0; l < labels.size(); ++l) {
       Labels& ls = labels[l];
       std::string t = text(pending[l]);
@@ -815,6 +992,26 @@ CsvReader::Table Parser::Run(long long fileSize)
         ls.texts.push_back(std::move(t));
       }
       ls.rows.push_back(found->second);
+    }
+    if (rowNames >= 0) {
+      const std::string raw = text(pendingName);
+      std::string name = trimmed(raw.data(), raw.data() + raw.size());
+      if (numbered) {
+        long long n = 0;
+        const std::from_chars_result r = std::from_chars(name.data(), name.data() + name.size(), n);
+        const bool number =
+            r.ec == std::errc() && r.ptr == name.data() + name.size() && std::to_string(n) == name;
+        if (rowCount == 0 && number && n >= 0 && n <= INT_MAX)
+          firstRowNumber = n;
+        else if (!number || n != firstRowNumber + rowCount) {
+          // No longer counting: the names so far become texts.
+          numbered = false;
+          for (long long i = 0; i < rowCount; ++i)
+            rowNameTexts.push_back(std::to_string(firstRowNumber + i));
+        }
+      }
+      if (!numbered)
+        rowNameTexts.push_back(std::move(name));
     }
     block.Added((long long)numeric);
     ++rowCount;
@@ -826,6 +1023,7 @@ CsvReader::Table Parser::Run(long long fileSize)
 
   CsvReader::Table table;
   table.delimiter = delim;
+  table.decimal = decimal;
   table.header = header;
   if (numeric > 0) {
     table.values = vtkSmartPointer<vtkFloatArray>::New();
@@ -833,12 +1031,25 @@ CsvReader::Table Parser::Run(long long fileSize)
     block.HandTo(table.values);
     int k = 0;
     for (std::size_t c = 0; c < columns; ++c)
-      if (!isLabel[c]) {
+      if (isNumber[c]) {
         if (header)
           table.values->SetComponentName(vtkIdType(k), names[c].c_str());
         ++k;
       }
+    if (anyMissing)
+      MissingValues::Mark(table.values);
+    if (rowNames >= 0 && rowCount > 0) {
+      if (numbered && firstRowNumber + rowCount - 1 <= INT_MAX)
+        TupleNames::SetNumbered(table.values, int(firstRowNumber));
+      else {
+        if (numbered)
+          for (long long i = 0; i < rowCount; ++i)
+            rowNameTexts.push_back(std::to_string(firstRowNumber + i));
+        TupleNames::SetTexts(table.values, rowNameTexts);
+      }
+    }
   }
+  table.rowNames = rowNames >= 0;
   std::size_t l = 0;
   for (std::size_t c = 0; c < columns; ++c) {
     if (!isLabel[c])
@@ -898,20 +1109,23 @@ bool writeAll(int fd, const std::string& s)
 }
 } // namespace
 
-CsvReader::Table CsvReader::ReadBuffer(const char* data, std::size_t size)
+namespace {
+CsvReader::Table readBuffer(const char* data, std::size_t size, const CsvLayout* given,
+                            CsvLayout* detected, int previewRows)
 {
   const std::size_t head = std::min(size, sniffBytes + 3);
   if (carriageReturnsOnly(data, data + head)) {
     std::string lines(data, size);
     std::replace(lines.begin(), lines.end(), '\r', '\n');
     Input in(lines.data(), lines.size());
-    return Parser(in).Run((long long)size);
+    return Parser(in, given, detected, previewRows).Run((long long)size);
   }
   Input in(data, size);
-  return Parser(in).Run((long long)size);
+  return Parser(in, given, detected, previewRows).Run((long long)size);
 }
 
-CsvReader::Table CsvReader::ReadFile(const std::string& path)
+CsvReader::Table readFile(const std::string& path, const CsvLayout* given, CsvLayout* detected,
+                          int previewRows)
 {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -930,17 +1144,64 @@ CsvReader::Table CsvReader::ReadFile(const std::string& path)
       size = (long long)st.st_size;
   }
 #if defined(POSIX_FADV_SEQUENTIAL)
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (!detected)
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   Input in(fd);
-  return Parser(in).Run(size);
+  return Parser(in, given, detected, previewRows).Run(size);
+}
+} // namespace
+
+CsvReader::Table CsvReader::ReadBuffer(const char* data, std::size_t size)
+{
+  return readBuffer(data, size, nullptr, nullptr, 0);
+}
+
+CsvReader::Table CsvReader::ReadFile(const std::string& path)
+{
+  return readFile(path, nullptr, nullptr, 0);
+}
+
+CsvReader::Table CsvReader::ReadBuffer(const char* data, std::size_t size, const CsvLayout& layout)
+{
+  return readBuffer(data, size, &layout, nullptr, 0);
+}
+
+CsvReader::Table CsvReader::ReadFile(const std::string& path, const CsvLayout& layout)
+{
+  return readFile(path, &layout, nullptr, 0);
+}
+
+CsvLayout CsvReader::Detect(const std::string& path, int previewRows)
+{
+  CsvLayout layout;
+  readFile(path, nullptr, &layout, std::max(0, previewRows));
+  return layout;
+}
+
+CsvLayout CsvReader::DetectBuffer(const char* data, std::size_t size, int previewRows)
+{
+  CsvLayout layout;
+  readBuffer(data, size, nullptr, &layout, std::max(0, previewRows));
+  return layout;
 }
 
 bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array, bool inPlace,
                           bool* needsInPlace, bool* wroteInPlace)
 {
+  return WriteFile(path, array, {}, inPlace, needsInPlace, wroteInPlace);
+}
+
+bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array,
+                          const std::vector<vtkFloatArray*>& labelColumns, bool inPlace,
+                          bool* needsInPlace, bool* wroteInPlace)
+{
   if (!array)
     return false;
+  for (vtkFloatArray* labels : labelColumns)
+    if (!labels || labels->GetNumberOfComponents() != 1 ||
+        labels->GetNumberOfTuples() != array->GetNumberOfTuples() || !LabelTexts::Has(labels))
+      return false;
   ReplacingFile file(path,
                      inPlace ? ReplacingFile::InPlace::Allow : ReplacingFile::InPlace::Refuse);
   if (needsInPlace)
@@ -953,21 +1214,37 @@ bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array, bool in
   const vtkIdType tuples = array->GetNumberOfTuples();
   const std::vector<std::string> texts =
       components == 1 ? LabelTexts::Get(array) : std::vector<std::string>();
+  std::vector<std::vector<std::string>> labelTexts;
+  for (vtkFloatArray* labels : labelColumns)
+    labelTexts.push_back(LabelTexts::Get(labels));
+  // Row names go first under an empty header, as R writes them.
+  const bool rowNames = TupleNames::Has(array);
+  const bool missing = MissingValues::Marked(array);
   std::string out;
   out.reserve(readChunk + 4096);
+  if (rowNames)
+    out += "\"\"";
   for (int c = 0; c < components; ++c) {
-    if (c > 0)
+    if (c > 0 || rowNames)
       out += ',';
     const std::string name = ComponentNames::Name(array, c);
     putField(out,
              name.empty() ? (texts.empty() ? "component " + std::to_string(c) : "label") : name);
   }
+  for (std::size_t l = 0; l < labelColumns.size(); ++l) {
+    const std::string name = ComponentNames::Name(labelColumns[l], 0);
+    out += ',';
+    putField(out,
+             name.empty() ? "label" + (l > 0 ? " " + std::to_string(l + 1) : std::string()) : name);
+  }
   out += '\n';
   bool ok = true;
   const float* values = array->GetPointer(0);
   for (vtkIdType t = 0; t < tuples && ok; ++t) {
+    if (rowNames)
+      putField(out, TupleNames::Name(array, t));
     for (int c = 0; c < components; ++c) {
-      if (c > 0)
+      if (c > 0 || rowNames)
         out += ',';
       const float v = values[t * components + c];
       if (!texts.empty()) {
@@ -975,9 +1252,21 @@ bool CsvReader::WriteFile(const std::string& path, vtkFloatArray* array, bool in
         putField(out, i < 0 ? std::string() : texts[std::size_t(i)]);
         continue;
       }
+      // R's mark for a missing value, which pandas reads as one too; an
+      // empty cell would make a one-column row a blank line.
+      if (missing && std::isnan(v)) {
+        out += "NA";
+        continue;
+      }
       char buf[32];
       const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
       out.append(buf, r.ptr);
+    }
+    for (std::size_t l = 0; l < labelColumns.size(); ++l) {
+      out += ',';
+      const std::vector<std::string>& ts = labelTexts[l];
+      const int i = LabelTexts::IndexOf(labelColumns[l]->GetValue(t), int(ts.size()));
+      putField(out, i < 0 ? std::string() : ts[std::size_t(i)]);
     }
     out += '\n';
     if (out.size() >= readChunk) {

@@ -8,6 +8,8 @@
 
 #include <vtkSmartPointer.h>
 
+#include "data/CsvLayout.h"
+
 class vtkFloatArray;
 
 // Reads delimited text (RFC 4180 quoting; comma, semicolon or tab, found from
@@ -17,12 +19,18 @@ class vtkFloatArray;
 // The roles of the columns are found from the values of the first rows (up
 // to 1,000 of them, as far as the first 64 KiB hold them): a column is a
 // label column when most of its values are texts that are neither numbers
-// nor missing-value markers ("NA", "nan", "NULL", an empty cell, ... as
-// pandas knows them). A first row with a text over a column of numbers (or a
-// first row that is not all numbers when no second row follows) is the
-// header and names the components. Every value of a numeric column must be
-// a finite float: a missing value, an infinity, a number beyond the float
-// range or another text is refused with its line and column. Blank lines are
+// nor missing-value markers ("NA", "N/A", "NaN", "nan", "null", "NULL", an
+// empty cell, ... as pandas knows them). A first row with a text over a
+// column of numbers (or a first row that is not all numbers when no second
+// row follows) is the header and names the components. A first column with
+// an empty header whose values are 1, 2, 3, ... (or 0, 1, 2, ...) or texts,
+// each once, holds R's row names or pandas' index: the tuples' names
+// (TupleNames), no component. A file not separated by commas whose numbers
+// have decimal commas ("3,14") and none a decimal point is read so. A
+// missing value in a numeric column is NaN, and the array is marked as
+// holding missing values (MissingValues); every other value must be a finite
+// float: an infinity, a number beyond the float range or another text is
+// refused with its line and column. Blank lines are
 // skipped; lines may end in LF, CR LF or (throughout the file) CR alone. The
 // file is read in bounded chunks: memory is the values plus the label texts
 // plus one chunk (grown only for a row longer than it; a row longer than
@@ -61,7 +69,10 @@ public:
     vtkSmartPointer<vtkFloatArray> values;
     std::vector<LabelColumn> labels;
     char delimiter = ',';
+    char decimal = '.';
     bool header = false;
+    // A column of row names was read (onto `values`, when it has numbers).
+    bool rowNames = false;
   };
 
   // Most columns a file may have.
@@ -71,6 +82,19 @@ public:
   static Table ReadFile(const std::string& path);
   static Table ReadBuffer(const char* data, std::size_t size);
 
+  // The layout reading would take, from the file's first bytes only: the
+  // delimiter, the decimal mark, the header, each column's role, and the
+  // first `previewRows` data rows as texts. Throws FormatException for what
+  // the first rows already refuse (an empty file, a ragged second row).
+  static CsvLayout Detect(const std::string& path, int previewRows = 20);
+  static CsvLayout DetectBuffer(const char* data, std::size_t size, int previewRows = 20);
+  // Reads with `layout` (as Detect gave it, roles changed or columns left
+  // out): its delimiter, decimal mark and header are taken as they are; the
+  // file must have its number of columns. A column changed to numbers must
+  // hold numbers (or missing values).
+  static Table ReadFile(const std::string& path, const CsvLayout& layout);
+  static Table ReadBuffer(const char* data, std::size_t size, const CsvLayout& layout);
+
   // Writes the array with a header of its component names (a component
   // without a name is written as "component <index>"); values in the
   // shortest form that reads back to the same float. An array that carries
@@ -79,7 +103,14 @@ public:
   // False when the file could not be written; `needsInPlace` (when given)
   // tells whether only an in-place overwrite, not asked for, could have, and
   // `wroteInPlace` whether a failure left the file written in place incomplete.
+  // A missing value of a marked array is written "NA"; tuple names
+  // (TupleNames) go first, under an empty header, as R writes row names.
   static bool WriteFile(const std::string& path, vtkFloatArray* array, bool inPlace = false,
+                        bool* needsInPlace = nullptr, bool* wroteInPlace = nullptr);
+  // The same with label columns after the numbers: one-component sets with
+  // label texts, a text per tuple (false when one does not fit).
+  static bool WriteFile(const std::string& path, vtkFloatArray* array,
+                        const std::vector<vtkFloatArray*>& labelColumns, bool inPlace = false,
                         bool* needsInPlace = nullptr, bool* wroteInPlace = nullptr);
 };
 

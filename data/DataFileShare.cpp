@@ -90,6 +90,37 @@ public:
   }
 };
 
+// A CSV layout as text for the head: delimiter, decimal mark, header flag,
+// then one letter per column (n number, l label, r row names).
+std::string LayoutText(const CsvLayout& layout)
+{
+  std::string text{layout.delimiter, layout.decimal, layout.header ? '1' : '0'};
+  for (const CsvLayout::Column& c : layout.columns)
+    text += c.role == CsvLayout::Role::Label      ? 'l'
+            : c.role == CsvLayout::Role::RowNames ? 'r'
+                                                  : 'n';
+  return text;
+}
+
+CsvLayout LayoutOf(const std::string& text)
+{
+  CsvLayout layout;
+  if (text.size() < 3)
+    return layout;
+  layout.delimiter = text[0];
+  layout.decimal = text[1];
+  layout.header = text[2] == '1';
+  for (std::size_t i = 3; i < text.size(); ++i) {
+    CsvLayout::Column c;
+    c.role = text[i] == 'l'   ? CsvLayout::Role::Label
+             : text[i] == 'r' ? CsvLayout::Role::RowNames
+                              : CsvLayout::Role::Number;
+    c.detected = c.role;
+    layout.columns.push_back(c);
+  }
+  return layout;
+}
+
 bool OnlyCommentsOrBlank(const std::string& text)
 {
   std::size_t at = 0;
@@ -126,6 +157,7 @@ std::string DataFileShare::Head::Encode() const
   for (const std::string& n : names)
     PutText(out, n);
   PutText(out, name);
+  PutText(out, layout);
   return out.str();
 }
 
@@ -150,6 +182,7 @@ DataFileShare::Head DataFileShare::Head::Decode(const std::string& bytes)
   for (long long n = 0; n < count; ++n)
     head.names.push_back(text());
   head.name = text();
+  head.layout = text();
   return head;
 }
 
@@ -211,6 +244,7 @@ DataFileShare::Head DataFileShare::ReadHead(const std::string& path)
     CsvReader::Table table;
     try {
       table = CsvReader::ReadBuffer(head.prefix.data(), head.prefix.size());
+      head.layout = LayoutText(CsvReader::DetectBuffer(head.prefix.data(), head.prefix.size(), 0));
     } catch (const CsvReader::FormatException& e) {
       throw Refusal(e.what());
     }
@@ -395,7 +429,10 @@ bool DataFileShare::Next(std::vector<float>& values, bool& missing)
     long long skip = 0;
     if (head.kind == DataSetFiles::Delimited) {
       const std::string buffer = head.prefix + text;
-      CsvReader::Table table = CsvReader::ReadBuffer(buffer.data(), buffer.size());
+      CsvReader::Table table =
+          head.layout.empty()
+              ? CsvReader::ReadBuffer(buffer.data(), buffer.size())
+              : CsvReader::ReadBuffer(buffer.data(), buffer.size(), LayoutOf(head.layout));
       array = table.values;
       skip = head.prefixRows;
     } else if (!OnlyCommentsOrBlank(text)) {

@@ -49,6 +49,10 @@ public:
     std::vector<std::string> names;
     // The data set's name as reading the whole file names it.
     std::string name;
+    // CSV: the layout the head's first rows give (LayoutText), so that
+    // every chunk reads its columns as the whole file would, row names and
+    // decimal commas included; empty for the other formats.
+    std::string layout;
 
     // The head as bytes to send to other processes, and back.
     std::string Encode() const;

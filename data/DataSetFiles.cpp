@@ -4,10 +4,15 @@
 #include "data/ComponentNames.h"
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
+#include "data/DataTransform.h"
+#include "data/LabelSet.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
 #include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomPakFile.h"
+#include "data/TopologyFile.h"
+#include "data/TransformFile.h"
 
 #include <vtkFloatArray.h>
 
@@ -86,6 +91,68 @@ std::vector<std::string> readLabelsCompanion(CompanionFile::Data& data, vtkFloat
   if (!fault.empty())
     std::cerr << "Label texts file \"" << path << "\" ignored: " << fault << "." << std::endl;
   return texts;
+}
+
+// The label of each tuple of a data set or map, one line per tuple, from
+// the labels companion beside its native file; none when it is missing, has
+// another number of lines or was saved with another data file (said on
+// standard error).
+std::vector<std::string> readTupleLabels(CompanionFile::Data& data, long long tuples)
+{
+  std::vector<std::string> texts;
+  const std::string path = DataSetFiles::LabelsCompanion(data.Path());
+  std::string content;
+  bool missing = false;
+  std::string fault = CompanionFile::ReadBounded(path, maxCompanionBytes, content, missing);
+  if (missing)
+    return texts;
+  std::size_t body = 0;
+  if (fault.empty())
+    fault = CompanionFile::Check(content, data, body);
+  if (fault.empty()) {
+    const long long lines =
+        std::count(content.begin() + std::ptrdiff_t(body), content.end(), '\n') +
+        (content.size() > body && content.back() != '\n' ? 1 : 0);
+    if (lines != tuples)
+      fault =
+          "it has " + std::to_string(lines) + " labels for " + std::to_string(tuples) + " tuples";
+  }
+  if (!fault.empty()) {
+    std::cerr << "Labels file \"" << path << "\" ignored: " << fault << "." << std::endl;
+    return texts;
+  }
+  for (std::size_t start = body; start < content.size();) {
+    std::size_t stop = content.find('\n', start);
+    if (stop == std::string::npos)
+      stop = content.size();
+    std::size_t length = stop - start;
+    if (length > 0 && content[start + length - 1] == '\r')
+      --length;
+    texts.emplace_back(content, start, length);
+    start = stop + 1;
+  }
+  return texts;
+}
+
+// The sets of a delimited text file: its numbers as a DATA set named after
+// the file, then each label column as a CLUSTER set.
+std::vector<DataSetFiles::Set> setsOf(CsvReader::Table& table, const std::string& path)
+{
+  std::vector<DataSetFiles::Set> sets;
+  const std::string name = std::filesystem::path(path).stem().string();
+  if (table.values) {
+    table.values->SetName(name.c_str());
+    sets.push_back(DataSetFiles::Set{table.values, DATA, -1, -1});
+  }
+  for (const CsvReader::LabelColumn& l : table.labels) {
+    // Several label columns are told apart by their headers.
+    std::string labelsName = name + " labels";
+    if (table.labels.size() > 1)
+      labelsName = name + " " + (l.name.empty() ? std::to_string(sets.size()) : l.name) + " labels";
+    l.indices->SetName(labelsName.c_str());
+    sets.push_back(DataSetFiles::Set{l.indices, CLUSTER, -1, -1});
+  }
+  return sets;
 }
 
 // Enough for a header after a block of comments.
@@ -203,12 +270,24 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
     s.width = reader.GetDimensionX();
     s.height = reader.GetDimensionY();
     NamesFile::Read(data, s.array);
+    TransformFile::Read(data, s.array);
+    if (s.type == SOM)
+      s.topology = TopologyFile::Read(data);
     if (s.type == CLUSTER && s.array->GetNumberOfComponents() == 1) {
       const std::vector<std::string> texts = readLabelsCompanion(data, s.array);
       if (!texts.empty())
         LabelTexts::Set(s.array, texts);
     }
     sets.push_back(s);
+    // A data set's or map's labels: a labels set of their own, as a CSV
+    // file's label column gives one.
+    if (s.type != CLUSTER) {
+      const std::vector<std::string> labels = readTupleLabels(data, s.array->GetNumberOfTuples());
+      const char* name = s.array->GetName();
+      if (!labels.empty())
+        sets.push_back(
+            Set{LabelSet::Make(LabelSet::NameFor(name ? name : ""), labels), CLUSTER, -1, -1});
+    }
     return sets;
   }
 
@@ -228,20 +307,13 @@ std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path)
   }
 
   CsvReader::Table table = CsvReader::ReadFile(path);
-  const std::string name = std::filesystem::path(path).stem().string();
-  if (table.values) {
-    table.values->SetName(name.c_str());
-    sets.push_back(Set{table.values, DATA, -1, -1});
-  }
-  for (const CsvReader::LabelColumn& l : table.labels) {
-    // Several label columns are told apart by their headers.
-    std::string labelsName = name + " labels";
-    if (table.labels.size() > 1)
-      labelsName = name + " " + (l.name.empty() ? std::to_string(sets.size()) : l.name) + " labels";
-    l.indices->SetName(labelsName.c_str());
-    sets.push_back(Set{l.indices, CLUSTER, -1, -1});
-  }
-  return sets;
+  return setsOf(table, path);
+}
+
+std::vector<DataSetFiles::Set> DataSetFiles::Read(const std::string& path, const CsvLayout& layout)
+{
+  CsvReader::Table table = CsvReader::ReadFile(path, layout);
+  return setsOf(table, path);
 }
 
 const std::vector<DataSetFiles::SaveType>& DataSetFiles::SaveTypes()
@@ -255,20 +327,46 @@ const std::vector<DataSetFiles::SaveType>& DataSetFiles::SaveTypes()
   return types;
 }
 
+void DataSetFiles::RefuseMissingValues(vtkFloatArray* array, const std::string& name)
+{
+  if (!MissingValues::Marked(array))
+    return;
+  const vtkIdType n = array->GetNumberOfValues();
+  for (vtkIdType i = 0; i < n; ++i)
+    if (std::isnan(array->GetValue(i))) {
+      const int c = array->GetNumberOfComponents();
+      throw DataReader::NotFiniteException(
+          "the data set \"" + name + "\" holds missing values (the first in tuple " +
+              std::to_string(i / c) + ", component " + std::to_string(i % c) +
+              "), which the native format cannot keep; CSV and SOM_PAK data files (.dat) keep them",
+          i / c, static_cast<int>(i % c));
+    }
+}
+
+std::vector<std::string> DataSetFiles::Companions(const std::string& path)
+{
+  return {NamesFile::PathFor(path), LabelsCompanion(path), TransformFile::PathFor(path),
+          TopologyFile::PathFor(path)};
+}
+
 void DataSetFiles::SaveNative(const std::string& path, const std::string& name, bool inPlace)
 {
-  vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* array = store->GetDS(name);
   if (!array)
     throw DataReader::FileNotOpenedException();
+  // The format stays as it is: NaN is no value it can carry.
+  RefuseMissingValues(array, name);
   struct stat target;
   // A pipe or a device has no folder of its own for companions.
   const bool regular = ::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode);
-  const std::string names = NamesFile::PathFor(path);
   const std::string labels = LabelsCompanion(path);
+  const MapTopology topology =
+      store->GetDSType(name) == SOM ? store->GetSOMtopology(name) : MapTopology::Rectangular;
   // Old companions that do not say whose they are are tied to the file they
   // sit beside before it is replaced: whatever stops this save, no companion
   // is then taken for data it was not saved with.
-  for (const std::string& companion : {names, labels}) {
+  for (const std::string& companion : Companions(path)) {
     int error = 0;
     if (regular && !CompanionFile::TieOld(companion, path, inPlace, error))
       throw DataReader::FileNotOpenedException();
@@ -278,18 +376,36 @@ void DataSetFiles::SaveNative(const std::string& path, const std::string& name, 
     return;
   // The companions name the data file as it is now on disk (read back only
   // when there are companions to write).
-  const bool companions = ComponentNames::HasNames(array) || LabelTexts::Has(array);
+  const bool companions =
+      ComponentNames::HasNames(array) || LabelTexts::Has(array) ||
+      (store->GetDSType(name) != CLUSTER && store->GetDS(LabelSet::NameFor(name)) != nullptr) ||
+      DataTransform::Has(array) || topology == MapTopology::Hexagonal;
   const CompanionFile::Identity written =
       companions ? CompanionFile::Of(path) : CompanionFile::Identity();
   NamesFile::Write(path, array, inPlace, companions ? &written : nullptr);
-  if (!LabelTexts::Has(array)) {
+  TransformFile::Write(path, array, inPlace, companions ? &written : nullptr);
+  TopologyFile::Write(path, topology, inPlace, companions ? &written : nullptr);
+  // A set's labels: its texts for a labels set, else the label of each
+  // tuple from the labels set of its name.
+  std::vector<std::string> texts;
+  vtkFloatArray* tupleLabels =
+      store->GetDSType(name) == CLUSTER ? nullptr : store->GetDS(LabelSet::NameFor(name));
+  if (LabelTexts::Has(array)) {
+    texts = LabelTexts::Get(array);
+  } else if (tupleLabels && tupleLabels->GetNumberOfComponents() == 1 &&
+             tupleLabels->GetNumberOfTuples() == array->GetNumberOfTuples() &&
+             LabelTexts::Has(tupleLabels)) {
+    for (vtkIdType t = 0; t < tupleLabels->GetNumberOfTuples(); ++t)
+      texts.push_back(LabelTexts::TextOf(tupleLabels, tupleLabels->GetValue(t)));
+  }
+  if (texts.empty()) {
     // A companion left from an earlier save would give this set texts it does not have.
     if (!CompanionFile::Remove(labels))
       throw CompanionFile::NotWrittenException(labels, errno, true);
     return;
   }
   std::string out;
-  for (const std::string& t : LabelTexts::Get(array)) {
+  for (const std::string& t : texts) {
     // One text per line: line breaks inside a text become blanks.
     for (char c : t)
       out += (c == '\n' || c == '\r') ? ' ' : c;
@@ -304,11 +420,23 @@ void DataSetFiles::SaveNative(const std::string& path, const std::string& name, 
 
 void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, bool inPlace)
 {
+  SaveCsv(path, name, inPlace, {});
+}
+
+void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, bool inPlace,
+                           const std::vector<std::string>& labelSets)
+{
   vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
   if (!array)
     throw DataReader::FileNotOpenedException();
+  std::vector<vtkFloatArray*> labels;
+  for (const std::string& l : labelSets)
+    if (vtkFloatArray* set = DSContainer::GetMe()->GetDS(l))
+      labels.push_back(set);
+  // A missing value is written "NA"; other values that are no numbers cannot be.
+  const bool missing = MissingValues::Marked(array);
   for (vtkIdType n = 0; n < array->GetNumberOfValues(); ++n)
-    if (!std::isfinite(array->GetValue(n))) {
+    if (!std::isfinite(array->GetValue(n)) && !(missing && std::isnan(array->GetValue(n)))) {
       const int c = array->GetNumberOfComponents();
       throw DataReader::NotFiniteException(
           "the data set \"" + name + "\" holds a value that is not a finite number (" +
@@ -318,7 +446,7 @@ void DataSetFiles::SaveCsv(const std::string& path, const std::string& name, boo
     }
   bool needsInPlace = false;
   bool wroteInPlace = false;
-  if (!CsvReader::WriteFile(path, array, inPlace, &needsInPlace, &wroteInPlace)) {
+  if (!CsvReader::WriteFile(path, array, labels, inPlace, &needsInPlace, &wroteInPlace)) {
     if (needsInPlace && !inPlace)
       throw DataReader::InPlaceOnlyException();
     throw DataReader::FileNotWrittenException(wroteInPlace, errno);

@@ -1,6 +1,7 @@
 #ifndef SHOALMARK_DATA_DATASETFILES_H
 #define SHOALMARK_DATA_DATASETFILES_H
 
+#include "data/CsvLayout.h"
 #include "data/DataReader.h"
 #include "data/MapTopology.h"
 
@@ -58,7 +59,14 @@ public:
   // each followed by its labels set when its lines carry labels.
   // Throws DataReader's exceptions, CsvReader::FormatException or
   // SomPakFile::FormatException; nothing is stored here.
+  // A native DATA set or SOM whose companion "<file>.labels" holds one
+  // line per tuple is followed by those labels as a CLUSTER set "<name>
+  // labels" (SaveNative writes them so).
   static std::vector<Set> Read(const std::string& path);
+  // A delimited text file read with the layout an import preview chose
+  // (CsvReader::Detect, then the user's roles and columns left out), in the
+  // sets Read gives.
+  static std::vector<Set> Read(const std::string& path, const CsvLayout& layout);
 
   // One way to write a stored data set; `Save` throws what
   // DataReader::SaveFile throws: FileNotOpenedException (and its kinds
@@ -75,12 +83,28 @@ public:
   static const std::vector<SaveType>& SaveTypes();
 
   // Native file, its companion "<path>.names" of component names
-  // (NamesFile::Write, which may throw NamesFile::NotWrittenException) and,
-  // for a set with label texts, "<path>.labels" (an old companion is removed
-  // otherwise); companions only beside regular files.
+  // (NamesFile::Write, which may throw NamesFile::NotWrittenException), for
+  // a set with label texts "<path>.labels", for a set with a transform
+  // "<path>.transform" (TransformFile) and for a hexagonal map
+  // "<path>.topology" (TopologyFile); an old companion the set has no use
+  // for is removed. Companions only beside regular files. A set holding
+  // missing values is refused (RefuseMissingValues) and nothing is written:
+  // the format stays as it is.
   static void SaveNative(const std::string& path, const std::string& name, bool inPlace = false);
-  // CSV with a header of the component names (CsvReader::WriteFile).
+  // CSV with a header of the component names (CsvReader::WriteFile); a
+  // missing value is written "NA".
   static void SaveCsv(const std::string& path, const std::string& name, bool inPlace = false);
+  // The same with the label texts of the stored one-component sets
+  // `labelSets` as columns after the numbers.
+  static void SaveCsv(const std::string& path, const std::string& name, bool inPlace,
+                      const std::vector<std::string>& labelSets);
+
+  // Throws DataReader::NotFiniteException naming the first missing value
+  // of a set holding missing values, and the formats that keep them.
+  static void RefuseMissingValues(vtkFloatArray* array, const std::string& name);
+  // Every companion a native file may have: ".names", ".labels",
+  // ".transform", ".topology".
+  static std::vector<std::string> Companions(const std::string& path);
 
   // "<path>.labels"
   static std::string LabelsCompanion(const std::string& path);

@@ -16,6 +16,8 @@
 #include "data/NamesFile.h"
 #include "data/ReplacingFile.h"
 #include "data/SomPakFile.h"
+#include "data/TopologyFile.h"
+#include "data/TransformFile.h"
 
 namespace {
 // What a regular file was read as, for its refusal: "read as a SOM_PAK data file".
@@ -35,7 +37,7 @@ std::string ReadAs(const std::string& path)
 }
 } // namespace
 
-std::vector<DataSetFiles::Set> DataSetIO::Read(const std::string& path)
+std::vector<DataSetFiles::Set> DataSetIO::Read(const std::string& path, const CsvLayout* layout)
 {
   if (path != "-" && access(path.c_str(), R_OK) != 0) {
     const int error = errno;
@@ -57,7 +59,7 @@ std::vector<DataSetFiles::Set> DataSetIO::Read(const std::string& path)
       return sets;
     }
     try {
-      sets = DataSetFiles::Read(path);
+      sets = layout ? DataSetFiles::Read(path, *layout) : DataSetFiles::Read(path);
     } catch (const CsvReader::NotTextException&) {
       // Not text: perhaps the ML format, compressed or not.
       DataReader reader;
@@ -73,6 +75,8 @@ std::vector<DataSetFiles::Set> DataSetIO::Read(const std::string& path)
     } catch (const CsvReader::FormatException& csv) {
       throw Refusal(path + ": read as delimited text: " + csv.what());
     }
+    if (sets.empty())
+      throw Refusal(path + ": holds no data set");
     return sets;
   } catch (const DataReader::FileNotOpenedException&) {
     throw Refusal(path + ": the file could not be opened", -1);
@@ -93,7 +97,8 @@ std::vector<DataSetFiles::Set> DataSetIO::Read(const std::string& path)
   }
 }
 
-void DataSetIO::Save(const std::string& name, const std::string& path, bool inPlace)
+void DataSetIO::Save(const std::string& name, const std::string& path, bool inPlace,
+                     const std::vector<std::string>& labelSets)
 {
   const std::size_t dot = path.rfind('.');
   std::string extension = dot == std::string::npos ? std::string() : path.substr(dot);
@@ -103,7 +108,7 @@ void DataSetIO::Save(const std::string& name, const std::string& path, bool inPl
   const bool existed = ::lstat(path.c_str(), &info) == 0;
   try {
     if (extension == ".csv")
-      DataSetFiles::SaveCsv(path, name, inPlace);
+      DataSetFiles::SaveCsv(path, name, inPlace, labelSets);
     else if (extension == ".cod")
       SomPakFile::SaveCodebook(path, name, inPlace);
     else if (extension == ".dat")
@@ -134,8 +139,10 @@ void DataSetIO::Save(const std::string& name, const std::string& path, bool inPl
   } catch (const SomPakFile::FormatException& e) {
     throw Refusal(path + ": " + e.what());
   } catch (const CompanionFile::NotWrittenException& e) {
-    const bool names = e.Path() == NamesFile::PathFor(path);
-    const std::string what = names ? "component names" : "label texts";
+    const std::string what = e.Path() == NamesFile::PathFor(path)       ? "component names"
+                             : e.Path() == TransformFile::PathFor(path) ? "transform"
+                             : e.Path() == TopologyFile::PathFor(path)  ? "topology"
+                                                                        : "label texts";
     std::string why = e.Path();
     if (e.Error() != 0)
       why += std::string(": ") + std::strerror(e.Error());

@@ -37,12 +37,16 @@ public:
   // Every set the file holds, in the order DataSetFiles::Read gives them
   // (nothing is stored): native, CSV, SOM_PAK and the ML format (which is
   // no text), by content. Standard input ("-") and pipes are read as
-  // native files.
-  static std::vector<DataSetFiles::Set> Read(const std::string& path);
+  // native files. A CSV file is read with `layout` when given (the columns'
+  // roles and those left out, as the import preview chose them).
+  static std::vector<DataSetFiles::Set> Read(const std::string& path,
+                                             const CsvLayout* layout = nullptr);
   // Writes the stored set `name` by the file's extension: ".csv" as CSV,
   // ".cod" as a SOM_PAK codebook (a SOM only), ".dat" as a SOM_PAK data
-  // file, anything else natively (with its companions).
-  static void Save(const std::string& name, const std::string& path, bool inPlace);
+  // file, anything else natively (with its companions). CSV output gets the
+  // labels sets `labelSets` as label columns.
+  static void Save(const std::string& name, const std::string& path, bool inPlace,
+                   const std::vector<std::string>& labelSets = {});
   // Refuses an output that cannot be written (a directory, a missing folder,
   // a folder that takes no new files without `inPlace`, ...) before anything
   // is computed for it. Pipes and devices are not tried: opening one would

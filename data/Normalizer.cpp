@@ -1,5 +1,8 @@
 #include "data/Normalizer.h"
 
+#include "data/DataTransform.h"
+#include "data/MissingValues.h"
+
 #include <vtkFloatArray.h>
 
 #include <algorithm>
@@ -30,8 +33,13 @@ Shape shapeLike(vtkFloatArray* data, vtkFloatArray* normData)
   s.tuples = data->GetNumberOfTuples();
   normData->SetNumberOfComponents(s.comps);
   normData->SetNumberOfTuples(s.tuples);
-  // A normalised copy still shows what its components are.
+  // A normalised copy still shows what its components are, which of its
+  // values are missing and the steps its source was made by.
   normData->CopyComponentNames(data);
+  MissingValues::Mark(normData, MissingValues::Marked(data));
+  DataTransform made = DataTransform::Get(data);
+  made.trainedOn.clear();
+  DataTransform::Set(normData, made);
   s.src = s.tuples ? data->GetPointer(0) : nullptr;
   s.dst = s.tuples ? normData->GetPointer(0) : nullptr;
   return s;
@@ -127,6 +135,47 @@ Shape rangesOf(vtkFloatArray* array)
   return s;
 }
 
+// The step a min-max routine took, recorded on the copy it made.
+DataTransform::Step minMaxStep(DataTransform::Method method, int first, int last, float min_val,
+  float max_val)
+{
+  DataTransform::Step step;
+  step.method = method;
+  step.first = first;
+  step.last = last;
+  step.minValue = min_val;
+  step.maxValue = max_val;
+  return step;
+}
+
+void addPair(DataTransform::Step& step, float lo, float hi)
+{
+  // A column without values keeps them: the pair says so.
+  if (lo > hi)
+  {
+    lo = startMin;
+    hi = startMax;
+  }
+  step.a.push_back(lo);
+  step.b.push_back(hi);
+}
+
+// The names of the arrays whose values gave the parameters, when they are
+// not the data alone.
+std::vector<std::string> statisticsOf(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data)
+{
+  std::vector<std::string> names;
+  if (ranges.size() == 1 && ranges[0] == data)
+  {
+    return names;
+  }
+  for (vtkFloatArray* array : ranges)
+  {
+    names.push_back(array->GetName() ? array->GetName() : "");
+  }
+  return names;
+}
+
 void findShared(const Shape& s, int first, int last, float& lo, float& hi)
 {
   if (first == 0 && last == s.comps - 1)
@@ -211,6 +260,8 @@ void Normalizer::byTuple(vtkFloatArray* data, vtkFloatArray* normData, int start
   {
     std::cout.flush();
   }
+  DataTransform::Record(normData, data,
+    minMaxStep(DataTransform::Method::MinMaxTuple, start_idx, end_idx, min_val, max_val));
 }
 
 void Normalizer::oneElement(
@@ -221,6 +272,10 @@ void Normalizer::oneElement(
   float hi = startMax;
   findShared(s, idx, idx, lo, hi);
   normaliseShared(s, idx, idx, lo, hi, min_val, max_val);
+  DataTransform::Step step =
+    minMaxStep(DataTransform::Method::MinMaxColumn, idx, idx, min_val, max_val);
+  addPair(step, lo, hi);
+  DataTransform::Record(normData, data, step);
 }
 
 void Normalizer::allElements(vtkFloatArray* data, vtkFloatArray* normData, int start_idx,
@@ -232,6 +287,8 @@ void Normalizer::allElements(vtkFloatArray* data, vtkFloatArray* normData, int s
     copyAll(s);
     return;
   }
+  DataTransform::Step step =
+    minMaxStep(DataTransform::Method::MinMaxColumns, start_idx, end_idx, min_val, max_val);
   // Ranges wider than one block write the columns outside the range in a pass of their own.
   const bool oneBlock = end_idx - start_idx < columnBlock;
   if (!oneBlock)
@@ -254,6 +311,10 @@ void Normalizer::allElements(vtkFloatArray* data, vtkFloatArray* normData, int s
         widen(in[j], lo[j], hi[j]);
       }
     }
+    for (int j = 0; j < width; ++j)
+    {
+      addPair(step, lo[j], hi[j]);
+    }
     for (vtkIdType t = 0; t < s.tuples; ++t)
     {
       const float* in = s.src + t * s.comps;
@@ -268,6 +329,7 @@ void Normalizer::allElements(vtkFloatArray* data, vtkFloatArray* normData, int s
       }
     }
   }
+  DataTransform::Record(normData, data, step);
 }
 
 void Normalizer::normAll(vtkFloatArray* data, vtkFloatArray* normData, int start_idx,
@@ -287,6 +349,10 @@ void Normalizer::normAll(vtkFloatArray* data, vtkFloatArray* normData, int start
     return;
   }
   normaliseShared(s, start_idx, end_idx, lo, hi, min_val, max_val);
+  DataTransform::Step step =
+    minMaxStep(DataTransform::Method::MinMaxShared, start_idx, end_idx, min_val, max_val);
+  addPair(step, lo, hi);
+  DataTransform::Record(normData, data, step);
 }
 
 void Normalizer::oneElementFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
@@ -303,6 +369,11 @@ void Normalizer::oneElementFrom(const std::vector<vtkFloatArray*>& ranges, vtkFl
     return;
   }
   normaliseShared(s, idx, idx, lo, hi, min_val, max_val);
+  DataTransform::Step step =
+    minMaxStep(DataTransform::Method::MinMaxColumn, idx, idx, min_val, max_val);
+  addPair(step, lo, hi);
+  step.statisticsOf = statisticsOf(ranges, data);
+  DataTransform::Record(normData, data, step);
 }
 
 void Normalizer::allElementsFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
@@ -342,6 +413,14 @@ void Normalizer::allElementsFrom(const std::vector<vtkFloatArray*>& ranges, vtkF
       out[c] = l > h ? in[c] : scale(in[c], l, h, min_val, max_val);
     }
   }
+  DataTransform::Step step =
+    minMaxStep(DataTransform::Method::MinMaxColumns, start_idx, end_idx, min_val, max_val);
+  for (size_t j = 0; j < lo.size(); ++j)
+  {
+    addPair(step, lo[j], hi[j]);
+  }
+  step.statisticsOf = statisticsOf(ranges, data);
+  DataTransform::Record(normData, data, step);
 }
 
 void Normalizer::normAllFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
@@ -364,4 +443,30 @@ void Normalizer::normAllFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloat
     return;
   }
   normaliseShared(s, start_idx, end_idx, lo, hi, min_val, max_val);
+  DataTransform::Step step =
+    minMaxStep(DataTransform::Method::MinMaxShared, start_idx, end_idx, min_val, max_val);
+  addPair(step, lo, hi);
+  step.statisticsOf = statisticsOf(ranges, data);
+  DataTransform::Record(normData, data, step);
+}
+
+void Normalizer::standardize(vtkFloatArray* data, vtkFloatArray* normData, int start_idx,
+  int end_idx)
+{
+  standardizeFrom({ data }, data, normData, start_idx, end_idx);
+}
+
+void Normalizer::standardizeFrom(const std::vector<vtkFloatArray*>& statistics,
+  vtkFloatArray* data, vtkFloatArray* normData, int start_idx, int end_idx)
+{
+  const Shape s = shapeLike(data, normData);
+  copyAll(s);
+  if (start_idx > end_idx)
+  {
+    return;
+  }
+  DataTransform::Step step = DataTransform::FitStandardize(statistics, start_idx, end_idx);
+  DataTransform::ApplyStep(step, s.dst, s.tuples, s.comps);
+  step.statisticsOf = statisticsOf(statistics, data);
+  DataTransform::Record(normData, data, step);
 }

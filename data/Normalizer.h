@@ -5,7 +5,11 @@
 
 class vtkFloatArray;
 
-// Maps chosen values of a data set into [min_val, max_val]. Each routine fills
+// Maps chosen values of a data set into [min_val, max_val], or standardises
+// them. Each copy records the step that made it (DataTransform), after the
+// steps its source was made by, and keeps the source's missing-values mark;
+// missing values (NaN) take no part in any minimum, maximum, mean or
+// deviation and stay missing. Each routine fills
 // the empty destination with the source's shape and component names; values
 // outside the chosen columns are copied unchanged. Column ranges are inclusive; a range with
 // start_idx > end_idx normalises nothing. Indices must lie within 0..d-1.
@@ -45,6 +49,17 @@ public:
   // Prints the same four lines as normAll.
   static void normAllFrom(const std::vector<vtkFloatArray*>& ranges, vtkFloatArray* data,
     vtkFloatArray* normData, int start_idx, int end_idx, float min_val, float max_val);
+
+  // Standardises each column in the range to mean 0 and standard deviation
+  // 1 (n - 1 in the divisor, as R's scale(); see DataTransform): (v - mean) /
+  // deviation in double precision, rounded to float once. Missing values
+  // take no part and stay missing.
+  static void standardize(vtkFloatArray* data, vtkFloatArray* normData, int start_idx,
+    int end_idx);
+  // The same with the means and deviations of every tuple of the arrays in
+  // `statistics` ("Use the statistics of"), applied to `data`.
+  static void standardizeFrom(const std::vector<vtkFloatArray*>& statistics,
+    vtkFloatArray* data, vtkFloatArray* normData, int start_idx, int end_idx);
 };
 
 #endif

@@ -2,8 +2,10 @@
 
 #include "data/ComponentNames.h"
 #include "data/DSContainer.h"
+#include "data/DataTransform.h"
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
 #include "data/ReplacingFile.h"
 
 #include <vtkFloatArray.h>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -101,6 +104,16 @@ public:
         for (std::string_view name; Token(name);)
           names.emplace_back(name);
       }
+      // The transform the values were made by, one line of its text per
+      // comment "#t <line>".
+      if (line.compare(at, 3, "#t ") == 0 ||
+          (line.compare(at, 2, "#t") == 0 && at + 2 == line.size())) {
+        const std::size_t from = std::min(line.size(), at + 3);
+        if (transform.size() + (line.size() - from) < maxTransformBytes)
+          transform.append(line, from, std::string::npos).append("\n");
+        else
+          transformTooLong = true;
+      }
     }
     if (in.bad())
       throw SomPakFile::FormatException("the file could not be read to its end");
@@ -120,6 +133,9 @@ public:
   }
 
   long long Number() const { return number; }
+  // The text of the "#t" comments so far; empty without any.
+  const std::string& Transform() const { return transform; }
+  bool TransformTooLong() const { return transformTooLong; }
   // The component names of a "#n name ..." comment (SOM Toolbox's
   // convention), if one came so far.
   const std::vector<std::string>& Names() const { return names; }
@@ -167,7 +183,11 @@ private:
     }
   }
 
+  static constexpr std::size_t maxTransformBytes = std::size_t(1) << 20;
+
   std::vector<std::string> names;
+  std::string transform;
+  bool transformTooLong = false;
   std::istream& in;
   std::unique_ptr<char[]> block;
   std::size_t from = 0;
@@ -188,6 +208,9 @@ bool isSomPakEntry(std::string_view token)
 void readTuples(LineReader& lines, int dim, long long expected, SomPakFile::Content& content,
                 const std::string& name)
 {
+  // A data file marks a missing value "x"; a codebook has none.
+  const bool codebook = expected >= 0;
+  bool missing = false;
   auto values = vtkSmartPointer<vtkFloatArray>::New();
   values->SetName(name.c_str());
   // The array takes memory per component and the tuple grows with the
@@ -208,6 +231,15 @@ void readTuples(LineReader& lines, int dim, long long expected, SomPakFile::Cont
     while (static_cast<int>(tuple.size()) < dim && lines.Token(token)) {
       float value = 0;
       bool finite = true;
+      if (token == "x" && !codebook) {
+        tuple.push_back(std::numeric_limits<float>::quiet_NaN());
+        missing = true;
+        continue;
+      }
+      if (token == "x")
+        throw SomPakFile::FormatException(
+            "line " + std::to_string(line) + ", column " + std::to_string(tuple.size() + 1) +
+            ": 'x' marks a missing value, which a codebook's prototypes cannot have");
       if (!parseValue(token, value, finite))
         throw SomPakFile::FormatException(
             "line " + std::to_string(line) + ", column " + std::to_string(tuple.size() + 1) + ": " +
@@ -252,8 +284,22 @@ void readTuples(LineReader& lines, int dim, long long expected, SomPakFile::Cont
   if (count == 0)
     throw SomPakFile::FormatException("the file holds no tuples after its header");
   content.values = values;
+  if (missing)
+    MissingValues::Mark(values);
   if (labelled)
     content.labels = LabelSet::Make(LabelSet::NameFor(name), labels);
+  // A transform comment that does not read is no reason to refuse the values.
+  if (lines.TransformTooLong()) {
+    std::cerr << "The transform comments of \"" << name << "\" ignored: longer than 1 MiB."
+              << std::endl;
+  } else if (!lines.Transform().empty()) {
+    try {
+      DataTransform::Set(values, DataTransform::Parse(lines.Transform()));
+    } catch (const DataTransform::FormatException& e) {
+      std::cerr << "The transform comments of \"" << name << "\" ignored: " << e.what() << "."
+                << std::endl;
+    }
+  }
 }
 
 // The label of every tuple of `values`, when `labels` has one per tuple.
@@ -294,11 +340,21 @@ void writeTuples(std::ostream& out, vtkFloatArray* values, vtkFloatArray* labels
   const TupleLabels labelled = tupleLabels(values, labels);
   const int dim = values->GetNumberOfComponents();
   const vtkIdType tuples = values->GetNumberOfTuples();
+  const bool missing = MissingValues::Marked(values);
   std::string buffer;
+  if (DataTransform::Has(values)) {
+    // Comments to SOM_PAK and other readers.
+    const std::string text = DataTransform::Get(values).Text();
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      buffer += "#t " + text.substr(at, end - at) + "\n";
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+  }
   if (ComponentNames::HasNames(values)) {
     // One word per component: blanks inside a name become '_', a missing
     // name is the component's number.
-    buffer = "#n";
+    buffer += "#n";
     for (int c = 0; c < dim; ++c) {
       std::string name = ComponentNames::Name(values, c);
       if (name.empty())
@@ -313,10 +369,15 @@ void writeTuples(std::ostream& out, vtkFloatArray* values, vtkFloatArray* labels
   char number[32];
   for (vtkIdType t = 0; t < tuples; ++t) {
     for (int c = 0; c < dim; ++c) {
-      // The shortest text that reads back as the same float.
-      const auto r = std::to_chars(number, number + sizeof number, values->GetTypedComponent(t, c));
+      const float v = values->GetTypedComponent(t, c);
       if (c > 0)
         buffer += ' ';
+      if (missing && std::isnan(v)) {
+        buffer += 'x';
+        continue;
+      }
+      // The shortest text that reads back as the same float.
+      const auto r = std::to_chars(number, number + sizeof number, v);
       buffer.append(number, r.ptr);
     }
     if (!labelled.index.empty()) {
@@ -393,11 +454,25 @@ template <class Write> void saveTo(const std::string& path, bool inPlace, Write 
     throw DataReader::FileNotWrittenException(inPlaceWrite, file.Error());
 }
 
-// Written as "nan" or "inf", a value could not be read back.
-void refuseNotFinite(vtkFloatArray* array, const std::string& name)
+// Written as "nan" or "inf", a value could not be read back; a missing
+// value of a data file is written "x".
+void refuseNotFinite(vtkFloatArray* array, const std::string& name, bool missingAllowed = false)
 {
   long long tuple = 0;
   int component = 0;
+  if (missingAllowed && MissingValues::Marked(array)) {
+    const vtkIdType n = array->GetNumberOfValues();
+    for (vtkIdType i = 0; i < n; ++i)
+      if (std::isinf(array->GetValue(i))) {
+        const int width = array->GetNumberOfComponents();
+        throw DataReader::NotFiniteException(
+            "the data set \"" + name + "\" holds a value that is not a finite number (" +
+                std::to_string(array->GetValue(i)) + ") in tuple " + std::to_string(i / width) +
+                ", component " + std::to_string(i % width),
+            i / width, int(i % width));
+      }
+    return;
+  }
   if (DataReader::FindNotFinite(array, tuple, component))
     throw DataReader::NotFiniteException(
         "the data set \"" + name + "\" holds a value that is not a finite number (" +
@@ -528,7 +603,7 @@ void SomPakFile::SaveData(const std::string& path, const std::string& name, bool
   vtkFloatArray* array = store->GetDS(name);
   if (!array)
     throw DataReader::FileNotOpenedException();
-  refuseNotFinite(array, name);
+  refuseNotFinite(array, name, true);
   vtkFloatArray* labels = store->GetDS(LabelSet::NameFor(name));
   saveTo(path, inPlace, [&](std::ostream& out) { WriteData(out, array, labels); });
 }

@@ -20,9 +20,14 @@ class vtkInformationStringKey;
 // dimension on the first line then one tuple per line. Values are separated
 // by white space, in any decimal float syntax; what follows a line's values
 // is its label (SOM_PAK's "weight=" and "fixed=" entries excepted). Lines
-// starting with '#' are comments. SOM_PAK's "x" for a missing value is
-// refused like any other text that is no number. A comment "#n name ..."
-// before the first tuple (SOM Toolbox's convention) names the components.
+// starting with '#' are comments. SOM_PAK's "x" marks a missing value in a
+// data file: NaN, the array marked as holding missing values
+// (MissingValues), and written "x" again; a codebook cannot hold one. A
+// comment "#n name ..." before the first tuple (SOM Toolbox's convention)
+// names the components; comments "#t <line>" carry the lines of the
+// transform the values were made by (DataTransform), which other SOM_PAK
+// readers skip as comments (a transform that does not read is ignored, said
+// on standard error).
 //
 // The neighbourhood ("bubble" or "gaussian") only describes the training; it
 // is kept on the array (NEIGHBOURHOOD) so that a codebook saved again says

@@ -1,5 +1,7 @@
 #include "data/SomTrainer.h"
 
+#include "data/DataTransform.h"
+
 #include "data/ParallelLoop.h"
 
 #include "data/RankGroup.h"
@@ -141,7 +143,13 @@ SomTrainer::Result SomTrainer::Train(vtkFloatArray* data, const Options& options
     throw BadInputException("the data set holds no tuples");
   ArrayTupleSource source(data);
   RankGroup one;
-  return Train(source, options, progress, one);
+  Result result = Train(source, options, progress, one);
+  // The map is in the units of its data: it carries their transform and
+  // the name of the set it was trained on.
+  DataTransform made = DataTransform::Get(data);
+  made.trainedOn = data->GetName() ? data->GetName() : "";
+  DataTransform::Set(result.codebook, made);
+  return result;
 }
 
 SomTrainer::Result SomTrainer::Train(TupleSource& data, const Options& options,

@@ -75,7 +75,9 @@ public:
 
   struct Result
   {
-    // width * height tuples of the data's dimension, with its component names.
+    // width * height tuples of the data's dimension, with its component
+    // names; trained on an array, it carries the array's transform and the
+    // array's name as the set it was trained on (DataTransform).
     vtkSmartPointer<vtkFloatArray> codebook;
     // Mean Euclidean distance of a tuple to its winning node, after training.
     double quantisationError = 0.0;

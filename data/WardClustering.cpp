@@ -163,7 +163,9 @@ WardClustering::ConnectedTree(const std::vector<double>& points, int count, int 
     joined.reserve(into.size() + from.size());
     std::set_union(into.begin(), into.end(), from.begin(), from.end(), std::back_inserter(joined));
     joined.erase(
-        std::remove_if(joined.begin(), joined.end(), [&](int g) { return g == a || g == b; }),
+        // Copies of the bindings: clang 14 cannot capture structured bindings.
+        std::remove_if(joined.begin(), joined.end(),
+                       [ga = a, gb = b](int g) { return g == ga || g == gb; }),
         joined.end());
     for (const int g : from) {
       if (g == a)

@@ -11,10 +11,13 @@
 #include "data/ReplacingFile.h"
 #include "data/WinnerScan.h"
 
-std::string WinnersTable::Csv(vtkFloatArray* som, int width, vtkFloatArray* data, bool hits)
+std::string WinnersTable::Csv(vtkFloatArray* som, int width, vtkFloatArray* data, bool hits,
+                              std::vector<int>* found)
 {
   const int components = som->GetNumberOfComponents();
   const std::vector<int> winners = WinnerScan::Find(som, data, components, true);
+  if (found)
+    *found = winners;
   const bool missing = MissingValues::Marked(data);
   std::ostringstream csv;
   csv << std::setprecision(9);

@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 class vtkFloatArray;
 
@@ -17,7 +18,9 @@ class WinnersTable
 {
 public:
   // `som` is a map `width` nodes wide; `data` has at least its components.
-  static std::string Csv(vtkFloatArray* som, int width, vtkFloatArray* data, bool hits);
+  // `found`, when given, gets the winner of every tuple.
+  static std::string Csv(vtkFloatArray* som, int width, vtkFloatArray* data, bool hits,
+                         std::vector<int>* found = nullptr);
   // The table's pieces, for tables written a part at a time.
   static const char* Header(bool hits);
   // Tuple k's row (winner -1: none) or node n's row.

@@ -3,8 +3,11 @@
 // and that the numeric columns written back as CSV read back exactly.
 #include "data/CsvReader.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
+#include "data/TupleNames.h"
 
 #include <vtkFloatArray.h>
+#include <vtkNew.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -112,9 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(rows >= 1, "accepted a file without rows");
 
-  // The numeric columns written as CSV read back to the same floats.
+  // The numeric columns written as CSV read back to the same floats (the
+  // tuples' names, written first, are taken away: a column of names that
+  // the first rows do not tell as names would read back as numbers).
   if (memory.values) {
-    require(CsvReader::WriteFile(savedPath, memory.values), "cannot write the CSV file");
+    vtkNew<vtkFloatArray> values;
+    values->DeepCopy(memory.values);
+    TupleNames::Remove(values);
+    require(MissingValues::Marked(values) == MissingValues::Marked(memory.values),
+            "the missing-values mark was not copied");
+    require(CsvReader::WriteFile(savedPath, values), "cannot write the CSV file");
     CsvReader::Table back;
     try {
       back = CsvReader::ReadFile(savedPath);
@@ -124,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(sameValues(memory.values, back.values), "values changed when written and read back");
     require(back.labels.empty(), "numbers read back as labels");
+    require(MissingValues::Marked(back.values) == MissingValues::Marked(memory.values),
+            "missing values not read back as missing");
   }
   return 0;
 }

@@ -93,7 +93,10 @@ void FishCloud::SetMapping(int* mapping)
       if (c < 0 || c >= components) {
         continue;
       }
-      fishes[i]->SetParam(darray->GetComponent(i, c), j);
+      // A missing value (NaN, only on data marked as holding them) shows
+      // at the parameter's middle.
+      const float v = static_cast<float>(darray->GetComponent(i, c));
+      fishes[i]->SetParam(std::isnan(v) ? 0.5f : v, j);
     }
   }
 }

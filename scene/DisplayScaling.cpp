@@ -1,6 +1,7 @@
 #include "scene/DisplayScaling.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <vtkFloatArray.h>
 
@@ -8,6 +9,9 @@ namespace {
 
 float ScaleInto(float v, float min, float max)
 {
+  // A missing value stays missing: the fish shows it at the middle.
+  if (std::isnan(v))
+    return v;
   if (!(max > min))
     return 0.5f;
   // In double precision: the span of two finite floats may overflow a float.
@@ -36,6 +40,9 @@ void DisplayScaling::Measure(vtkFloatArray* array, vtkIdType tuples)
       continue;
     for (vtkIdType k = 0; k < tuples; ++k) {
       const float x = v[k * width + c.index];
+      // A missing value (NaN) widens no range.
+      if (std::isnan(x))
+        continue;
       if (!c.measured) {
         c.min = c.max = x;
         c.measured = true;

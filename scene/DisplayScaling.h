@@ -11,6 +11,7 @@ class vtkFloatArray;
 // minimum and maximum over the arrays measured, so that data in any units
 // give fish parameters in range. A component whose values are all equal
 // maps to 0.5. Without any component (the start state) it changes nothing.
+// Missing values (NaN) widen no range and stay NaN.
 class DisplayScaling
 {
 public:

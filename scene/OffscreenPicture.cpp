@@ -79,6 +79,7 @@ OffscreenPicture OffscreenPicture::Draw(Settings& settings, const Request& reque
   picture.height = dimensions[1];
   picture.shown = renderer->GetShownTuples();
   picture.total = renderer->GetTotalTuples();
+  picture.fitNotes = renderer->GetFitNotes();
   return picture;
 }
 

@@ -70,6 +70,9 @@ public:
   // The data tuples shown and those the scene stands for (see Renderer).
   vtkIdType ShownTuples() const { return shown; }
   vtkIdType TotalTuples() const { return total; }
+  // How map and data met, one line each, as the legend says it
+  // (Renderer::GetFitNotes).
+  const std::vector<std::string>& FitNotes() const { return fitNotes; }
   // The picture as a PNG file holds it; empty when it could not be encoded.
   std::vector<unsigned char> Png() const;
   // Width x height x 3 bytes, red, green, blue, the top row first.
@@ -80,6 +83,7 @@ private:
   int width = 0;
   int height = 0;
   vtkIdType shown = 0;
+  std::vector<std::string> fitNotes;
   vtkIdType total = 0;
 };
 

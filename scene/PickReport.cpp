@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include <vtkFloatArray.h>
 
 #include "data/ComponentNames.h"
 #include "data/DSContainer.h"
 #include "data/LabelTexts.h"
+#include "data/DataTransform.h"
+#include "data/MissingValues.h"
+#include "data/TupleNames.h"
 #include "glyph/GlyphWrapper.h"
 #include "scene/Grid.h"
 #include "scene/SceneContents.h"
@@ -38,8 +42,11 @@ void Components(std::ostringstream& out, vtkFloatArray* array, vtkIdType tuple,
                 const SceneContents* marked)
 {
   const int components = array->GetNumberOfComponents();
+  const bool missing = MissingValues::Marked(array);
   for (int c = 0; c < components; ++c) {
-    out << ComponentNames::Label(array, c) << ": " << Number(array->GetComponent(tuple, c));
+    const double v = array->GetComponent(tuple, c);
+    out << ComponentNames::Label(array, c) << ": "
+        << (missing && std::isnan(v) ? "missing" : Number(v));
     if (marked) {
       std::string shown;
       for (size_t j = 0; j < marked->mapping.size(); ++j)
@@ -66,19 +73,38 @@ vtkFloatArray* Stored(std::ostringstream& out, const std::string& name, vtkIdTyp
 }
 
 // Euclidean distance over the SOM's components from tuple `tuple` of
-// `data` to prototype `node`; negative when either is missing.
-double Distance(vtkFloatArray* data, vtkIdType tuple, const std::string& somName, int node)
+// `data` (in the map's units when the scene found its winners so) to
+// prototype `node`, over the present components scaled by components /
+// present components as the winners were found; negative when either is
+// missing or nothing is present.
+double Distance(vtkFloatArray* data, vtkIdType tuple, const std::string& somName, int node,
+                const SceneContents& scene)
 {
   vtkFloatArray* som = DSContainer::GetMe()->GetDS(somName);
   if (!data || !som || node < 0 || node >= som->GetNumberOfTuples() ||
       data->GetNumberOfComponents() < som->GetNumberOfComponents())
     return -1;
+  const int width = data->GetNumberOfComponents();
+  std::vector<float> values(static_cast<size_t>(width));
+  for (int c = 0; c < width; ++c)
+    values[static_cast<size_t>(c)] = static_cast<float>(data->GetComponent(tuple, c));
+  if (scene.scanTransform)
+    for (size_t s = scene.scanFromStep; s < scene.scanTransform->steps.size(); ++s)
+      DataTransform::ApplyStep(scene.scanTransform->steps[s], values.data(), 1, width);
+  const bool missing = MissingValues::Marked(data);
+  const int components = som->GetNumberOfComponents();
   double sum = 0;
-  for (int c = 0; c < som->GetNumberOfComponents(); ++c) {
-    const double d = double(data->GetComponent(tuple, c)) - som->GetComponent(node, c);
+  int present = 0;
+  for (int c = 0; c < components; ++c) {
+    if (missing && std::isnan(values[static_cast<size_t>(c)]))
+      continue;
+    const double d = double(values[static_cast<size_t>(c)]) - som->GetComponent(node, c);
     sum += d * d;
+    ++present;
   }
-  return std::sqrt(sum);
+  if (present == 0)
+    return -1;
+  return std::sqrt(sum * components / present);
 }
 
 // How many of the tuples the node and the scene stand for their fish show.
@@ -109,10 +135,14 @@ void DescribeFish(std::ostringstream& out, const ScenePick& pick, const SceneCon
       text = LabelTexts::TextOf(labels, labels->GetValue(fish.tuple));
     out << "label: " << (text.empty() ? "none" : text) << "\n";
   }
+  vtkFloatArray* array = DSContainer::GetMe()->GetDS(name);
+  // R's row names, pandas' index: the tuple's name in the file.
+  if (!fromSom && array && fish.tuple < array->GetNumberOfTuples() && TupleNames::Has(array))
+    out << "name: " << TupleNames::Name(array, fish.tuple) << "\n";
   out << Node(pick) << "\n";
-  vtkFloatArray* array = Stored(out, name, fish.tuple);
+  array = Stored(out, name, fish.tuple);
   if (!fromSom) {
-    const double d = Distance(array, fish.tuple, scene.som, pick.node);
+    const double d = Distance(array, fish.tuple, scene.som, pick.node, scene);
     if (d >= 0)
       out << "distance to the node's prototype: " << Number(d) << "\n";
   }

@@ -230,6 +230,11 @@ vtkIdType Renderer::GetTotalTuples() const
   return shown->Get().contents.TuplesWonInAll();
 }
 
+const std::vector<std::string>& Renderer::GetFitNotes() const
+{
+  return shown->Get().contents.fitNotes;
+}
+
 void Renderer::SetBuildThreads(int n)
 {
   builder->SetBuildThreads(n);

@@ -112,6 +112,9 @@ public:
   // unless the scene is a sample; both 0 for single glyphs).
   vtkIdType GetShownTuples() const;
   vtkIdType GetTotalTuples() const;
+  // How the current scene's map and data met, as its legend says it
+  // (SceneContents::fitNotes); empty when they met as meant.
+  const std::vector<std::string>& GetFitNotes() const;
 
   // The height of the glyph centres above the terrain; fish clouds read it
   // when they are created.

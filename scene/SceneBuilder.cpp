@@ -22,6 +22,8 @@
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
 #include "data/NodeStatistics.h"
+#include "data/MapFit.h"
+#include "data/MissingValues.h"
 #include "data/WinnerScan.h"
 #include "glyph/Fish.h"
 #include "glyph/FishCloud.h"
@@ -211,26 +213,49 @@ const std::vector<int>& SceneBuilder::Winners(Settings* set)
   // Type 1 sums in double precision, type 2 in single (as they always have).
   const bool doubleSum = set->getVisType() == 1;
   WinnerScanKey& key = winnersOf;
+  const std::string units = DataTransform::Get(som).Text() + DataTransform::Get(data).Text() +
+                            (MissingValues::Marked(data) ? "missing" : "");
   if (key.som == som && key.data == data && key.somTime == som->GetMTime() &&
       key.dataTime == data->GetMTime() && key.components == components &&
-      key.doubleSum == doubleSum &&
+      key.doubleSum == doubleSum && key.units == units &&
       lastWinners.size() == static_cast<size_t>(data->GetNumberOfTuples()))
     return lastWinners;
   key = WinnerScanKey();
   lastWinners.clear();
+  lastFit = FitOfScan();
   std::function<void(int, int)> report;
   if (progress)
     report = [this](int done, int total) {
       progress(RenderStage::Winners, done, total);
       StopIfAsked();
     };
-  lastWinners = WinnerScan::Find(som, data, components, doubleSum, buildThreads, report);
+  // Raw data on a map of transformed data are found their winners as the
+  // map was trained (kohonen's predict rule); the fish show them as loaded.
+  const MapFit::Report fit = MapFit::Check(som, data);
+  const vtkSmartPointer<vtkFloatArray> scanned = MapFit::ScanData(fit, data);
+  lastWinners = WinnerScan::Find(som, scanned, components, doubleSum, buildThreads, report);
+  lastFit.notes = fit.Notes();
+  if (fit.transformed) {
+    lastFit.transform = std::make_shared<const DataTransform>(fit.transform);
+    lastFit.fromStep = fit.fromStep;
+  }
+  const int width = store->GetSOMwidth(set->getSomDS());
+  const std::string crowded =
+      MapFit::CrowdedNode(lastWinners, width, static_cast<int>(som->GetNumberOfTuples()));
+  if (!crowded.empty())
+    lastFit.notes.push_back(crowded);
+  const long long empty = std::count(lastWinners.begin(), lastWinners.end(), -1);
+  if (empty > 0)
+    lastFit.notes.push_back(MapFit::EmptyTuples(empty, "not drawn"));
+  for (const std::string& note : lastFit.notes)
+    std::cout << note << std::endl;
   key.som = som;
   key.data = data;
   key.somTime = som->GetMTime();
   key.dataTime = data->GetMTime();
   key.components = components;
   key.doubleSum = doubleSum;
+  key.units = units;
   return lastWinners;
 }
 
@@ -313,6 +338,9 @@ SceneBuilder::AssignToNodes(Settings* set, RenderFishes fishes, BuiltScene& scen
 {
   std::cout << "assign Data to nodes" << std::endl;
   scene.contents.nodeTuples = ShownTuples(set, fishes, scene.contents.nodeWon);
+  scene.contents.fitNotes = lastFit.notes;
+  scene.contents.scanTransform = lastFit.transform;
+  scene.contents.scanFromStep = lastFit.fromStep;
   std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
       GroupByNode(scene.contents.nodeTuples, source, spare);
   std::cout << "assignments made" << std::endl;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <vtkSmartPointer.h>
@@ -12,6 +13,7 @@
 #include "scene/RenderTypes.h"
 
 struct BuiltScene;
+class DataTransform;
 class Settings;
 class vtkFloatArray;
 
@@ -108,8 +110,18 @@ private:
     vtkMTimeType dataTime = 0;
     int components = 0;
     bool doubleSum = false;
+    // What the arrays carry that no modification time tells: their
+    // transforms and missing-values marks.
+    std::string units;
   } winnersOf;
   std::vector<int> lastWinners;
+  // How the map and data of the last scan met (MapFit), for the scene's contents.
+  struct FitOfScan
+  {
+    std::vector<std::string> notes;
+    std::shared_ptr<const DataTransform> transform;
+    std::size_t fromStep = 0;
+  } lastFit;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "data/ClusterSetFit.h"
 #include "data/DSContainer.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
 #include "glyph/GlyphWrapper.h"
 #include "scene/RenderTypes.h"
 #include "state/Settings.h"
@@ -50,9 +51,12 @@ void CheckMapping(const int* mapping, int entries, vtkFloatArray* indexed, const
 // Components [0, components) of the first `tuples` tuples must be finite: a
 // NaN or infinity there would leave holes in the terrain, fish without a
 // place or a plane in the lookup table's NaN colour. `unit` names a tuple.
+// A NaN of an array marked as holding missing values is a missing value,
+// which the winners and the fish know how to take.
 void CheckFinite(vtkFloatArray* array, vtkIdType tuples, int components, const std::string& what,
                  const char* unit)
 {
+  const bool missing = MissingValues::Marked(array);
   const float* v = array->GetPointer(0);
   const int width = array->GetNumberOfComponents();
   components = std::min(components, width);
@@ -60,7 +64,7 @@ void CheckFinite(vtkFloatArray* array, vtkIdType tuples, int components, const s
   for (vtkIdType k = 0; k < tuples; ++k)
     for (int c = 0; c < components; ++c) {
       const float x = v[k * width + c];
-      if (std::isfinite(x))
+      if (std::isfinite(x) || (missing && std::isnan(x)))
         continue;
       std::ostringstream why;
       why << what << " has a value that is not a finite number (" << x << ") at " << unit << " "
@@ -83,6 +87,7 @@ std::vector<int> MappedComponents(const int* mapping, int entries)
 // `limit` must lie in [0, 1]; NaN fails the test as well.
 void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used, int limit)
 {
+  const bool missing = MissingValues::Marked(array);
   const float* v = array->GetPointer(0);
   const int width = array->GetNumberOfComponents();
   for (vtkIdType k = 0; k < tuples; ++k)
@@ -90,6 +95,8 @@ void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& 
       if (c >= limit)
         continue;
       const float x = v[k * width + c];
+      if (missing && std::isnan(x))
+        continue;
       if (!(x >= 0.0f && x <= 1.0f))
         throw ValuesOutOfRangeException();
     }
@@ -100,12 +107,14 @@ void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& 
 void CheckMappedFinite(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used,
                        int limit, const std::string& what)
 {
+  const bool missing = MissingValues::Marked(array);
   const float* v = array->GetPointer(0);
   const int width = array->GetNumberOfComponents();
   tuples = std::min(tuples, array->GetNumberOfTuples());
   for (vtkIdType k = 0; k < tuples; ++k)
     for (int c : used) {
-      if (c >= limit || c >= width || std::isfinite(v[k * width + c]))
+      if (c >= limit || c >= width || std::isfinite(v[k * width + c]) ||
+          (missing && std::isnan(v[k * width + c])))
         continue;
       std::ostringstream why;
       why << what << " has a value that is not a finite number (" << v[k * width + c]

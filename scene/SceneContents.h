@@ -3,10 +3,13 @@
 
 #include <vtkType.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/NodeStatistics.h"
+#include "data/DataTransform.h"
+
 #include "scene/ScenePickMap.h"
 
 // What the current scene shows, as far as telling a picked fish or
@@ -42,6 +45,16 @@ struct SceneContents
   bool fishByLabels = false;
   std::vector<long long> fishPerLabel;
   long long fishWithoutLabel = 0;
+  // What the winners were found on when that is not the data as loaded
+  // (the map's transform brought onto raw data), for the distances a pick
+  // tells; null otherwise.
+  std::shared_ptr<const DataTransform> scanTransform;
+  std::size_t scanFromStep = 0;
+  // How map and data met, one line each, as the legend and the console say
+  // it: "data standardized as the map was trained", "winners from the first
+  // 13 of 30 components", "92 % of tuples win node (9, 7): are the map and
+  // the data in the same units?", "3 tuples have no values: not drawn".
+  std::vector<std::string> fitNotes;
 
   void Clear() { *this = SceneContents(); }
   // Fish `fish` of the cloud of node `node`; false when there is none.

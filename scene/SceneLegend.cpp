@@ -363,6 +363,18 @@ void SceneLegend::SetShownTuples(long long shown, long long total)
   ApplyVisibility();
 }
 
+void SceneLegend::AddNotes(const std::vector<std::string>& notes)
+{
+  if (notes.empty())
+    return;
+  keyLines.insert(keyLines.end(), notes.begin(), notes.end());
+  std::string text;
+  for (const std::string& line : keyLines)
+    text += (text.empty() ? "" : "\n") + line;
+  key->SetInput(text.c_str());
+  ApplyVisibility();
+}
+
 void SceneLegend::BuildBarTable(Grid* grid, vtkActor* terrain)
 {
   vtkLookupTable* source = grid->GetLookupTable();

@@ -58,6 +58,10 @@ public:
   // `without` fish that carry no label (grey). After Refresh.
   void SetFishLabels(const std::vector<std::string>& texts, const std::vector<long long>& counts,
                      long long without);
+  // Lines on how map and data met (SceneContents::fitNotes: "data
+  // standardized as the map was trained", "winners from the first 13 of 30
+  // components", ...) as the key's last lines. After Refresh.
+  void AddNotes(const std::vector<std::string>& notes);
   // An empty legend: nothing is shown until the next Refresh.
   void Clear();
 

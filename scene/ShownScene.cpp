@@ -109,6 +109,7 @@ bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
     if (contents.fishByLabels)
       legend->SetFishLabels(contents.nodeLabels.texts, contents.fishPerLabel,
                             contents.fishWithoutLabel);
+    legend->AddNotes(scene->contents.fitNotes);
   } else {
     legend->Clear();
   }

@@ -3,6 +3,8 @@
 #include "data/CsvReader.h"
 #include "data/DataReader.h"
 #include "data/DataSetFiles.h"
+#include "data/DataTransform.h"
+#include "data/MissingValues.h"
 #include "data/NamesFile.h"
 #include "data/SomPakFile.h"
 
@@ -12,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <new>
 #include <set>
@@ -28,18 +31,21 @@ bool Exists(const std::string& path)
 
 std::vector<std::string> WithCompanions(const std::string& path)
 {
-  return {path, NamesFile::PathFor(path), DataSetFiles::LabelsCompanion(path)};
+  std::vector<std::string> files = DataSetFiles::Companions(path);
+  files.insert(files.begin(), path);
+  return files;
 }
 
-// "<session without .json>-<n>.sm", the first n whose file and companions are all free.
-std::string FreeName(const std::string& sessionPath)
+// "<session without .json>-<n>.sm" (or another extension), the first n
+// whose file and companions are all free.
+std::string FreeName(const std::string& sessionPath, const std::string& extension = ".sm")
 {
   std::string base = std::filesystem::absolute(sessionPath).string();
   const std::string json = ".json";
   if (base.size() > json.size() && base.compare(base.size() - json.size(), json.size(), json) == 0)
     base.resize(base.size() - json.size());
   for (int n = 1; n < 100000; ++n) {
-    const std::string path = base + "-" + std::to_string(n) + ".sm";
+    const std::string path = base + "-" + std::to_string(n) + extension;
     bool taken = false;
     for (const std::string& p : WithCompanions(path))
       taken = taken || Exists(p);
@@ -158,14 +164,21 @@ std::vector<SessionFile::DataSet> SessionDataSets::Describe(const std::string& s
     d.height = store->GetSOMheight(i);
     // A native file does not say that its map is hexagonal; the session does.
     d.hexagonal = store->GetSOMtopology(i) == MapTopology::Hexagonal;
+    vtkFloatArray* array = store->GetDS(i);
+    if (DataTransform::Has(array))
+      d.transform = DataTransform::Get(array).Text();
     DSContainer::SourceFile source = store->GetSource(i);
     // What is in memory must come back: a file that changed no longer holds it.
     if (source.path.empty() || Changed(source, Stamp(source.path))) {
-      const std::string path = FreeName(sessionPath);
+      // The native format keeps no missing values: such a set goes to CSV.
+      const bool csv = d.type == DATA && MissingValues::Marked(array);
+      const std::string path = FreeName(sessionPath, csv ? ".csv" : ".sm");
       std::string why;
       try {
         if (path.empty())
           why = "no free file name beside the session";
+        else if (csv)
+          DataSetFiles::SaveCsv(path, d.name, false);
         else
           DataSetFiles::SaveNative(path, d.name, false);
       } catch (const DataReader::InPlaceOnlyException&) {
@@ -279,6 +292,14 @@ SessionDataSets::Read(const std::vector<SessionFile::DataSet>& entries)
       array->DeepCopy(c->array);
     }
     array->SetName(d.name.c_str());
+    if (!d.transform.empty()) {
+      try {
+        DataTransform::Set(array, DataTransform::Parse(d.transform));
+      } catch (const DataTransform::FormatException& e) {
+        std::cerr << "The transform of \"" << d.name << "\" in the session ignored: " << e.what()
+                  << "." << std::endl;
+      }
+    }
     o.array = array;
     o.width = c->width;
     o.height = c->height;

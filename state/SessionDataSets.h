@@ -42,8 +42,10 @@ public:
   // One entry per stored data set, in store order. A data set made inside
   // the program, or whose file is gone or has changed since it was read, is
   // written as "<session without .json>-<n>.sm" (n counting from 1 past
-  // every name taken, companions included), with its companions; `written`
-  // tells which entries were. Throws NotWrittenException.
+  // every name taken, companions included), with its companions, or as
+  // "<...>-<n>.csv" when it holds missing values, which the native format
+  // cannot keep; `written` tells which entries were. Every entry keeps its
+  // set's transform. Throws NotWrittenException.
   static std::vector<SessionFile::DataSet> Describe(const std::string& sessionPath,
                                                     std::vector<bool>& written);
   // Removes the files Describe wrote (the session could not be saved).

@@ -304,6 +304,8 @@ QByteArray SessionFile::ToJson() const
     o.insert(QStringLiteral("hexagonal"), d.hexagonal);
     o.insert(QStringLiteral("size"), static_cast<double>(d.size));
     o.insert(QStringLiteral("modified"), static_cast<double>(d.modified));
+    if (!d.transform.empty())
+      o.insert(QStringLiteral("transform"), BytesValue(d.transform));
     sets.append(o);
   }
   root.insert(QStringLiteral("dataSets"), sets);
@@ -392,6 +394,9 @@ SessionFile SessionFile::FromJson(const QByteArray& json)
     d.hexagonal = f.Flag("hexagonal");
     d.size = f.BigWhole("size");
     d.modified = f.BigWhole("modified");
+    // Optional: sessions written before it had no transforms.
+    if (f.Has("transform"))
+      d.transform = f.Bytes("transform");
     if (d.name.empty())
       f.Fail("name", "is empty");
     if (d.path.empty())

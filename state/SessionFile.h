@@ -53,6 +53,10 @@ public:
     // What the file was when the session was saved, to tell a changed one.
     long long size = -1;
     long long modified = -1; // milliseconds since the epoch
+    // The steps the set was made by (DataTransform's text, "transform" in
+    // the file, left out when empty); the session's word wins over a
+    // companion's.
+    std::string transform;
   };
 
   struct Record

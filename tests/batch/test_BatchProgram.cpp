@@ -504,9 +504,12 @@ TEST_F(BatchProgramTest, SomPakFilesInAndOutKeepTheMapsTopology)
   Write("bad.dat", "2\n1 x\n");
   const Outcome bad = Run("convert " + Path("bad.dat") + " " + Path("out.sm"));
   EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err,
-            "shoalmark-batch: " + Path("bad.dat") +
-                ": read as a SOM_PAK data file: line 2, column 2: 'x' is not a number\n");
+  // SOM_PAK's "x" is a missing value, which the native format cannot keep.
+  EXPECT_EQ(bad.err, "shoalmark-batch: " + Path("out.sm") +
+                         ": not written: the data set \"bad\" holds missing values (the first in "
+                         "tuple 0, component 1), which the native format cannot keep; CSV and "
+                         "SOM_PAK data files (.dat) keep them\n");
+  EXPECT_FALSE(fs::exists(dir / "out.sm"));
   const Outcome notSom = Run("convert " + Path("points.sm") + " " + Path("points.cod"));
   EXPECT_EQ(notSom.status, 2);
   EXPECT_EQ(notSom.err,

@@ -131,8 +131,9 @@ TEST_F(BatchRefusalsTest, InputsAndArgumentsAreRefusedWithWhatTheyWereReadAs)
       {"winners " + som + " " + data + " --hits --hits -o " + Path("w.csv"),
        "option --hits is given more than once"},
       {"convert " + Path("na.csv") + " " + Path("x.sm"),
-       Path("na.csv") +
-           ": read as delimited text: line 2, column 'value': the value is missing ('NA')"},
+       Path("x.sm") + ": not written: the data set \"na\" holds missing values (the first in "
+                      "tuple 0, component 0), which the native format cannot keep; CSV and "
+                      "SOM_PAK data files (.dat) keep them"},
       {"convert " + Path("binary.bin") + " " + Path("x.sm"),
        Path("binary.bin") +
            ": not a data set file this program reads (not text, and not in the ML format "

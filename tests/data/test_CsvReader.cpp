@@ -4,6 +4,7 @@
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
 #include "data/DataSetFiles.h"
+#include "data/LabelSet.h"
 #include "data/LabelTexts.h"
 #include "support/ScratchDir.h"
 
@@ -144,13 +145,6 @@ TEST(CsvReader, RefusesWithTheFirstPlaceAtFault)
       {"a,b\n1\n", "line 2 has 1 field, line 1 has 2"},
       {"a,b\n1,2\n3\n", "line 3 has 1 field, line 1 has 2"},
       {"a,b\n1,2\n3,4,5\n", "line 3 has more than 2 fields, line 1 has 2"},
-      {"a,alcohol\n1,2\n3,n/a\n", "line 3, column 'alcohol': the value is missing ('n/a')"},
-      {"a,b\n1,2\n3,NA\n", "line 3, column 'b': the value is missing ('NA')"},
-      {"a,b\n1,NA\n", "line 2, column 'b': the value is missing ('NA')"},
-      {"a,b\n1,2\n3, NULL \n", "line 3, column 'b': the value is missing ('NULL')"},
-      {"a,b\n1,2\n3,\n", "line 3, column 'b': the value is missing"},
-      {"a,b\n1,2\n3,\"\"\n", "line 3, column 'b': the value is missing"},
-      {"a,b\n1,2\nnan,1\n", "line 3, column 'a': the value is missing ('nan')"},
       {"a,b\n1,2\n1,-inf\n", "line 3, column 'b': '-inf' is not a finite number"},
       {"a,b\n1,2\n1,Infinity\n", "line 3, column 'b': 'Infinity' is not a finite number"},
       {"a,b\n1,2\n1,0x10\n", "line 3, column 'b': '0x10' is not a number"},
@@ -177,22 +171,16 @@ TEST(CsvReader, RefusesWithTheFirstPlaceAtFault)
 }
 
 // The roles of the columns come from most of their values, not from the
-// first data row: a missing value, an infinity or a number beyond the float
-// range in that row is a bad value of a numeric column, named as such, not a
-// label (and does not hide the header).
+// first data row: an infinity or a number beyond the float range in that
+// row is a bad value of a numeric column, named as such, not a label (and
+// does not hide the header); a missing value there is a missing value.
 TEST(CsvReader, ColumnRolesFollowMostOfTheValues)
 {
   const std::vector<std::pair<std::string, std::string>> refused = {
-      {"name,value\nfoo,NA\nbar,2\nbaz,3\n", "line 2, column 'value': the value is missing ('NA')"},
       {"a\n1e39\n2\n", "line 2, column 'a': '1e39' is too large for a 32-bit float"},
-      {"a,b\n1,nan\n2,3.5\n3,4.5\n", "line 2, column 'b': the value is missing ('nan')"},
-      {"a,b\n1,\n2,3\n", "line 2, column 'b': the value is missing"},
       {"a,b\n1,inf\n2,3\n", "line 2, column 'b': 'inf' is not a finite number"},
       {"a,b\n1,-1e40\n2,3\n", "line 2, column 'b': '-1e40' is too large for a 32-bit float"},
-      {"a,b\n1,N/A\n2,NA\n3,4\n", "line 2, column 'b': the value is missing ('N/A')"},
       {"x\nfoo\n1\n2\n", "line 2, column 'x': 'foo' is not a number"},
-      // without a header
-      {"1,NA\n2,3\n4,5\n", "line 1, column 2: the value is missing ('NA')"},
   };
   for (const auto& [text, message] : refused) {
     SCOPED_TRACE(text);
@@ -449,7 +437,19 @@ TEST_F(DataSetFilesTest, LabelTextsTravelWithANativeFileInItsCompanion)
   dir.Write("labels.sm.labels", "only one\n");
   EXPECT_FALSE(LabelTexts::Has(DataSetFiles::Read(saved)[0].array));
 
+  // the data set itself keeps the label of each tuple of its labels set,
+  // and reads back with them as a labels set of its own
+  DataSetFiles::SaveNative(saved, "w");
+  EXPECT_EQ(ScratchDir::Read(DataSetFiles::LabelsCompanion(saved)),
+            CompanionFile::TieLine(CompanionFile::Of(saved)) + "Barolo\nBarbera\nBarolo\n");
+  const std::vector<DataSetFiles::Set> withLabels = DataSetFiles::Read(saved);
+  ASSERT_EQ(withLabels.size(), 2u);
+  EXPECT_EQ(withLabels[1].type, CLUSTER);
+  EXPECT_STREQ(withLabels[1].array->GetName(), "w labels");
+  EXPECT_EQ(LabelSet::Indices(withLabels[1].array), (std::vector<int>{0, 1, 0}));
+
   // saving a set without texts over it removes the old companion
+  store->RemoveDS("w labels");
   DataSetFiles::SaveNative(saved, "w");
   EXPECT_FALSE(std::filesystem::exists(DataSetFiles::LabelsCompanion(saved)));
 

@@ -1,4 +1,7 @@
+#include "data/DSContainer.h"
+#include "data/DataSetFiles.h"
 #include "data/MissingValues.h"
+#include "data/SomPakFile.h"
 #include "data/SomTrainer.h"
 #include "data/WinnerScan.h"
 #include "data/WinnersTable.h"
@@ -8,8 +11,11 @@
 #include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
 
+#include "support/ScratchDir.h"
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -208,5 +214,142 @@ TEST(MissingValuesTest, TrainingUsesThePresentValuesOnly)
     ADD_FAILURE() << "trained on no values";
   } catch (const SomTrainer::BadInputException& e) {
     EXPECT_EQ(e.reason(), "the data set holds no values");
+  }
+}
+
+namespace {
+
+// The array's values as text: "NA" (R, pandas) or "x" (SOM_PAK) for a NaN.
+std::string Rows(vtkFloatArray* a, const char* missing, char separator)
+{
+  std::ostringstream out;
+  out.precision(9);
+  for (vtkIdType k = 0; k < a->GetNumberOfTuples(); ++k) {
+    for (int c = 0; c < a->GetNumberOfComponents(); ++c) {
+      if (c > 0)
+        out << separator;
+      const float v = a->GetComponent(k, c);
+      if (std::isnan(v))
+        out << missing;
+      else
+        out << v;
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+
+} // namespace
+
+// The numpy reference again, its data read from a CSV file with "NA" and
+// empty cells and from a SOM_PAK data file with "x": the same values, marked,
+// the same winners, distances and errors; training on them gives the
+// training on the array itself, bit for bit; the native format refuses them.
+TEST(MissingValuesTest, CsvAndSomPakFilesCarryThemThroughWinnersErrorsAndTraining)
+{
+  std::ifstream in(Fixture("missing_reference.txt"));
+  ASSERT_TRUE(in.is_open());
+  int tuples = 0, d = 0, width = 0, height = 0;
+  in >> tuples >> d >> width >> height;
+  auto data = ReadRows(in, tuples, d);
+  auto codes = ReadRows(in, width * height, d);
+  std::vector<int> winners(tuples);
+  std::vector<double> distances(tuples);
+  for (int k = 0; k < tuples; ++k)
+    in >> winners[k] >> distances[k];
+  double qe = 0, te = 0;
+  in >> qe >> te;
+  ASSERT_TRUE(in.good());
+  MissingValues::Mark(data);
+
+  ScratchDir dir;
+  std::string csv = "a,b,c,d,e\n" + Rows(data, "NA", ',');
+  // An empty cell is a missing value too, as pandas reads it.
+  const std::size_t na = csv.find(",NA,");
+  ASSERT_NE(na, std::string::npos);
+  csv.replace(na, 4, ",,");
+  const std::string files[] = {dir.Write("gaps.csv", csv),
+                               dir.Write("gaps.dat", "5\n" + Rows(data, "x", ' '))};
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(path);
+    ASSERT_EQ(sets.size(), 1u);
+    vtkFloatArray* read = sets[0].array;
+    EXPECT_TRUE(MissingValues::Marked(read));
+    ASSERT_EQ(read->GetNumberOfValues(), data->GetNumberOfValues());
+    for (vtkIdType n = 0; n < data->GetNumberOfValues(); ++n)
+      EXPECT_TRUE(std::isnan(data->GetValue(n)) ? std::isnan(read->GetValue(n))
+                                                : read->GetValue(n) == data->GetValue(n))
+          << n;
+    EXPECT_EQ(WinnerScan::Find(codes, read, d, true), winners);
+    EXPECT_EQ(MissingValues::EmptyTuples(read, d), 3);
+    EXPECT_NEAR(SomTrainer::QuantisationError(codes, read), qe, 1e-6 * qe);
+    EXPECT_DOUBLE_EQ(SomTrainer::TopographicError(codes, width, height, false, read), te);
+
+    SomTrainer::Options options;
+    options.width = 4;
+    options.height = 3;
+    options.epochs = 8;
+    options.threads = 2;
+    const SomTrainer::Result fromFile = SomTrainer::Train(read, options);
+    const SomTrainer::Result direct = SomTrainer::Train(data, options);
+    EXPECT_EQ(Values(fromFile.codebook), Values(direct.codebook));
+    EXPECT_EQ(fromFile.emptyTuples, 3);
+    EXPECT_EQ(fromFile.quantisationError, direct.quantisationError);
+    EXPECT_EQ(fromFile.topographicError, direct.topographicError);
+
+    // Saved again as the same kind of file, they come back; natively they are refused.
+    DSContainer* store = DSContainer::GetMe();
+    read->SetName("gaps");
+    store->AddDS(read, DATA);
+    const bool isCsv = path.size() > 4 && path.compare(path.size() - 4, 4, ".csv") == 0;
+    const std::string again = dir.Path(isCsv ? "again.csv" : "again.dat");
+    if (isCsv)
+      DataSetFiles::SaveCsv(again, "gaps");
+    else
+      SomPakFile::SaveData(again, "gaps");
+    EXPECT_EQ(WinnerScan::Find(codes, DataSetFiles::Read(again)[0].array, d, true), winners);
+    try {
+      DataSetFiles::SaveNative(dir.Path("gaps.sm"), "gaps");
+      ADD_FAILURE() << "saved natively";
+    } catch (const DataReader::NotFiniteException& e) {
+      EXPECT_NE(e.reason().find("which the native format cannot keep; CSV and SOM_PAK data files "
+                                "(.dat) keep them"),
+                std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("gaps.sm")));
+    store->RemoveDS("gaps");
+  }
+  DSContainer::Delete();
+}
+
+// kohonen's map with NA again, its data read from a CSV file as R writes it
+// (write.csv: row names, "NA").
+TEST(MissingValuesTest, KohonensDataAsRWritesThemWinTheSameNodes)
+{
+  std::ifstream in(Fixture("kohonen_na.txt"));
+  int tuples = 0, d = 0, nodes = 0;
+  in >> tuples >> d >> nodes;
+  auto data = ReadRows(in, tuples, d);
+  auto codes = ReadRows(in, nodes, d);
+  std::vector<int> theirs(tuples);
+  for (int& w : theirs)
+    in >> w;
+  ASSERT_TRUE(in.good());
+  std::string csv = "\"\",\"V1\",\"V2\",\"V3\",\"V4\",\"V5\",\"V6\"\n";
+  const std::string rows = Rows(data, "NA", ',');
+  std::istringstream lines(rows);
+  int k = 0;
+  for (std::string line; std::getline(lines, line);)
+    csv += "\"" + std::to_string(++k) + "\"," + line + "\n";
+  ScratchDir dir;
+  const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(dir.Write("na.csv", csv));
+  ASSERT_EQ(sets.size(), 1u);
+  ASSERT_EQ(sets[0].array->GetNumberOfComponents(), d);
+  const std::vector<int> ours = WinnerScan::Find(codes, sets[0].array, d, true);
+  for (int t = 0; t < tuples; ++t) {
+    if (theirs[t] >= 0) {
+      EXPECT_EQ(ours[t], theirs[t]) << "tuple " << t;
+    }
   }
 }

@@ -149,8 +149,9 @@ TEST(SomPakRead, RefusalsNameTheFirstPlaceAtFault)
   };
   const std::string nul("2\n1 2\n3\0 4\n", 11);
   const Case cases[] = {
-      {false, "3\n1 2 3\n\n4 5 x\n", "line 4, column 3: 'x' is not a number"},
-      {false, "3\n1 2 3 x\n1 x 3\n", "line 3, column 2: 'x' is not a number"},
+      {false, "3\n1 2 3\n\n4 5 y\n", "line 4, column 3: 'y' is not a number"},
+      {true, "3 rect 2 1 bubble\n1 2 3\n1 x 3\n",
+       "line 3, column 2: 'x' marks a missing value, which a codebook's prototypes cannot have"},
       {false, "3\n1 2\n", "line 2: 2 values where the header says 3"},
       {false, "2\n1 inf\n", "line 2, column 2: 'inf' is not a finite number"},
       {false, "2\n1 1e39\n", "line 2, column 2: '1e39' is not a finite number"},

@@ -86,7 +86,7 @@ protected:
 TEST_F(DataSetFilesGui, SeveralFilesAtOnceEachStoredWholeOrWithItsOwnMessage)
 {
   Write(QStringLiteral("mine/wine.csv"), wine);
-  Write(QStringLiteral("mine/bad.csv"), "a,alcohol\n1,2\n3,n/a\n");
+  Write(QStringLiteral("mine/bad.csv"), "a,alcohol\n1,2\n3,n/b\n");
   Write(QStringLiteral("mine/a.sm"), "ShoalMark 0.1\nDATA\nabc\n2\n1\n1 2\n");
   std::vector<QString> announced;
   QObject::connect(gui, QOverload<QString>::of(&Gui::DataSetAdded),
@@ -102,7 +102,7 @@ TEST_F(DataSetFilesGui, SeveralFilesAtOnceEachStoredWholeOrWithItsOwnMessage)
   ASSERT_EQ(answer.seen().size(), 2u);
   EXPECT_EQ(answer.seen()[1].title, "File Error");
   EXPECT_EQ(answer.seen()[1].text,
-            "Could not read \"bad.csv\":\nline 3, column 'alcohol': the value is missing ('n/a')\n"
+            "Could not read \"bad.csv\":\nline 3, column 'alcohol': 'n/b' is not a number\n"
             "Correct the file at that place and add it again.");
 
   EXPECT_EQ(announced, (std::vector<QString>{"wine", "wine labels", "abc"}));

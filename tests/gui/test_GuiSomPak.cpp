@@ -142,12 +142,12 @@ TEST_F(GuiSomPakTest, DataFileIsKnownByItsFirstLineAndRefusedWithThePlace)
   EXPECT_EQ(store->GetDSType("points"), DATA);
   EXPECT_EQ(store->GetDS("points")->GetNumberOfTuples(), 2);
 
-  WriteFile(File("missing.dat"), "3\n1 2 3\n4 x 6\n");
+  WriteFile(File("missing.dat"), "3\n1 2 3\n4 y 6\n");
   const auto seen = Add(File("missing.dat"), {ModalAnswer::Accept()});
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].title, "File Error");
   EXPECT_EQ(seen[1].text, "Could not read \"missing.dat\" as a SOM_PAK file:\nline 3, column 2: "
-                          "'x' is not a number\n"
+                          "'y' is not a number\n"
                           "Correct the file at that place and add it again.");
   EXPECT_EQ(store->GetNumberOfArrays(), 1);
   EXPECT_EQ(Table()->topLevelItemCount(), 1);

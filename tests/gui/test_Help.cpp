@@ -489,7 +489,7 @@ TEST_F(HelpTest, FilesOpenedAsTheCommandLineOpensThem)
   const QString session = dir.filePath(QStringLiteral("s.json"));
   const QString unnamed = dir.filePath(QStringLiteral("plain"));
   WriteFile(good, "a,b\n0.1,0.2\n0.3,0.4\n");
-  WriteFile(bad, "a,b\n0.1,0.2\n0.3,n/a\n");
+  WriteFile(bad, "a,b\n0.1,0.2\n0.3,n/b\n");
   WriteFile(dir.filePath(QStringLiteral("map.sm")),
             "ShoalMark 0.1\nSOM\nmap\n2\n2\n1\n0.1 0.2\n0.3 0.4\n");
   WriteFile(session, QByteArray("{\"shoalmark-session\": 1, \"page\": 0, \"dataSets\": [{\"name\": "

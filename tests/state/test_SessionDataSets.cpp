@@ -3,9 +3,14 @@
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
 #include "data/DataSetFiles.h"
+#include "data/DataTransform.h"
+#include "data/MissingValues.h"
+#include "data/Normalizer.h"
+#include "state/SessionFile.h"
 #include "support/ConsoleCapture.h"
 #include "support/ScratchDir.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -223,4 +228,49 @@ TEST_F(SessionDataSetsTest, AnImportedMlFileIsReadAgainByItsOwnReader)
   EXPECT_STREQ(o[0].array->GetName(), "imported");
   EXPECT_FLOAT_EQ(o[0].array->GetValue(0), 0.75f);
   EXPECT_EQ(o[0].type, CLUSTER);
+}
+
+// A session keeps each set's transform, and writes a set made here that
+// holds missing values beside it as CSV, which keeps them.
+TEST_F(SessionDataSetsTest, TransformsAndMissingValuesComeBack)
+{
+  auto raw = vtkSmartPointer<vtkFloatArray>::New();
+  raw->SetName("raw");
+  raw->SetNumberOfComponents(2);
+  for (float v : {1.0f, 10.0f, 2.0f, std::nanf(""), 4.0f, 30.0f})
+    raw->InsertNextValue(v);
+  MissingValues::Mark(raw);
+  auto standardized = vtkSmartPointer<vtkFloatArray>::New();
+  Normalizer::standardize(raw, standardized, 0, 1);
+  standardized->SetName("raw standardized");
+  store->AddDS(standardized, DATA);
+  const std::string text = DataTransform::Get(standardized).Text();
+
+  std::vector<bool> written;
+  const std::string session = dir.Path("s.json");
+  std::vector<SessionFile::DataSet> entries;
+  {
+    ConsoleCapture quiet;
+    entries = SessionDataSets::Describe(session, written);
+  }
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].path, dir.Path("s-1.csv"));
+  EXPECT_EQ(entries[0].transform, text);
+  SessionFile file;
+  file.dataSets = entries;
+  const SessionFile back = SessionFile::FromJson(file.ToJson());
+  ASSERT_EQ(back.dataSets.size(), 1u);
+  EXPECT_EQ(back.dataSets[0].transform, text);
+
+  std::vector<SessionDataSets::Opened> opened;
+  {
+    ConsoleCapture quiet;
+    opened = SessionDataSets::Read(back.dataSets);
+  }
+  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_TRUE(opened[0].array) << opened[0].problem;
+  EXPECT_TRUE(MissingValues::Marked(opened[0].array));
+  EXPECT_TRUE(std::isnan(opened[0].array->GetValue(3)));
+  EXPECT_EQ(opened[0].array->GetValue(0), standardized->GetValue(0));
+  EXPECT_EQ(DataTransform::Get(opened[0].array).Text(), text);
 }
