@@ -13,7 +13,8 @@
 // per subtraction, product and sum, so the sums are those of the plain
 // scan, and the lanes' running minima are merged by (distance, node) so
 // that ties go to the lower node, as the plain scan's strict comparison
-// does.
+// does. With missing values each tuple adds its own present components in
+// order, then zeros up to the most present in its group of T.
 
 #include "data/WinnerJob.h"
 #include "data/WinnerKernelEntries.h"
@@ -99,6 +100,22 @@ void PlainTuple(const WinnerJob<Real>& job, const float* tuple, int& winner, Rea
   secondSum = nextSum;
 }
 
+// acc + square, rounded once as an addition rounds it. A file whose
+// instruction set has fused multiply-adds defines AddOnMultiplier for its
+// vectors as acc + square x one (`one` hidden from the compiler): the
+// product by one is exact, so the sum has the bits of the addition, but
+// runs on the multipliers, which the scan leaves half idle on processors
+// whose adders are separate. Every other sum stays an addition.
+template <class V> inline V AddOnMultiplier(V acc, V square, V)
+{
+  return acc + square;
+}
+
+template <class V> inline V Accumulate(int gi, V acc, V square, V one)
+{
+  return gi % 2 == 1 ? AddOnMultiplier(acc, square, one) : acc + square;
+}
+
 template <class Real, int L, int G, int T, bool Second> void ScanTuples(const WinnerJob<Real>& job)
 {
   typedef Real V __attribute__((vector_size(sizeof(Real) * L)));
@@ -112,11 +129,11 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
   // Tuples per block: their values stay in the first cache level while
   // every group of nodes passes over them.
   int block = 32768 / (d > 0 ? d : 1);
+  if (block > 256)
+    block = 256;
   block = block / T * T;
   if (block < T)
     block = T;
-  if (block > 256)
-    block = 256;
 
   const size_t values = static_cast<size_t>(block) * static_cast<size_t>(d);
   const size_t lanes = static_cast<size_t>(block) * L;
@@ -154,9 +171,13 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
   int* presentOf = reinterpret_cast<int*>(carve(block * sizeof(int)));
   int* start = reinterpret_cast<int*>(carve((static_cast<size_t>(d) + 2) * sizeof(int)));
 
-  V iota;
-  for (int j = 0; j < L; ++j)
+  V iota, one;
+  for (int j = 0; j < L; ++j) {
     iota[j] = static_cast<Real>(j);
+    one[j] = Real(1);
+  }
+  // Not a constant the compiler could fold the product by one away with.
+  __asm__("" : "+x"(one));
   // Lanes past the last node never win.
   IV lastValid[G];
   const int lastBase = (groups - 1) * group;
@@ -246,7 +267,7 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
                 V wv;
                 std::memcpy(&wv, w + gi * L, sizeof(V));
                 const V diff = xv - wv;
-                acc[t][gi] += diff * diff;
+                acc[t][gi] = Accumulate(gi, acc[t][gi], diff * diff, one);
               }
             }
         } else {
@@ -258,7 +279,7 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
               const Real xv = xq[static_cast<size_t>(t) * d + c];
               for (int gi = 0; gi < G; ++gi) {
                 const V diff = w[gi] - xv;
-                acc[t][gi] += diff * diff;
+                acc[t][gi] = Accumulate(gi, acc[t][gi], diff * diff, one);
               }
             }
           }
