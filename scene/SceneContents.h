@@ -27,6 +27,9 @@ struct SceneContents
   std::vector<std::vector<vtkIdType>> nodeTuples;
   // Per node, how many data tuples it wins (types 1 and 2).
   std::vector<vtkIdType> nodeWon;
+  // Data tuples with no values (missing values only): no node wins them,
+  // no cloud shows them.
+  vtkIdType withoutValues = 0;
 
   void Clear() { *this = SceneContents(); }
   // Fish `fish` of the cloud of node `node`; false when there is none.

@@ -97,7 +97,8 @@ bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
   }
   if (built) {
     legend->Refresh(set, scene->grid.get(), scene->FirstTerrainActor(), &scene->scaling);
-    legend->SetShownTuples(scene->contents.TuplesShown(), scene->contents.TuplesWonInAll());
+    legend->SetShownTuples(scene->contents.TuplesShown(),
+                           scene->contents.TuplesWonInAll() + scene->contents.withoutValues);
   } else {
     legend->Clear();
   }
