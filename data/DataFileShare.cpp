@@ -186,7 +186,12 @@ DataFileShare::Head DataFileShare::ReadHead(const std::string& path)
       throw Refusal("not in \"ShoalMark 0.1\" format");
     head.components = static_cast<int>(dim);
     head.announced = som ? a * b : a;
-    head.dataStart = static_cast<long long>(in.tellg());
+    // A file that ends with its count has no values after it.
+    const std::streamoff after = in.eof() ? static_cast<std::streamoff>(start.size())
+                                          : static_cast<std::streamoff>(in.tellg());
+    if (after < 0 || (in.eof() && start.size() >= headBytes))
+      throw Refusal("not in \"ShoalMark 0.1\" format");
+    head.dataStart = static_cast<long long>(after);
     head.linesBefore = CountLines(start.data(), start.data() + head.dataStart);
     auto names = vtkSmartPointer<vtkFloatArray>::New();
     names->SetNumberOfComponents(head.components);

@@ -171,13 +171,14 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
   int* presentOf = reinterpret_cast<int*>(carve(block * sizeof(int)));
   int* start = reinterpret_cast<int*>(carve((static_cast<size_t>(d) + 2) * sizeof(int)));
 
+  // `unit` is read at run time: no constant the compiler could fold the
+  // product by one away with.
+  const volatile Real unit = 1;
   V iota, one;
   for (int j = 0; j < L; ++j) {
     iota[j] = static_cast<Real>(j);
-    one[j] = Real(1);
+    one[j] = unit;
   }
-  // Not a constant the compiler could fold the product by one away with.
-  __asm__("" : "+x"(one));
   // Lanes past the last node never win.
   IV lastValid[G];
   const int lastBase = (groups - 1) * group;

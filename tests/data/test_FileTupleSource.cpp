@@ -201,6 +201,35 @@ TEST(FileTupleSourceTest, ABadValueNamesItsLineInTheFile)
   }
 }
 
+// Files the fuzzer found: each is refused with a reason or read as the
+// whole-file reader reads it, never past its end.
+TEST(FileTupleSourceTest, FilesThatEndEarlyAreReadOrRefused)
+{
+  ScratchDir dir;
+  const std::string files[] = {
+      "ShoalMark 0.1\nCLUSTER\n\n1\n0", // the head ends with the count
+      "ShoalMark 0.1\nSOM\nm\n2\n1 1",
+      "ShoalMark 0.1\nDATA\nd\n2\n3",
+  };
+  for (const std::string& text : files) {
+    const std::string path = dir.Write("early.sm", text);
+    SCOPED_TRACE(text);
+    RankGroup one;
+    try {
+      FileTupleSource source(path, one, 1LL << 26, 64);
+      long long tuples = 0;
+      const float* run = nullptr;
+      for (long long n; (n = source.Next(run)) > 0;)
+        tuples += n;
+      const auto sets = DataSetFiles::Read(path);
+      ASSERT_FALSE(sets.empty());
+      EXPECT_EQ(tuples, sets[0].array->GetNumberOfTuples());
+    } catch (const DataFileShare::Refusal& e) {
+      EXPECT_NE(std::string(e.what()), "");
+    }
+  }
+}
+
 // Training on a file's parts gives the map of training on the file in memory.
 TEST(FileTupleSourceTest, TrainingOnPartsEqualsTrainingInMemory)
 {
