@@ -4,13 +4,12 @@
 
 namespace {
 // square x one + acc rounded once: the bits of acc + square, on the
-// multipliers' pipes (WinnerKernelBody.h). The only fused operations here.
-typedef float Float8 __attribute__((vector_size(32)));
+// multipliers' pipes (WinnerKernelBody.h). The only fused operations here,
+// for double sums: with float sums the scan of complete data gains 7 %, but
+// that of data with missing values, bound by gathering each tuple's rows of
+// nodes, nothing, and the training with missing values would fall further
+// behind training on complete data (1.12 to 1.21 times its time).
 typedef double Double4 __attribute__((vector_size(32)));
-inline Float8 AddOnMultiplier(Float8 acc, Float8 square, Float8 one)
-{
-  return (Float8)_mm256_fmadd_ps((__m256)square, (__m256)one, (__m256)acc);
-}
 inline Double4 AddOnMultiplier(Double4 acc, Double4 square, Double4 one)
 {
   return (Double4)_mm256_fmadd_pd((__m256d)square, (__m256d)one, (__m256d)acc);
