@@ -36,6 +36,9 @@ void DisplayScaling::Measure(vtkFloatArray* array, vtkIdType tuples)
       continue;
     for (vtkIdType k = 0; k < tuples; ++k) {
       const float x = v[k * width + c.index];
+      // A missing value (NaN on a data set with missing values) measures nothing.
+      if (x != x)
+        continue;
       if (!c.measured) {
         c.min = c.max = x;
         c.measured = true;

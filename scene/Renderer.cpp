@@ -227,7 +227,7 @@ vtkIdType Renderer::GetShownTuples() const
 
 vtkIdType Renderer::GetTotalTuples() const
 {
-  return shown->Get().contents.TuplesWonInAll();
+  return shown->Get().contents.TuplesWonInAll() + shown->Get().contents.withoutValues;
 }
 
 void Renderer::SetBuildThreads(int n)

@@ -42,6 +42,9 @@ struct SceneContents
   bool fishByLabels = false;
   std::vector<long long> fishPerLabel;
   long long fishWithoutLabel = 0;
+  // Data tuples with no values (missing values only): no node wins them,
+  // no cloud shows them.
+  vtkIdType withoutValues = 0;
 
   void Clear() { *this = SceneContents(); }
   // Fish `fish` of the cloud of node `node`; false when there is none.

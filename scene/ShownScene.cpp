@@ -104,7 +104,8 @@ bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
   }
   if (built) {
     legend->Refresh(set, scene->grid.get(), scene->FirstTerrainActor(), &scene->scaling);
-    legend->SetShownTuples(scene->contents.TuplesShown(), scene->contents.TuplesWonInAll());
+    legend->SetShownTuples(scene->contents.TuplesShown(),
+                           scene->contents.TuplesWonInAll() + scene->contents.withoutValues);
     const SceneContents& contents = scene->contents;
     if (contents.fishByLabels)
       legend->SetFishLabels(contents.nodeLabels.texts, contents.fishPerLabel,

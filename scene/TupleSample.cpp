@@ -43,7 +43,8 @@ std::vector<vtkIdType> TupleSample::Counts(const std::vector<int>& winners, int 
 {
   std::vector<vtkIdType> counts(static_cast<size_t>(std::max(nodes, 0)), 0);
   for (int p : winners)
-    ++counts[static_cast<size_t>(p)];
+    if (p >= 0)
+      ++counts[static_cast<size_t>(p)];
   return counts;
 }
 
@@ -108,7 +109,8 @@ std::vector<std::vector<vtkIdType>> TupleSample::Choose(const std::vector<int>& 
   for (size_t p = 0; p < won.size(); ++p)
     byNode[p].reserve(static_cast<size_t>(won[p]));
   for (size_t k = 0; k < winners.size(); ++k)
-    byNode[static_cast<size_t>(winners[k])].push_back(static_cast<vtkIdType>(k));
+    if (winners[k] >= 0)
+      byNode[static_cast<size_t>(winners[k])].push_back(static_cast<vtkIdType>(k));
   for (size_t p = 0; p < byNode.size(); ++p) {
     std::vector<vtkIdType>& list = byNode[p];
     const size_t keep = static_cast<size_t>(share[p]);
