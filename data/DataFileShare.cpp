@@ -21,6 +21,9 @@ namespace {
 constexpr std::size_t chunkBytes = std::size_t(16) << 20;
 // The most a head may take.
 constexpr std::size_t headBytes = std::size_t(1) << 20;
+// The most components of a native file that announces no tuples (nothing
+// in the file backs the memory a component takes), as DataReader allows.
+constexpr long long maxEmptyDimension = 1 << 20;
 // The lines the CSV reader looks at to find its delimiter and columns.
 constexpr int sniffLines = 20;
 constexpr std::size_t sniffBytes = 64 * 1024;
@@ -217,9 +220,24 @@ DataFileShare::Head DataFileShare::ReadHead(const std::string& path)
       in >> b;
     if (in.fail() || dim < 1 || dim > INT_MAX || a < 0 || (som && b < 0))
       throw Refusal("not in \"ShoalMark 0.1\" format");
-    head.components = static_cast<int>(dim);
+    // A file that ends with its count has no values after it.
+    const std::streamoff after = in.eof() ? static_cast<std::streamoff>(start.size())
+                                          : static_cast<std::streamoff>(in.tellg());
+    if (after < 0 || (in.eof() && start.size() >= headBytes))
+      throw Refusal("not in \"ShoalMark 0.1\" format");
+    head.dataStart = static_cast<long long>(after);
+    // Each value takes a character and a separator: the rest of the file
+    // bounds what the header may announce (and the memory a component
+    // takes before any value is read), as the whole-file reader bounds it.
+    const long long room = std::max(0LL, (head.fileSize - head.dataStart + 1) / 2);
+    if (som && b > 0 && a > room / b)
+      throw Refusal("fewer values than the header announces");
     head.announced = som ? a * b : a;
-    head.dataStart = static_cast<long long>(in.tellg());
+    if (head.announced > 0 && (dim > room || head.announced > room / dim))
+      throw Refusal("fewer values than the header announces");
+    if (head.announced == 0 && dim > maxEmptyDimension)
+      throw Refusal("not in \"ShoalMark 0.1\" format");
+    head.components = static_cast<int>(dim);
     head.linesBefore = CountLines(start.data(), start.data() + head.dataStart);
     auto names = vtkSmartPointer<vtkFloatArray>::New();
     names->SetNumberOfComponents(head.components);

@@ -29,7 +29,8 @@ public:
   // map's components, summed in double precision. The data needs at least
   // the map's components.
   NodeStatistics(vtkFloatArray* som, vtkFloatArray* data);
-  // With the winners already found, one node index per tuple of `data`.
+  // With the winners already found, one node index per tuple of `data`
+  // (-1 for a tuple with no values).
   NodeStatistics(vtkFloatArray* som, vtkFloatArray* data, std::vector<int> winners);
 
   int Nodes() const { return static_cast<int>(hits.size()); }
@@ -37,8 +38,11 @@ public:
   // The number of tuples each node wins.
   const std::vector<long long>& Hits() const { return hits; }
   // The mean distance of each node's tuples to its prototype; NaN for a node
-  // that wins no tuple.
+  // that wins no tuple. On data with missing values (MissingValues) the
+  // distance of the winner scan: present components, scaled.
   const std::vector<double>& NodeError() const { return nodeError; }
+  // Tuples with no values, which no node wins and no label count holds.
+  long long WithoutValues() const { return withoutValues; }
 
   // The labels of the tuples per node, from a labels set (LabelSet) with one
   // value per tuple: label indices are those of the set's texts, in order of
@@ -69,6 +73,7 @@ private:
   std::vector<int> winners;
   std::vector<long long> hits;
   std::vector<double> nodeError;
+  long long withoutValues = 0;
 };
 
 #endif

@@ -157,6 +157,36 @@ struct EpochLayout
   size_t Length() const { return Error() + 2; }
 };
 
+// Adds a tuple's present values and their number per component, without
+// a branch: a missing value adds +0, which leaves a sum of present values
+// as it was (it starts at +0 and never becomes -0).
+void AddPresent(const float* x, int d, double* sum, double* counts)
+{
+  typedef float F2 __attribute__((vector_size(8)));
+  typedef double D2 __attribute__((vector_size(16)));
+  typedef long long L2 __attribute__((vector_size(16)));
+  const D2 one = {1.0, 1.0};
+  int c = 0;
+  for (; c + 2 <= d; c += 2) {
+    F2 pair;
+    std::memcpy(&pair, x + c, sizeof pair);
+    const D2 v = __builtin_convertvector(pair, D2);
+    const L2 present = v == v;
+    D2 s, n;
+    std::memcpy(&s, sum + c, sizeof s);
+    std::memcpy(&n, counts + c, sizeof n);
+    s += (D2)((L2)v & present);
+    n += (D2)((L2)one & present);
+    std::memcpy(sum + c, &s, sizeof s);
+    std::memcpy(counts + c, &n, sizeof n);
+  }
+  for (; c < d; ++c) {
+    const bool present = x[c] == x[c];
+    sum[c] += present ? static_cast<double>(x[c]) : 0.0;
+    counts[c] += present ? 1.0 : 0.0;
+  }
+}
+
 // Adds a run's tuples to the block sums: per node in tuple order (the
 // nodes over the threads), the distances in tuple order beside them.
 void Accumulate(const float* tuples, long long count, const EpochLayout& layout, const int* winners,
@@ -179,6 +209,7 @@ void Accumulate(const float* tuples, long long count, const EpochLayout& layout,
   }
   double* out = block.data();
   const bool missing = layout.missing;
+  constexpr long long ahead = 8;
   tbb::parallel_invoke(
       [&] {
         ParallelFor(0, nodes, 8, [&](int p) {
@@ -187,13 +218,16 @@ void Accumulate(const float* tuples, long long count, const EpochLayout& layout,
           double& hits = out[layout.Hits() + p];
           for (long long i = start[p]; i < start[p + 1]; ++i) {
             const float* x = tuples + order[static_cast<size_t>(i)] * d;
+            // The node's tuples lie anywhere in the run: ask for one ahead.
+            if (i + ahead < start[p + 1]) {
+              const float* later = tuples + order[static_cast<size_t>(i + ahead)] * d;
+              for (int c = 0; c < d; c += 16)
+                __builtin_prefetch(later + c);
+              __builtin_prefetch(later + d - 1);
+            }
             hits += 1.0;
             if (missing) {
-              for (int c = 0; c < d; ++c)
-                if (!std::isnan(x[c])) {
-                  sum[c] += x[c];
-                  counts[c] += 1.0;
-                }
+              AddPresent(x, d, sum, counts);
             } else {
               for (int c = 0; c < d; ++c)
                 sum[c] += x[c];
@@ -322,24 +356,40 @@ std::vector<double> TrainingEngine::Covariance(TupleSource& source, const std::v
                                                long long tuples, RankGroup& ranks)
 {
   const int d = source.Components();
-  const bool missing = source.HoldsMissing();
   BlockFold fold = FoldFor(source, static_cast<size_t>(d) * d, ranks);
+  // The values less the mean, a missing one (NaN) as zero, a piece of the
+  // run at a time. A tuple adds cr * cc to row r; where either is missing
+  // that is a zero, which leaves the row as it was (the values are finite,
+  // and a row starts at +0 and never becomes -0).
+  const long long piece = std::max<long long>(1, 262144 / d);
+  std::vector<double> centred;
   auto add = [&](const float* x, long long count, std::vector<double>& block) {
     double* cov = block.data();
-    // Each row of the matrix on its own over the run, in tuple order.
-    ParallelFor(0, d, 1, [&](int r) {
-      double* row = cov + static_cast<size_t>(r) * d;
-      for (long long k = 0; k < count; ++k) {
-        const float* t = x + k * d;
-        if (missing && std::isnan(t[r]))
-          continue;
-        const double cr = t[r] - mean[r];
-        for (int c = r; c < d; ++c) {
-          const double cc = missing && std::isnan(t[c]) ? 0.0 : t[c] - mean[c];
-          row[c] += cr * cc;
+    for (long long from = 0; from < count; from += piece) {
+      const long long n = std::min(piece, count - from);
+      centred.resize(static_cast<size_t>(n) * d);
+      ParallelFor<long long>(0, n, 256, [&](long long k) {
+        const float* t = x + (from + k) * d;
+        double* out = centred.data() + k * d;
+        for (int c = 0; c < d; ++c) {
+          const double v = t[c] - mean[c];
+          unsigned long long bits;
+          std::memcpy(&bits, &v, sizeof bits);
+          bits &= v == v ? ~0ull : 0ull;
+          std::memcpy(out + c, &bits, sizeof bits);
         }
-      }
-    });
+      });
+      // Each row of the matrix on its own over the piece, in tuple order.
+      ParallelFor(0, d, 1, [&](int r) {
+        double* row = cov + static_cast<size_t>(r) * d;
+        for (long long k = 0; k < n; ++k) {
+          const double* t = centred.data() + k * d;
+          const double cr = t[r];
+          for (int c = r; c < d; ++c)
+            row[c] += cr * t[c];
+        }
+      });
+    }
   };
   ForEachRun(source, fold.HeadEnd(), [&](const float* x, long long count, long long first) {
     if (first >= fold.HeadEnd())

@@ -19,7 +19,8 @@ bool Supported(VectorPath path)
 #endif
   case VectorPath::Avx2:
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2");
+    // Its scan adds some sums on the multipliers (see WinnerKernelBody.h).
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
     return false;
 #endif

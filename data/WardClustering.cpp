@@ -162,11 +162,11 @@ WardClustering::ConnectedTree(const std::vector<double>& points, int count, int 
     std::vector<int> joined;
     joined.reserve(into.size() + from.size());
     std::set_union(into.begin(), into.end(), from.begin(), from.end(), std::back_inserter(joined));
-    joined.erase(
-        // Copies of the bindings: clang 14 cannot capture structured bindings.
-        std::remove_if(joined.begin(), joined.end(),
-                       [ga = a, gb = b](int g) { return g == ga || g == gb; }),
-        joined.end());
+    // Copies: a lambda may not capture structured bindings before C++20.
+    const int first = a, second = b;
+    joined.erase(std::remove_if(joined.begin(), joined.end(),
+                                [&](int g) { return g == first || g == second; }),
+                 joined.end());
     for (const int g : from) {
       if (g == a)
         continue;

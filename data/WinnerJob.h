@@ -7,8 +7,9 @@
 template <class Real> struct WinnerJob
 {
   // The nodes in groups of `group`, component after component within a
-  // group: panel[(g * components + c) * group + j] is component c of node
-  // g * group + j; nodes past the last are zero.
+  // group: panel[(g * (components + 1) + c) * group + j] is component c of
+  // node g * group + j; nodes past the last are zero, and so is the row
+  // after each group's last component (what missing components meet).
   const Real* panel;
   int nodes;
   int components;

@@ -56,13 +56,13 @@ WinnerKernel<Real>::WinnerKernel(const float* codebook, int nodes, int stride, i
       finiteNodes(true)
 {
   const size_t groups = (static_cast<size_t>(nodes) + group - 1) / group;
-  panel.assign(groups * static_cast<size_t>(group) * components, Real(0));
+  const size_t rows = static_cast<size_t>(components) + 1;
+  panel.assign(groups * static_cast<size_t>(group) * rows, Real(0));
   for (int p = 0; p < nodes; ++p)
     for (int c = 0; c < components; ++c) {
       const float v = codebook[static_cast<size_t>(p) * stride + c];
       finiteNodes = finiteNodes && std::isfinite(v);
-      panel[(static_cast<size_t>(p / group) * components + c) * group + p % group] =
-          static_cast<Real>(v);
+      panel[(static_cast<size_t>(p / group) * rows + c) * group + p % group] = static_cast<Real>(v);
     }
 }
 

@@ -13,7 +13,8 @@
 // per subtraction, product and sum, so the sums are those of the plain
 // scan, and the lanes' running minima are merged by (distance, node) so
 // that ties go to the lower node, as the plain scan's strict comparison
-// does.
+// does. With missing values each tuple adds its own present components in
+// order, then zeros up to the most present in its group of T.
 
 #include "data/WinnerJob.h"
 #include "data/WinnerKernelEntries.h"
@@ -72,7 +73,7 @@ void PlainTuple(const WinnerJob<Real>& job, const float* tuple, int& winner, Rea
   int best = -1, next = -1;
   Real bestSum = 0, nextSum = 0;
   for (int p = 0; p < job.nodes; ++p) {
-    const Real* w = job.panel + (static_cast<size_t>(p / group) * d) * group + p % group;
+    const Real* w = job.panel + (static_cast<size_t>(p / group) * (d + 1)) * group + p % group;
     Real dist = 0;
     for (int c = 0; c < d; ++c) {
       if (job.missing && IsNan(tuple[c]))
@@ -99,6 +100,22 @@ void PlainTuple(const WinnerJob<Real>& job, const float* tuple, int& winner, Rea
   secondSum = nextSum;
 }
 
+// acc + square, rounded once as an addition rounds it. A file whose
+// instruction set has fused multiply-adds defines AddOnMultiplier for its
+// vectors as acc + square x one (`one` hidden from the compiler): the
+// product by one is exact, so the sum has the bits of the addition, but
+// runs on the multipliers, which the scan leaves half idle on processors
+// whose adders are separate. Every other sum stays an addition.
+template <class V> inline V AddOnMultiplier(V acc, V square, V)
+{
+  return acc + square;
+}
+
+template <class V> inline V Accumulate(int gi, V acc, V square, V one)
+{
+  return gi % 2 == 1 ? AddOnMultiplier(acc, square, one) : acc + square;
+}
+
 template <class Real, int L, int G, int T, bool Second> void ScanTuples(const WinnerJob<Real>& job)
 {
   typedef Real V __attribute__((vector_size(sizeof(Real) * L)));
@@ -112,17 +129,18 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
   // Tuples per block: their values stay in the first cache level while
   // every group of nodes passes over them.
   int block = 32768 / (d > 0 ? d : 1);
+  if (block > 256)
+    block = 256;
   block = block / T * T;
   if (block < T)
     block = T;
-  if (block > 256)
-    block = 256;
 
   const size_t values = static_cast<size_t>(block) * static_cast<size_t>(d);
   const size_t lanes = static_cast<size_t>(block) * L;
-  char* memory = static_cast<char*>(std::malloc(values * (sizeof(Real) + sizeof(I)) +
-                                                lanes * 4 * sizeof(Real) +
-                                                block * (sizeof(Real) + 2) + 4 * 64));
+  char* memory = static_cast<char*>(
+      std::malloc(values * (sizeof(Real) + sizeof(I)) + lanes * 4 * sizeof(Real) +
+                  block * (sizeof(Real) + 3 * sizeof(int) + 2) +
+                  (static_cast<size_t>(d) + 2) * sizeof(int) + 8 * 64));
   if (!memory)
     throw 0; // caught and turned into std::bad_alloc by the caller's file
   char* at = memory;
@@ -131,8 +149,11 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
     at += (bytes + 63) / 64 * 64;
     return p;
   };
+  // Per tuple its present values in order, then zeros, and where each
+  // value's component row starts in a group of the panel (the zero row for
+  // the zeros).
   Real* x = reinterpret_cast<Real*>(carve(values * sizeof(Real)));
-  I* mask = reinterpret_cast<I*>(carve(values * sizeof(I)));
+  I* row = reinterpret_cast<I*>(carve(values * sizeof(I)));
   Real* best1 = reinterpret_cast<Real*>(carve(lanes * 4 * sizeof(Real)));
   Real* index1 = best1 + lanes;
   Real* best2 = index1 + lanes;
@@ -140,12 +161,24 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
   Real* scale = reinterpret_cast<Real*>(carve(block * sizeof(Real)));
   // Per tuple: 1 nothing present, 2 a value that is not finite (plain scan).
   unsigned char* special = reinterpret_cast<unsigned char*>(carve(block));
-  // Per tuple group: whether a component is missing.
+  // Per tuple group: whether a component is missing, and the most present.
   unsigned char* masked = reinterpret_cast<unsigned char*>(carve(block));
+  int* reach = reinterpret_cast<int*>(carve(block * sizeof(int)));
+  // With missing values the block's tuples are taken in order of their
+  // number of present values, so that a group of T pads few zeros; order
+  // holds their places in the block.
+  int* order = reinterpret_cast<int*>(carve(block * sizeof(int)));
+  int* presentOf = reinterpret_cast<int*>(carve(block * sizeof(int)));
+  int* start = reinterpret_cast<int*>(carve((static_cast<size_t>(d) + 2) * sizeof(int)));
 
-  V iota;
-  for (int j = 0; j < L; ++j)
+  // `unit` is read at run time: no constant the compiler could fold the
+  // product by one away with.
+  const volatile Real unit = 1;
+  V iota, one;
+  for (int j = 0; j < L; ++j) {
     iota[j] = static_cast<Real>(j);
+    one[j] = unit;
+  }
   // Lanes past the last node never win.
   IV lastValid[G];
   const int lastBase = (groups - 1) * group;
@@ -156,28 +189,56 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
   for (long long b0 = 0; b0 < job.count; b0 += block) {
     const int n = job.count - b0 < block ? static_cast<int>(job.count - b0) : block;
     const int quads = (n + T - 1) / T;
-    // The tuples of the block in Real, with a mask of their present
-    // components; the last tuple fills up the last group of T.
+    if (job.missing) {
+      // Most present first, stable: a counting sort by missing values.
+      for (int c = 0; c < d + 2; ++c)
+        start[c] = 0;
+      for (int k = 0; k < n; ++k) {
+        const float* tuple = job.tuples + (b0 + k) * job.stride;
+        int present = 0;
+        for (int c = 0; c < d; ++c)
+          present += IsNan(tuple[c]) ? 0 : 1;
+        presentOf[k] = present;
+        ++start[d - present + 1];
+      }
+      for (int c = 0; c < d; ++c)
+        start[c + 1] += start[c];
+      for (int k = 0; k < n; ++k)
+        order[start[d - presentOf[k]]++] = k;
+    } else {
+      for (int k = 0; k < n; ++k)
+        order[k] = k;
+    }
+    // The tuples of the block in Real, their present values first; the
+    // last tuple fills up the last group of T.
     for (int k = 0; k < quads * T; ++k) {
-      const float* tuple = job.tuples + (b0 + (k < n ? k : n - 1)) * job.stride;
+      const float* tuple = job.tuples + (b0 + order[k < n ? k : n - 1]) * job.stride;
       Real* xk = x + static_cast<size_t>(k) * d;
-      I* mk = mask + static_cast<size_t>(k) * d;
+      I* rk = row + static_cast<size_t>(k) * d;
       int present = 0;
       bool finite = true;
       for (int c = 0; c < d; ++c) {
         const float v = tuple[c];
         const bool absent = job.missing && IsNan(v);
-        xk[c] = absent ? Real(0) : static_cast<Real>(v);
-        mk[c] = absent ? I(0) : I(-1);
+        xk[present] = static_cast<Real>(v);
+        rk[present] = static_cast<I>(c) * group;
         present += absent ? 0 : 1;
         finite = finite && (absent || IsFinite(v));
       }
+      for (int j = present; j < d; ++j) {
+        xk[j] = Real(0);
+        rk[j] = static_cast<I>(d) * group;
+      }
       special[k] = present == 0 ? 1 : (!finite || !job.finiteNodes) ? 2 : 0;
       scale[k] = present == 0 ? Real(1) : static_cast<Real>(d) / static_cast<Real>(present);
-      if (k % T == 0)
+      if (k % T == 0) {
         masked[k / T] = 0;
+        reach[k / T] = 0;
+      }
       if (present != d)
         masked[k / T] = 1;
+      if (present > reach[k / T])
+        reach[k / T] = present;
     }
     // Index -1: no node yet.
     for (size_t j = 0; j < static_cast<size_t>(quads) * T * L; ++j) {
@@ -186,29 +247,30 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
     }
 
     for (int g = 0; g < groups; ++g) {
-      const Real* pg = job.panel + static_cast<size_t>(g) * d * group;
+      const Real* pg = job.panel + static_cast<size_t>(g) * (d + 1) * group;
       const bool last = g == groups - 1 && job.nodes % group != 0;
       for (int q = 0; q < quads; ++q) {
         const Real* xq = x + static_cast<size_t>(q) * T * d;
-        const I* mq = mask + static_cast<size_t>(q) * T * d;
+        const I* rq = row + static_cast<size_t>(q) * T * d;
         V acc[T][G];
         for (int t = 0; t < T; ++t)
           for (int gi = 0; gi < G; ++gi)
             acc[t][gi] = V{};
         if (masked[q]) {
-          for (int c = 0; c < d; ++c) {
-            V w[G];
-            for (int gi = 0; gi < G; ++gi)
-              std::memcpy(&w[gi], pg + static_cast<size_t>(c) * group + gi * L, sizeof(V));
+          // Each tuple its own present components in order, then zeros
+          // against the zero row, which add +0 and leave the sums as they
+          // are; x - w squares to the bits of w - x.
+          for (int j = 0; j < reach[q]; ++j)
             for (int t = 0; t < T; ++t) {
-              const Real xv = xq[static_cast<size_t>(t) * d + c];
-              const I mv = mq[static_cast<size_t>(t) * d + c];
+              const Real xv = xq[static_cast<size_t>(t) * d + j];
+              const Real* w = pg + rq[static_cast<size_t>(t) * d + j];
               for (int gi = 0; gi < G; ++gi) {
-                const V diff = (V)((IV)(w[gi] - xv) & mv);
-                acc[t][gi] += diff * diff;
+                V wv;
+                std::memcpy(&wv, w + gi * L, sizeof(V));
+                const V diff = xv - wv;
+                acc[t][gi] = Accumulate(gi, acc[t][gi], diff * diff, one);
               }
             }
-          }
         } else {
           for (int c = 0; c < d; ++c) {
             V w[G];
@@ -218,7 +280,7 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
               const Real xv = xq[static_cast<size_t>(t) * d + c];
               for (int gi = 0; gi < G; ++gi) {
                 const V diff = w[gi] - xv;
-                acc[t][gi] += diff * diff;
+                acc[t][gi] = Accumulate(gi, acc[t][gi], diff * diff, one);
               }
             }
           }
@@ -259,7 +321,7 @@ template <class Real, int L, int G, int T, bool Second> void ScanTuples(const Wi
     }
 
     for (int k = 0; k < n; ++k) {
-      const long long out = b0 + k;
+      const long long out = b0 + order[k];
       if (special[k]) {
         int w = -1, s = -1;
         Real ws = 0, ss = 0;

@@ -34,8 +34,9 @@ enum class RenderFishes
 };
 
 // How big a record's scene is: the data tuples it shows above the map
-// (0 for single glyphs), its fish when every tuple is drawn, and its fish
-// with the record's fish budget applied (TupleSample).
+// (0 for single glyphs; tuples with no values among them, which no cloud
+// shows), its fish when every tuple is drawn, and its fish with the
+// record's fish budget applied (TupleSample).
 struct SceneSize
 {
   vtkIdType tuples = 0;

@@ -227,6 +227,7 @@ vtkIdType Renderer::GetShownTuples() const
 
 vtkIdType Renderer::GetTotalTuples() const
 {
+  // Tuples with no values are named apart ("3 tuples have no values: not drawn").
   return shown->Get().contents.TuplesWonInAll();
 }
 

@@ -109,7 +109,8 @@ public:
   void RequestStop();
 
   // The data tuples the current scene shows and those it stands for (equal
-  // unless the scene is a sample; both 0 for single glyphs).
+  // unless the scene is a sample or some tuples have no values; both 0 for
+  // single glyphs).
   vtkIdType GetShownTuples() const;
   vtkIdType GetTotalTuples() const;
   // How the current scene's map and data met, as its legend says it

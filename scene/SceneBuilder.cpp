@@ -287,6 +287,8 @@ SceneSize SceneBuilder::Measure(Settings* set)
   }
   const std::vector<int>& winners = Winners(set);
   size.tuples = static_cast<vtkIdType>(winners.size());
+  // Tuples with no values are drawn nowhere.
+  const vtkIdType placed = size.tuples - std::count(winners.begin(), winners.end(), -1);
   const std::vector<vtkIdType> shares = TupleSample::Shares(
       TupleSample::Counts(winners, static_cast<int>(nodes)), set->getFishBudget());
   vtkIdType sampled = 0;
@@ -294,7 +296,7 @@ SceneSize SceneBuilder::Measure(Settings* set)
     sampled += n;
   // Type 1 adds every node's prototype.
   const vtkIdType prototypes = type == 1 ? nodes : 0;
-  size.allFish = size.tuples + prototypes;
+  size.allFish = placed + prototypes;
   size.sampledFish = sampled + prototypes;
   return size;
 }
@@ -341,6 +343,8 @@ SceneBuilder::AssignToNodes(Settings* set, RenderFishes fishes, BuiltScene& scen
   scene.contents.fitNotes = lastFit.notes;
   scene.contents.scanTransform = lastFit.transform;
   scene.contents.scanFromStep = lastFit.fromStep;
+  const std::vector<int>& winners = Winners(set);
+  scene.contents.withoutValues = std::count(winners.begin(), winners.end(), -1);
   std::vector<vtkSmartPointer<vtkFloatArray>> arrays =
       GroupByNode(scene.contents.nodeTuples, source, spare);
   std::cout << "assignments made" << std::endl;

@@ -51,12 +51,11 @@ void CheckMapping(const int* mapping, int entries, vtkFloatArray* indexed, const
 // Components [0, components) of the first `tuples` tuples must be finite: a
 // NaN or infinity there would leave holes in the terrain, fish without a
 // place or a plane in the lookup table's NaN colour. `unit` names a tuple.
-// A NaN of an array marked as holding missing values is a missing value,
-// which the winners and the fish know how to take.
+// On a data set with missing values (MissingValues) a NaN is a missing
+// value, which the winner scan leaves out.
 void CheckFinite(vtkFloatArray* array, vtkIdType tuples, int components, const std::string& what,
-                 const char* unit)
+                 const char* unit, bool missing = false)
 {
-  const bool missing = MissingValues::Marked(array);
   const float* v = array->GetPointer(0);
   const int width = array->GetNumberOfComponents();
   components = std::min(components, width);
@@ -83,15 +82,42 @@ std::vector<int> MappedComponents(const int* mapping, int entries)
   return used;
 }
 
+// Tuples of a data set with missing values that hold none in the first
+// `components`: no node wins them, no fish shows them. Empty for a data
+// set without.
+std::vector<bool> WithoutValues(vtkFloatArray* data, int components)
+{
+  std::vector<bool> none;
+  if (!MissingValues::Marked(data) || MissingValues::EmptyTuples(data, components) == 0)
+    return none;
+  const float* v = data->GetPointer(0);
+  const int width = data->GetNumberOfComponents();
+  none.resize(static_cast<size_t>(data->GetNumberOfTuples()));
+  for (vtkIdType k = 0; k < data->GetNumberOfTuples(); ++k)
+    none[static_cast<size_t>(k)] =
+        std::all_of(v + k * width, v + k * width + components, [](float x) { return x != x; });
+  return none;
+}
+
+bool Drawn(const std::vector<bool>& withoutValues, vtkIdType k)
+{
+  return withoutValues.empty() || !withoutValues[static_cast<size_t>(k)];
+}
+
 // Values of tuples [0, tuples) of `array` in the mapped components below
-// `limit` must lie in [0, 1]; NaN fails the test as well.
-void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used, int limit)
+// `limit` must lie in [0, 1]; NaN fails the test as well, but for a missing
+// value (a NaN of an array marked as holding them), which a fish shows at
+// the parameter's middle.
+void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used, int limit,
+                const std::vector<bool>& withoutValues)
 {
   const bool missing = MissingValues::Marked(array);
   const float* v = array->GetPointer(0);
   const int width = array->GetNumberOfComponents();
   for (vtkIdType k = 0; k < tuples; ++k)
     for (int c : used) {
+      if (!Drawn(withoutValues, k))
+        break;
       if (c >= limit)
         continue;
       const float x = v[k * width + c];
@@ -103,9 +129,9 @@ void CheckRange(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& 
 }
 
 // With display scaling any finite value is fine: the mapped components of
-// the first `tuples` tuples below `limit` must be finite.
+// the first `tuples` tuples below `limit` must be finite, or missing.
 void CheckMappedFinite(vtkFloatArray* array, vtkIdType tuples, const std::vector<int>& used,
-                       int limit, const std::string& what)
+                       int limit, const std::string& what, const std::vector<bool>& withoutValues)
 {
   const bool missing = MissingValues::Marked(array);
   const float* v = array->GetPointer(0);
@@ -113,6 +139,8 @@ void CheckMappedFinite(vtkFloatArray* array, vtkIdType tuples, const std::vector
   tuples = std::min(tuples, array->GetNumberOfTuples());
   for (vtkIdType k = 0; k < tuples; ++k)
     for (int c : used) {
+      if (!Drawn(withoutValues, k))
+        break;
       if (c >= limit || c >= width || std::isfinite(v[k * width + c]) ||
           (missing && std::isnan(v[k * width + c])))
         continue;
@@ -240,18 +268,21 @@ void SceneChecks::CheckRecord(Settings* set)
     }
     // The fish's places come from the components the data shares with the SOM.
     CheckFinite(data, data->GetNumberOfTuples(), somComponents, "the data set " + Quoted(dataName),
-                "tuple");
+                "tuple", MissingValues::Marked(data));
   }
+  // Tuples with no values are drawn nowhere: their fish values do not count.
+  const std::vector<bool> withoutValues =
+      type >= 1 ? WithoutValues(data, somComponents) : std::vector<bool>();
 
   const std::vector<int> used = MappedComponents(mapping, entries);
   // Scaled for display, values in any units reach the fish in [0, 1].
   const bool scaled = set->getDisplayScaling();
-  auto checkValues = [&](vtkFloatArray* array, vtkIdType tuples, int limit,
-                         const std::string& what) {
+  auto checkValues = [&](vtkFloatArray* array, vtkIdType tuples, int limit, const std::string& what,
+                         const std::vector<bool>& skipped = {}) {
     if (scaled)
-      CheckMappedFinite(array, tuples, used, limit, what);
+      CheckMappedFinite(array, tuples, used, limit, what, skipped);
     else
-      CheckRange(array, tuples, used, limit);
+      CheckRange(array, tuples, used, limit, skipped);
   };
   if (type == 0) {
     CheckMapping(mapping, entries, som, somName);
@@ -259,7 +290,7 @@ void SceneChecks::CheckRecord(Settings* set)
   } else if (type == 1) {
     CheckMapping(mapping, entries, data, dataName);
     checkValues(data, data->GetNumberOfTuples(), data->GetNumberOfComponents(),
-                "the data set " + Quoted(dataName));
+                "the data set " + Quoted(dataName), withoutValues);
     // The prototype fish take the SOM's components; the rest are not data.
     checkValues(som, som->GetNumberOfTuples(), somComponents, "the SOM " + Quoted(somName));
   } else {
@@ -274,6 +305,6 @@ void SceneChecks::CheckRecord(Settings* set)
     }
     CheckMapping(mapping, entries, extra, extraName);
     checkValues(extra, data->GetNumberOfTuples(), extra->GetNumberOfComponents(),
-                "the extra data set " + Quoted(extraName));
+                "the extra data set " + Quoted(extraName), withoutValues);
   }
 }

@@ -55,6 +55,9 @@ struct SceneContents
   // 13 of 30 components", "92 % of tuples win node (9, 7): are the map and
   // the data in the same units?", "3 tuples have no values: not drawn".
   std::vector<std::string> fitNotes;
+  // Data tuples with no values (missing values only): no node wins them,
+  // no cloud shows them.
+  vtkIdType withoutValues = 0;
 
   void Clear() { *this = SceneContents(); }
   // Fish `fish` of the cloud of node `node`; false when there is none.

@@ -27,11 +27,12 @@ public:
   static std::vector<vtkIdType> Shares(const std::vector<vtkIdType>& won, vtkIdType budget);
 
   // Per node (0 .. nodes - 1), the indices k of the kept tuples with
-  // winners[k] == node, ascending. Every winner must lie in [0, nodes).
+  // winners[k] == node, ascending. Every winner must lie in [0, nodes) or be
+  // -1, a tuple with no values (WinnerScan), which no node keeps.
   static std::vector<std::vector<vtkIdType>> Choose(const std::vector<int>& winners, int nodes,
                                                     vtkIdType budget, std::uint64_t seed);
 
-  // How many tuples each node wins.
+  // How many tuples each node wins (winners of -1 count for none).
   static std::vector<vtkIdType> Counts(const std::vector<int>& winners, int nodes);
 };
 

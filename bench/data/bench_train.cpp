@@ -23,8 +23,8 @@
 #include <vtkSmartPointer.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -308,11 +308,19 @@ int main()
     if (gone(random))
       gaps->SetValue(n, std::nanf(""));
   MissingValues::Mark(gaps);
-  const double complete = TimeTraining(data, options, 3);
-  const double withGaps = TimeTraining(gaps, options, 3);
+  // Runs taken in turns, so that a change of load on the machine falls on both.
+  std::vector<double> completeRuns, gapRuns;
+  for (int run = 0; run < 5; ++run) {
+    completeRuns.push_back(TimeTraining(data, options, 1));
+    gapRuns.push_back(TimeTraining(gaps, options, 1));
+  }
+  std::sort(completeRuns.begin(), completeRuns.end());
+  std::sort(gapRuns.begin(), gapRuns.end());
+  const double complete = completeRuns[2], withGaps = gapRuns[2];
   std::cout << "10 % of values missing " << withGaps << " s, complete " << complete
-            << " s: missing / complete " << withGaps / complete << " (goal at most 1.15)"
-            << std::endl;
+            << " s (medians of 5 in turns): missing / complete " << withGaps / complete
+            << " (goal at most 1.15)" << std::endl;
+
   fs::remove_all(dir);
   return 0;
 }

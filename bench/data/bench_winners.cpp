@@ -215,7 +215,16 @@ int main(int argc, char** argv)
   add("openblas/dgemm/1 thread", [](benchmark::State& s) { Dgemm(s, 1); });
   add("openblas/sgemm/1 thread", [](benchmark::State& s) { Sgemm(s, 1); });
 #endif
-  benchmark::Initialize(&argc, argv);
+  // Seven runs of each, in random turns, so that a change of load on the
+  // shared machine falls on the scan and its limit alike (medians compared);
+  // arguments given override these.
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=7";
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions, interleaving, aggregates});
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -243,6 +252,8 @@ int main(int argc, char** argv)
   reporter.Ratio("before / now, float sums", "before/float", "scan/float");
   for (int p = 1; p < paths; ++p)
     for (const char* real : {"double", "float"}) {
+      if (!vector_path::Supported(all[p]))
+        continue;
       const std::string name = std::string("path/") + real + "/" + vector_path::Name(all[p]);
       reporter.Ratio(name + " / scan (" + real + ")", name, std::string("scan/") + real);
     }

@@ -201,6 +201,47 @@ TEST(FileTupleSourceTest, ABadValueNamesItsLineInTheFile)
   }
 }
 
+// Files the fuzzer found: each is refused with a reason or read as the
+// whole-file reader reads it, never past its end; a header the rest of the
+// file cannot back is refused before a component takes memory and before
+// the announced values overflow.
+TEST(FileTupleSourceTest, FilesThatEndEarlyOrAnnounceTooMuchAreReadOrRefused)
+{
+  ScratchDir dir;
+  const struct
+  {
+    const char* text;
+    bool refused;
+  } files[] = {
+      {"ShoalMark 0.1\nCLUSTER\n\n1\n0", false}, // the head ends with the count
+      {"ShoalMark 0.1\nSOM\nm\n2\n1 1", true},
+      {"ShoalMark 0.1\nDATA\nd\n2\n3", true},
+      {"ShoalMark 0.1\nSOM\nsom\n2000000002\n2\n2\n0.2\n", true},
+      {"ShoalMark 0.1\nDATA\nd\n20\n999999999999999999\n1 2\n", true},
+      {"ShoalMark 0.1\nSOM\nm\n2\n4611686018427387904\n4\n1 2\n", true},
+      {"ShoalMark 0.1\nDATA\nd\n2097152\n0\n", true},
+  };
+  for (const auto& file : files) {
+    const std::string path = dir.Write("early.sm", file.text);
+    SCOPED_TRACE(file.text);
+    RankGroup one;
+    try {
+      FileTupleSource source(path, one, 1LL << 26, 64);
+      EXPECT_FALSE(file.refused);
+      long long tuples = 0;
+      const float* run = nullptr;
+      for (long long n; (n = source.Next(run)) > 0;)
+        tuples += n;
+      const auto sets = DataSetFiles::Read(path);
+      ASSERT_FALSE(sets.empty());
+      EXPECT_EQ(tuples, sets[0].array->GetNumberOfTuples());
+    } catch (const DataFileShare::Refusal& e) {
+      EXPECT_TRUE(file.refused) << e.what();
+      EXPECT_NE(std::string(e.what()), "");
+    }
+  }
+}
+
 // Training on a file's parts gives the map of training on the file in memory.
 TEST(FileTupleSourceTest, TrainingOnPartsEqualsTrainingInMemory)
 {

@@ -2,6 +2,8 @@
 #include "data/DataSetFiles.h"
 #include "data/MissingValues.h"
 #include "data/SomPakFile.h"
+#include "data/LabelSet.h"
+#include "data/NodeStatistics.h"
 #include "data/SomTrainer.h"
 #include "data/WinnerScan.h"
 #include "data/WinnersTable.h"
@@ -123,6 +125,30 @@ TEST(MissingValuesTest, WinnersDistancesAndErrorsFollowTheNumpyReference)
   for (size_t n = 1; n < hits.size(); ++n)
     counted += std::stoll(hits[n].substr(hits[n].rfind(',') + 1));
   EXPECT_EQ(counted, tuples - 3);
+
+  // Node hits, errors and labels leave the tuples without values out.
+  const NodeStatistics statistics(codes, data);
+  EXPECT_EQ(statistics.WithoutValues(), 3);
+  std::vector<long long> hitsOf(static_cast<size_t>(width * height), 0);
+  std::vector<double> errorOf(hitsOf.size(), 0.0);
+  for (int k = 0; k < tuples; ++k)
+    if (winners[k] >= 0) {
+      ++hitsOf[static_cast<size_t>(winners[k])];
+      errorOf[static_cast<size_t>(winners[k])] += distances[k];
+    }
+  EXPECT_EQ(statistics.Hits(), hitsOf);
+  for (size_t n = 0; n < hitsOf.size(); ++n)
+    if (hitsOf[n] > 0) {
+      EXPECT_NEAR(statistics.NodeError()[n], errorOf[n] / hitsOf[n], 1e-7 * errorOf[n]) << n;
+    }
+  const NodeStatistics::Labels labels =
+      statistics.CountLabels(LabelSet::Make("labels", std::vector<std::string>(tuples, "x")));
+  long long labelled = 0;
+  for (const auto& node : labels.counts)
+    for (const auto& count : node)
+      labelled += count.second;
+  EXPECT_EQ(labelled, tuples - 3);
+  EXPECT_EQ(NodeStatistics(codes, data, statistics.Winners()).Hits(), hitsOf);
 
   EXPECT_NEAR(SomTrainer::QuantisationError(codes, data), qe, 1e-6 * qe);
   EXPECT_DOUBLE_EQ(SomTrainer::TopographicError(codes, width, height, false, data), te);

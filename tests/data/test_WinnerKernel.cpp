@@ -66,6 +66,8 @@ struct Case
   int nodes;
   int components;
   Values values;
+  // A tenth of the components missing besides (marked data).
+  bool gaps = false;
 };
 
 float Draw(std::mt19937& random, Values values)
@@ -100,7 +102,7 @@ void Fill(std::vector<float>& codebook, std::vector<float>& tuples, const Case& 
     v = Draw(random, c.values);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  if (c.values == Values::Missing) {
+  if (c.values == Values::Missing || c.gaps) {
     std::bernoulli_distribution gone(0.1);
     for (float& v : tuples)
       if (gone(random))
@@ -122,7 +124,7 @@ template <class Real> void CheckPath(VectorPath path, const Case& c)
   const int count = 203; // not a multiple of any block or group of tuples
   std::vector<float> codebook, tuples;
   Fill(codebook, tuples, c, count, 17u + c.nodes * 31u + c.components);
-  const bool missing = c.values == Values::Missing;
+  const bool missing = c.values == Values::Missing || c.gaps;
   const WinnerKernel<Real> kernel(codebook.data(), c.nodes, c.components, c.components, path);
   ASSERT_EQ(kernel.Path(), path);
   std::vector<int> winners(count), seconds(count);
@@ -146,9 +148,9 @@ template <class Real> void CheckPath(VectorPath path, const Case& c)
       ++mismatches;
       ADD_FAILURE() << vector_path::Name(path) << (sizeof(Real) == 8 ? " double" : " float") << ", "
                     << c.nodes << " nodes x " << c.components << " components, values "
-                    << static_cast<int>(c.values) << ", tuple " << k << ": winner " << winners[k]
-                    << " (" << sums[k] << "), second " << seconds[k] << "; plain " << best << " ("
-                    << bestSum << "), " << second;
+                    << static_cast<int>(c.values) << (c.gaps ? " with gaps" : "") << ", tuple " << k
+                    << ": winner " << winners[k] << " (" << sums[k] << "), second " << seconds[k]
+                    << "; plain " << best << " (" << bestSum << "), " << second;
     }
   }
 }
@@ -161,6 +163,11 @@ const Case cases[] = {
     {9, 4, Values::Huge},       {50, 20, Values::Tiny},    {11, 3, Values::Tiny},
     {100, 20, Values::Missing}, {1, 5, Values::Missing},   {37, 3, Values::Missing},
     {30, 6, Values::NotFinite}, {2, 2, Values::NotFinite},
+    // Missing values besides ties, overflow and subnormals, and more
+    // components than a block of tuples holds in the first cache level.
+    {40, 7, Values::Ties, true}, {64, 3, Values::Ties, true}, {50, 20, Values::Huge, true},
+    {50, 20, Values::Tiny, true}, {17, 300, Values::Uniform, true},
+    {900, 20, Values::Uniform, true},
 };
 
 } // namespace

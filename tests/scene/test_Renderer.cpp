@@ -25,6 +25,7 @@
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "data/MissingValues.h"
 #include "glyph/Fish.h"
 #include "glyph/FishCloud.h"
 #include "glyph/GlyphWrapper.h"
@@ -868,6 +869,47 @@ TEST_F(RendererScene, SampleOfTheBudgetShowsTheSampledTuples)
     for (int i = 0; i < 9; ++i)
       fish += CloudCount(i) > 0 ? r->GetGlyph(i)->GetCloud()->GetNumberOfGlyphs() : 0;
     EXPECT_EQ(fish, 3000 + 9 * prototypes);
+  }
+}
+
+// On a data set with missing values a tuple with none present has no
+// winner: no cloud shows it, the others are drawn, and the legend counts it
+// among the tuples the scene stands for.
+TEST_F(RendererScene, ATupleWithNoValuesIsLeftOutAndCounted)
+{
+  vtkFloatArray* som = AddSom("som", 3, 3, 4, Smooth);
+  vtkFloatArray* data = Add(
+      "data", 300, 4,
+      [](int k, int c) {
+        return k == 7 ? std::nanf("") : 0.5f + 0.45f * std::sin(0.29f * k * (c + 1));
+      },
+      DATA);
+  MissingValues::Mark(data);
+  Renderer* r = TheRenderer();
+  for (int type : {1, 2}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    auto set = Record(type, "som", "data", "data");
+    set->setMapping(3, 12);
+    const std::vector<int> winners = Renderer::FindWinners(som, data, 4, type == 1);
+    ASSERT_EQ(winners[7], -1);
+    const int prototypes = type == 1 ? 1 : 0;
+    const Renderer::SceneSize size = r->Measure(set.get());
+    EXPECT_EQ(size.tuples, 300);
+    EXPECT_EQ(size.allFish, 299 + 9 * prototypes);
+    for (Renderer::Fishes fishes : {Renderer::Fishes::Budget, Renderer::Fishes::All}) {
+      {
+        ConsoleCapture quiet;
+        r->Render(set.get(), fishes);
+      }
+      EXPECT_EQ(r->GetShownTuples(), 299);
+      EXPECT_EQ(r->GetTotalTuples(), 299);
+      ASSERT_FALSE(r->GetLegend()->GetKeyLines().empty());
+      EXPECT_EQ(r->GetLegend()->GetKeyLines().back(), "1 tuple has no values: not drawn");
+      int fish = 0;
+      for (int i = 0; i < 9; ++i)
+        fish += CloudCount(i) > 0 ? r->GetGlyph(i)->GetCloud()->GetNumberOfGlyphs() : 0;
+      EXPECT_EQ(fish, 299 + 9 * prototypes);
+    }
   }
 }
 
