@@ -5,19 +5,22 @@
 #include "vtkext/BatchMapper.h"
 
 #include <vtkActor.h>
+#include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
-#include <vtkObjectFactory.h>
 #include <vtkPointData.h>
 #include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderer.h>
 #include <vtkTypeInt32Array.h>
 #include <vtkUnsignedCharArray.h>
+#include <vtkWindow.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -48,33 +51,61 @@ struct TableColours
   unsigned char entry[3][4];
 };
 
-bool HasScalars(Fish* fish)
+// A dot stands for a fish of a few pixels: its body colour as the lit side
+// of the fish shows it on average (lit from the camera, the side's normals
+// turn away from the light towards its rim), unlit.
+const double kDotShade = 0.75;
+
+std::array<double, 6> EmptyBounds()
 {
-  const FishMesh* m = fish->GetMesh();
-  return m && !m->scalars.empty();
+  const double big = std::numeric_limits<double>::max();
+  return {big, -big, big, -big, big, -big};
+}
+
+void Unite(std::array<double, 6>& into, const double* b)
+{
+  for (int k = 0; k < 3; ++k) {
+    into[2 * k] = std::min(into[2 * k], b[2 * k]);
+    into[2 * k + 1] = std::max(into[2 * k + 1], b[2 * k + 1]);
+  }
+}
+
+size_t ArrayBytes(vtkDataArray* a)
+{
+  return a ? static_cast<size_t>(a->GetActualMemorySize()) * 1024 : 0;
 }
 
 } // namespace
 
 FishBatch::FishBatch()
-    : mesh(vtkSmartPointer<vtkPolyData>::New()), mapper(vtkSmartPointer<BatchMapper>::New()),
-      actor(vtkSmartPointer<vtkActor>::New())
 {
-  mapper->SetInputData(mesh);
-  // The mesh changes only through this class, which marks it modified.
-  mapper->StaticOn();
-  actor->SetMapper(mapper);
-  actor->GetProperty()->SetInterpolationToPhong();
-  actor->GetProperty()->BackfaceCullingOn();
-  actor->ForceOpaqueOn();
+  for (int d = 0; d < kFishDetails; ++d) {
+    Level& l = levels[d];
+    l.mesh = vtkSmartPointer<vtkPolyData>::New();
+    l.mapper = vtkSmartPointer<BatchMapper>::New();
+    l.actor = vtkSmartPointer<vtkActor>::New();
+    l.mapper->SetInputData(l.mesh);
+    // The mesh changes only through this class, which marks it modified.
+    l.mapper->StaticOn();
+    l.actor->SetMapper(l.mapper);
+    l.actor->ForceOpaqueOn();
+    if (static_cast<FishDetail>(d) == FishDetail::Dot) {
+      l.actor->GetProperty()->LightingOff();
+      l.actor->GetProperty()->SetPointSize(1.0f);
+    } else {
+      l.actor->GetProperty()->SetInterpolationToPhong();
+      l.actor->GetProperty()->BackfaceCullingOn();
+    }
+    l.actor->SetVisibility(static_cast<FishDetail>(d) == shownDetail);
+  }
 }
 
 FishBatch::~FishBatch() = default;
 
 bool FishBatch::SameDrawing(Fish* a, Fish* b)
 {
-  const bool tableA = HasScalars(a);
-  const bool tableB = HasScalars(b);
+  const bool tableA = a->HasBodyScalars();
+  const bool tableB = b->HasBodyScalars();
   if (tableA != tableB)
     return false;
   if (tableA)
@@ -84,25 +115,164 @@ bool FishBatch::SameDrawing(Fish* a, Fish* b)
   return ca[0] == cb[0] && ca[1] == cb[1] && ca[2] == cb[2];
 }
 
-void FishBatch::Fill(const std::vector<Fish*>& fish)
+void FishBatch::Take(const std::vector<Fish*>& fish)
 {
   fishes = fish;
   const size_t n = fishes.size();
-  firstPoint.assign(n + 1, 0);
-  firstCell.assign(n + 1, 0);
   bounds.assign(n, {});
   shown.assign(n, 1);
   shownCount = static_cast<int>(n);
-  filled = nullptr;
+  table = n > 0 && fishes[0]->HasBodyScalars();
+  allBounds = EmptyBounds();
+  largestRadius = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    Fish* f = fishes[i];
+    double local[6];
+    f->GetLocalBounds(local);
+    const double offset[3] = {f->GetOffsetX(), f->GetOffsetY(), f->GetOffsetZ()};
+    const double scale = f->GetScale();
+    double diagonal = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      bounds[i][2 * k] = offset[k] + scale * local[2 * k];
+      bounds[i][2 * k + 1] = offset[k] + scale * local[2 * k + 1];
+      const double side = bounds[i][2 * k + 1] - bounds[i][2 * k];
+      diagonal += side * side;
+    }
+    largestRadius = std::max(largestRadius, std::sqrt(diagonal) / 2.0);
+    Unite(allBounds, bounds[i].data());
+  }
+  for (Level& l : levels) {
+    l.filled = false;
+    l.filledIds = nullptr;
+    l.bytes = 0;
+    l.mesh->Initialize();
+  }
+  for (Level& l : levels)
+    static_cast<BatchMapper*>(l.mapper.Get())->SetFixedBounds(allBounds.data());
+  MakeDots();
+  if (!table && n > 0) {
+    const float* c = fishes[0]->GetBodyColour();
+    for (Level& l : levels)
+      l.actor->GetProperty()->SetColor(c[0], c[1], c[2]);
+    level(FishDetail::Dot)
+        .actor->GetProperty()
+        ->SetColor(kDotShade * c[0], kDotShade * c[1], kDotShade * c[2]);
+  }
+}
+
+void FishBatch::Fill(const std::vector<Fish*>& fish)
+{
+  Take(fish);
+  FillDetail(FishDetail::Full);
+  SetShownDetail(FishDetail::Full);
+  // The surfaces give the bounds as drawn.
+  allBounds = EmptyBounds();
+  for (const auto& b : bounds)
+    Unite(allBounds, b.data());
+  for (Level& l : levels)
+    static_cast<BatchMapper*>(l.mapper.Get())->SetFixedBounds(allBounds.data());
+}
+
+void FishBatch::MakeDots()
+{
+  Level& l = level(FishDetail::Dot);
+  const size_t n = fishes.size();
+  vtkNew<vtkFloatArray> xyz;
+  xyz->SetNumberOfComponents(3);
+  xyz->SetNumberOfTuples(static_cast<vtkIdType>(n));
+  vtkSmartPointer<vtkUnsignedCharArray> colours;
+  if (table) {
+    colours = vtkSmartPointer<vtkUnsignedCharArray>::New();
+    colours->SetName("fish colour");
+    colours->SetNumberOfComponents(4);
+    colours->SetNumberOfTuples(static_cast<vtkIdType>(n));
+  }
+  for (size_t i = 0; i < n; ++i) {
+    for (int k = 0; k < 3; ++k)
+      xyz->SetValue(3 * i + k, static_cast<float>((bounds[i][2 * k] + bounds[i][2 * k + 1]) / 2));
+    if (table) {
+      const float* body = fishes[i]->GetBodyColour();
+      unsigned char* rgba = colours->GetPointer(4 * static_cast<vtkIdType>(i));
+      for (int k = 0; k < 3; ++k)
+        rgba[k] = static_cast<unsigned char>(std::min(255.0, kDotShade * body[k] * 255.0 + 0.5));
+      rgba[3] = 255;
+    }
+  }
+  l.firstPoint.resize(n + 1);
+  l.firstCell.resize(n + 1);
+  for (size_t i = 0; i <= n; ++i)
+    l.firstPoint[i] = l.firstCell[i] = static_cast<vtkIdType>(i);
+  vtkNew<vtkPoints> points;
+  points->SetData(xyz);
+  l.mesh->Initialize();
+  l.mesh->SetPoints(points);
+  if (table) {
+    l.mesh->GetPointData()->SetScalars(colours);
+    l.mapper->ScalarVisibilityOn();
+    l.mapper->SetColorModeToDefault();
+    l.mapper->SetScalarModeToUsePointData();
+  } else {
+    l.mapper->ScalarVisibilityOff();
+  }
+  ShowDots();
+  l.filled = true;
+  l.bytes = 2 * (ArrayBytes(xyz) + ArrayBytes(colours));
+}
+
+void FishBatch::ShowDots()
+{
+  Level& l = level(FishDetail::Dot);
+  vtkNew<vtkTypeInt32Array> offsets;
+  vtkNew<vtkTypeInt32Array> ids;
+  offsets->SetNumberOfTuples(shownCount + 1);
+  ids->SetNumberOfTuples(shownCount);
+  vtkTypeInt32 at = 0;
+  offsets->SetValue(0, 0);
+  for (size_t i = 0; i < fishes.size(); ++i)
+    if (shown[i]) {
+      ids->SetValue(at, static_cast<vtkTypeInt32>(i));
+      ++at;
+      offsets->SetValue(at, at);
+    }
+  vtkNew<vtkCellArray> verts;
+  verts->SetData(offsets, ids);
+  l.mesh->SetVerts(verts);
+  l.mesh->Modified();
+}
+
+void FishBatch::FillDetail(FishDetail detail)
+{
+  if (detail == FishDetail::Dot || HasDetail(detail))
+    return;
+  GatherSurfaces(detail);
+}
+
+void FishBatch::GatherSurfaces(FishDetail detail)
+{
+  Level& l = level(detail);
+  const bool full = detail == FishDetail::Full;
+  const size_t n = fishes.size();
+  // The body of each fish, built here; the full surfaces are the fish's own,
+  // built when asked for and let go of once gathered.
+  std::vector<FishMesh> bodies(full ? 0 : n);
+  auto surface = [&](size_t i) -> const FishMesh* {
+    if (full)
+      return fishes[i]->GetMesh();
+    return &bodies[i];
+  };
+  if (!full)
+    for (size_t i = 0; i < n; ++i)
+      fishes[i]->BuildBody(bodies[i]);
+  l.firstPoint.assign(n + 1, 0);
+  l.firstCell.assign(n + 1, 0);
   vtkIdType connectivity = 0;
   for (size_t i = 0; i < n; ++i) {
-    const FishMesh* s = fishes[i]->GetMesh();
-    firstPoint[i + 1] = firstPoint[i] + s->PointCount();
-    firstCell[i + 1] = firstCell[i] + s->polys.Count();
+    const FishMesh* s = surface(i);
+    l.firstPoint[i + 1] = l.firstPoint[i] + s->PointCount();
+    l.firstCell[i + 1] = l.firstCell[i] + s->polys.Count();
     connectivity += static_cast<vtkIdType>(s->polys.ids.size());
   }
-  const vtkIdType points = firstPoint[n];
-  const bool table = n > 0 && HasScalars(fishes[0]);
+  const vtkIdType points = l.firstPoint[n];
 
   vtkNew<vtkFloatArray> xyz;
   xyz->SetNumberOfComponents(3);
@@ -119,7 +289,7 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
     colours->SetNumberOfTuples(points);
   }
   vtkNew<vtkTypeInt32Array> offsets;
-  offsets->SetNumberOfTuples(firstCell[n] + 1);
+  offsets->SetNumberOfTuples(l.firstCell[n] + 1);
   vtkNew<vtkTypeInt32Array> ids;
   ids->SetNumberOfTuples(connectivity);
 
@@ -131,14 +301,11 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
   outOffsets[0] = 0;
   for (size_t i = 0; i < n; ++i) {
     Fish* f = fishes[i];
-    const FishMesh* s = f->GetMesh();
+    const FishMesh* s = surface(i);
     const double offset[3] = {f->GetOffsetX(), f->GetOffsetY(), f->GetOffsetZ()};
     const double scale = f->GetScale();
-    std::array<double, 6>& b = bounds[i];
-    b = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-         std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-         std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
-    const vtkIdType base = firstPoint[i];
+    std::array<double, 6> b = EmptyBounds();
+    const vtkIdType base = l.firstPoint[i];
     const int count = s->PointCount();
     const bool fishNormals = !s->normals.empty();
     for (int q = 0; q < count; ++q) {
@@ -153,6 +320,9 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
         outNormals[3 * (base + q) + k] =
             fishNormals ? s->normals[3 * q + k] : (k == 2 ? 1.0f : 0.0f);
     }
+    // The full surface's points are the fish as drawn.
+    if (full && count > 0)
+      bounds[i] = b;
     if (table) {
       const TableColours colour(f->GetBodyColour());
       unsigned char* out = colours->GetPointer(4 * base);
@@ -161,36 +331,123 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
         std::copy(rgba, rgba + 4, out + 4 * q);
       }
     }
-    const vtkIdType c0 = firstCell[i];
+    const vtkIdType c0 = l.firstCell[i];
     for (int c = 0; c < s->polys.Count(); ++c) {
       const int* pts = s->polys.Cell(c);
       for (int k = 0; k < s->polys.Size(c); ++k)
         outIds[at++] = static_cast<vtkTypeInt32>(base + pts[k]);
       outOffsets[c0 + c + 1] = static_cast<vtkTypeInt32>(at);
     }
+    // The batch holds the surface now; the fish builds its own again when
+    // asked for it.
+    if (full)
+      f->ReleaseSurface();
   }
 
   vtkNew<vtkPoints> meshPoints;
   meshPoints->SetData(xyz);
   vtkNew<vtkCellArray> meshPolys;
   meshPolys->SetData(offsets, ids);
-  mesh->Initialize();
-  mesh->SetPoints(meshPoints);
-  mesh->SetPolys(meshPolys);
-  mesh->GetPointData()->SetNormals(normals);
+  l.mesh->Initialize();
+  l.mesh->SetPoints(meshPoints);
+  l.mesh->SetPolys(meshPolys);
+  l.mesh->GetPointData()->SetNormals(normals);
   if (table) {
-    mesh->GetPointData()->SetScalars(colours);
-    mapper->ScalarVisibilityOn();
-    mapper->SetColorModeToDefault();
-    mapper->SetScalarModeToUsePointData();
+    l.mesh->GetPointData()->SetScalars(colours);
+    l.mapper->ScalarVisibilityOn();
+    l.mapper->SetColorModeToDefault();
+    l.mapper->SetScalarModeToUsePointData();
   } else {
-    mapper->ScalarVisibilityOff();
-    if (n > 0) {
-      const float* c = fishes[0]->GetBodyColour();
-      actor->GetProperty()->SetColor(c[0], c[1], c[2]);
-    }
+    l.mapper->ScalarVisibilityOff();
   }
-  mesh->Modified();
+  l.filledIds = nullptr;
+  l.filled = true;
+  // Fish hidden before stay hidden.
+  for (size_t i = 0; i < n; ++i)
+    if (!shown[i])
+      ApplyShown(l, i);
+  l.mesh->Modified();
+  // Main memory, and about as much again in the drawn buffers.
+  l.bytes = 2 * (ArrayBytes(xyz) + ArrayBytes(normals) + ArrayBytes(colours) + ArrayBytes(offsets) +
+                 ArrayBytes(ids));
+}
+
+void FishBatch::ReleaseDetail(FishDetail detail, vtkWindow* window)
+{
+  if (detail == FishDetail::Dot || !HasDetail(detail))
+    return;
+  Level& l = level(detail);
+  if (window)
+    l.mapper->ReleaseGraphicsResources(window);
+  l.mesh->Initialize();
+  l.mesh->Modified();
+  l.filledIds = nullptr;
+  l.filled = false;
+  l.bytes = 0;
+}
+
+vtkPolyData* FishBatch::GetMesh() const
+{
+  // Building the surfaces when first asked for them changes nothing seen.
+  const_cast<FishBatch*>(this)->FillDetail(FishDetail::Full);
+  return level(FishDetail::Full).mesh;
+}
+
+vtkIdType FishBatch::GetFirstCell(FishDetail detail, int i) const
+{
+  const Level& l = level(detail);
+  return l.filled ? l.firstCell[i] : 0;
+}
+
+vtkIdType FishBatch::GetNumberOfCells(FishDetail detail, int i) const
+{
+  const Level& l = level(detail);
+  return l.filled ? l.firstCell[i + 1] - l.firstCell[i] : 0;
+}
+
+void FishBatch::SetShownDetail(FishDetail detail)
+{
+  shownDetail = detail;
+  UpdateActorVisibility();
+}
+
+void FishBatch::UpdateActorVisibility()
+{
+  for (int d = 0; d < kFishDetails; ++d) {
+    const bool on = static_cast<FishDetail>(d) == shownDetail && shownCount > 0;
+    if (levels[d].actor->GetVisibility() != on)
+      levels[d].actor->SetVisibility(on);
+  }
+}
+
+void FishBatch::SetDotSize(float pixels)
+{
+  vtkProperty* p = level(FishDetail::Dot).actor->GetProperty();
+  if (p->GetPointSize() != pixels)
+    p->SetPointSize(pixels);
+}
+
+float FishBatch::GetDotSize() const
+{
+  return level(FishDetail::Dot).actor->GetProperty()->GetPointSize();
+}
+
+void FishBatch::ApplyShown(Level& l, size_t i)
+{
+  if (!l.filledIds) {
+    l.filledIds = vtkSmartPointer<vtkTypeInt32Array>::New();
+    l.filledIds->DeepCopy(l.mesh->GetPolys()->GetConnectivityArray32());
+  }
+  // Offsets stay: a hidden fish's triangles collapse onto one point.
+  vtkTypeInt32Array* offsets = l.mesh->GetPolys()->GetOffsetsArray32();
+  vtkTypeInt32* ids = l.mesh->GetPolys()->GetConnectivityArray32()->GetPointer(0);
+  const vtkTypeInt32* original = l.filledIds->GetPointer(0);
+  const vtkTypeInt32 begin = offsets->GetValue(l.firstCell[i]);
+  const vtkTypeInt32 end = offsets->GetValue(l.firstCell[i + 1]);
+  for (vtkTypeInt32 k = begin; k < end; ++k)
+    ids[k] = shown[i] ? original[k] : static_cast<vtkTypeInt32>(l.firstPoint[i]);
+  l.mesh->GetPolys()->Modified();
+  l.mesh->Modified();
 }
 
 bool FishBatch::SyncVisibility()
@@ -201,28 +458,73 @@ bool FishBatch::SyncVisibility()
     const char now = !f->HasActor() || f->GetActor()->GetVisibility();
     if (now == shown[i])
       continue;
-    if (!changed) {
-      changed = true;
-      if (!filled) {
-        filled = vtkSmartPointer<vtkTypeInt32Array>::New();
-        filled->DeepCopy(mesh->GetPolys()->GetConnectivityArray32());
-      }
-    }
+    changed = true;
     shown[i] = now;
     shownCount += now ? 1 : -1;
-    // Offsets stay: a hidden fish's triangles collapse onto one point.
-    vtkTypeInt32Array* offsets = mesh->GetPolys()->GetOffsetsArray32();
-    vtkTypeInt32* ids = mesh->GetPolys()->GetConnectivityArray32()->GetPointer(0);
-    const vtkTypeInt32* original = filled->GetPointer(0);
-    const vtkTypeInt32 begin = offsets->GetValue(firstCell[i]);
-    const vtkTypeInt32 end = offsets->GetValue(firstCell[i + 1]);
-    for (vtkTypeInt32 k = begin; k < end; ++k)
-      ids[k] = now ? original[k] : static_cast<vtkTypeInt32>(firstPoint[i]);
+    for (FishDetail d : {FishDetail::Full, FishDetail::Body})
+      if (level(d).filled)
+        ApplyShown(level(d), i);
   }
   if (changed) {
-    mesh->GetPolys()->Modified();
-    mesh->Modified();
-    actor->SetVisibility(shownCount > 0);
+    ShowDots();
+    UpdateActorVisibility();
   }
   return changed;
+}
+
+int FishBatch::FishOfCell(const vtkProp* prop, vtkIdType cell) const
+{
+  for (const Level& l : levels) {
+    if (l.actor.Get() != prop || !l.filled)
+      continue;
+    if (&l == &level(FishDetail::Dot)) {
+      // The dots of the fish shown, in order.
+      vtkIdType k = 0;
+      for (size_t i = 0; i < fishes.size(); ++i)
+        if (shown[i] && k++ == cell)
+          return static_cast<int>(i);
+      return -1;
+    }
+    const auto after = std::upper_bound(l.firstCell.begin(), l.firstCell.end(), cell);
+    if (after == l.firstCell.begin() || after == l.firstCell.end())
+      return -1;
+    const int i = static_cast<int>(after - l.firstCell.begin()) - 1;
+    return shown[i] ? i : -1;
+  }
+  return -1;
+}
+
+int FishBatch::FishAtDisplayPoint(const vtkProp* prop, vtkRenderer* renderer, double x, double y,
+                                  double& depth) const
+{
+  const Level& dots = level(FishDetail::Dot);
+  if (prop != dots.actor.Get() || !renderer)
+    return -1;
+  vtkCamera* camera = renderer->GetActiveCamera();
+  double eye[3], direction[3];
+  camera->GetPosition(eye);
+  camera->GetDirectionOfProjection(direction);
+  // A dot covers the pixels whose centres lie within half its size.
+  const double half = GetDotSize() / 2.0;
+  vtkPoints* centres = dots.mesh->GetPoints();
+  int best = -1;
+  for (size_t i = 0; centres && i < fishes.size(); ++i) {
+    if (!shown[i])
+      continue;
+    double p[3];
+    centres->GetPoint(static_cast<vtkIdType>(i), p);
+    renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
+    renderer->WorldToDisplay();
+    const double* d = renderer->GetDisplayPoint();
+    // Pixel (x, y) spans x .. x + 1; its centre is x + 0.5.
+    if (std::abs(d[0] - (x + 0.5)) > half || std::abs(d[1] - (y + 0.5)) > half)
+      continue;
+    const double z = (p[0] - eye[0]) * direction[0] + (p[1] - eye[1]) * direction[1] +
+                     (p[2] - eye[2]) * direction[2];
+    if (z > 0 && (best < 0 || z < depth)) {
+      best = static_cast<int>(i);
+      depth = z;
+    }
+  }
+  return best;
 }

@@ -101,8 +101,13 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
   // Fish hidden through their own actors leave the batches' picture.
   vtkNew<vtkCallbackCommand> sync;
   sync->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
-    if (ShownScene* scene = static_cast<Renderer*>(self)->shown.get())
+    auto* renderer = static_cast<Renderer*>(self);
+    if (ShownScene* scene = renderer->shown.get()) {
       scene->SyncBatches();
+      // The interactor sets the interactive rate while the camera moves.
+      const bool moving = renderer->renwin->GetDesiredUpdateRate() >= 1.0;
+      scene->PrepareFrame(moving, renderer->builder->GetBuildThreads());
+    }
   });
   sync->SetClientData(this);
   ren->AddObserver(vtkCommand::StartEvent, sync);
@@ -325,6 +330,27 @@ FishBatch* Renderer::GetBatch(int k) const
 int Renderer::GetSceneActorCount()
 {
   return shown->ActorCount();
+}
+
+void Renderer::SetDetailBySize(bool on)
+{
+  shown->SetDetailBySize(on);
+  ShowScene();
+}
+
+bool Renderer::GetDetailBySize() const
+{
+  return shown->GetDetailBySize();
+}
+
+void Renderer::SetDetailMemoryBudget(size_t bytes)
+{
+  shown->SetDetailMemoryBudget(bytes);
+}
+
+size_t Renderer::GetDetailBytes() const
+{
+  return shown->GetDetailBytes();
 }
 
 namespace {

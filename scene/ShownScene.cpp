@@ -1,3 +1,7 @@
+// Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
+#include "data/ParallelLoop.h"
+#include <tbb/task_arena.h>
+
 #include "scene/ShownScene.h"
 
 #include <iostream>
@@ -10,6 +14,7 @@
 #include <vtkActor.h>
 #include <vtkCellPicker.h>
 #include <vtkPropCollection.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 
 #include "glyph/Fish.h"
@@ -17,6 +22,7 @@
 #include "glyph/GlyphWrapper.h"
 #include "scene/BuiltScene.h"
 #include "scene/FishBatch.h"
+#include "scene/FishDetailChoice.h"
 #include "scene/Grid.h"
 #include "scene/SceneLegend.h"
 #include "scene/ScenePicker.h"
@@ -84,6 +90,7 @@ bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
   old.grid->Swap(*next->grid);
   std::swap(old.grid, next->grid);
   scene = std::move(next);
+  lastDrawn.clear();
   std::cout << "everything freed" << std::endl;
 
   if (scene->terrainActors) {
@@ -108,7 +115,8 @@ void ShownScene::AddFishProps()
 {
   if (batchedDrawing) {
     for (auto& batch : scene->batches)
-      AddNewProp(renderer, batch->GetActor());
+      for (int d = 0; d < kFishDetails; ++d)
+        AddNewProp(renderer, batch->GetActor(static_cast<FishDetail>(d)));
     return;
   }
   for (auto& batch : scene->batches)
@@ -125,7 +133,8 @@ void ShownScene::SetBatchedDrawing(bool on)
       for (int i = 0; i < batch->GetNumberOfFish(); ++i)
         renderer->RemoveActor(batch->GetFish(i)->GetActor());
     } else {
-      renderer->RemoveActor(batch->GetActor());
+      for (int d = 0; d < kFishDetails; ++d)
+        renderer->RemoveActor(batch->GetActor(static_cast<FishDetail>(d)));
     }
   }
   batchedDrawing = on;
@@ -145,9 +154,11 @@ int ShownScene::ActorCount(const std::vector<std::unique_ptr<FishBatch>>& shown)
 {
   int count = renderer->VisibleActorCount();
   if (batchedDrawing)
-    for (auto& batch : shown)
-      if (batch->GetActor()->GetVisibility() && renderer->HasViewProp(batch->GetActor()))
+    for (auto& batch : shown) {
+      vtkActor* actor = batch->GetActor(batch->GetShownDetail());
+      if (actor->GetVisibility() && renderer->HasViewProp(actor))
         count += batch->GetNumberOfShownFish() - 1;
+    }
   return count;
 }
 
@@ -195,12 +206,23 @@ void ShownScene::AddFishPicks()
   ScenePickMap& map = picker->GetMap();
   size_t batch = 0;
   int inBatch = 0;
+  std::vector<FishRef> refs;
+  auto addBatch = [&] {
+    FishBatch& b = *batches[batch];
+    if (batchedDrawing) {
+      map.AddBatch(b.GetActor(FishDetail::Full), &b, std::move(refs));
+      map.AddBatchProp(b.GetActor(FishDetail::Body), &b);
+      map.AddBatchProp(b.GetActor(FishDetail::Dot), &b);
+    }
+    refs.clear();
+  };
   for (int i = 0; i < static_cast<int>(scene->glyphs.size()); ++i) {
     FishCloud* cloud = scene->glyphs[static_cast<size_t>(i)]->GetCloud();
     if (!cloud)
       continue;
     for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
       while (batch < batches.size() && inBatch >= batches[batch]->GetNumberOfFish()) {
+        addBatch();
         ++batch;
         inBatch = 0;
       }
@@ -208,14 +230,106 @@ void ShownScene::AddFishPicks()
         break;
       const FishBatch& b = *batches[batch];
       FishRef ref;
-      if (contents.FishOf(i, j, ref)) {
-        if (batchedDrawing)
-          map.AddCells(b.GetActor(), -1, b.GetFirstCell(inBatch), b.GetNumberOfCells(inBatch), ref,
-                       b.GetFishBounds(inBatch));
-        else
-          map.AddProp(b.GetFish(inBatch)->GetActor(), ref);
-      }
+      const bool known = contents.FishOf(i, j, ref);
+      if (!known)
+        ref = FishRef();
+      if (!batchedDrawing && known)
+        map.AddProp(b.GetFish(inBatch)->GetActor(), ref);
+      refs.push_back(ref);
       ++inBatch;
     }
+  }
+  if (batch < batches.size())
+    addBatch();
+}
+
+size_t ShownScene::GetDetailBytes() const
+{
+  size_t bytes = 0;
+  for (const auto& batch : scene->batches)
+    for (FishDetail d : {FishDetail::Full, FishDetail::Body})
+      bytes += batch->GetDetailBytes(d);
+  return bytes;
+}
+
+bool ShownScene::PrepareFrame(bool moving, int threads)
+{
+  std::vector<std::unique_ptr<FishBatch>>& batches = scene->batches;
+  if (!batchedDrawing || batches.empty())
+    return false;
+  ++frame;
+  lastDrawn.resize(batches.size(), {{0, 0}});
+  const FishDetailChoice choice(renderer);
+  std::vector<FishDetail> wanted(batches.size(), FishDetail::Dot);
+  std::vector<size_t> toFill;
+  // While the camera moves, a frame builds this many fish at most.
+  const int movingFill = 4096;
+  int filling = 0;
+  bool coarser = false;
+  for (size_t k = 0; k < batches.size(); ++k) {
+    FishBatch& b = *batches[k];
+    double pixels = FishDetailChoice::kFullPixels;
+    if (detailBySize) {
+      pixels = choice.Pixels(b.GetBounds(), b.GetLargestFishRadius());
+      if (pixels < 0) {
+        // Out of view: nothing is built for it, nothing of it is drawn.
+        b.SetShownDetail(FishDetail::Dot);
+        continue;
+      }
+    }
+    FishDetail want = FishDetailChoice::Wanted(pixels, moving && detailBySize);
+    if (want == FishDetail::Dot && moving && detailBySize &&
+        FishDetailChoice::Wanted(pixels, false) != FishDetail::Dot)
+      coarser = true;
+    if (!b.HasDetail(want)) {
+      if (moving && detailBySize && filling >= movingFill) {
+        coarser = true;
+        want = want == FishDetail::Full && b.HasDetail(FishDetail::Body) ? FishDetail::Body
+                                                                          : FishDetail::Dot;
+      } else {
+        filling += b.GetNumberOfFish();
+        toFill.push_back(k);
+      }
+    }
+    wanted[k] = want;
+    b.SetDotSize(FishDetailChoice::DotSize(pixels));
+  }
+  if (!toFill.empty()) {
+    tbb::task_arena arena(ThreadCount(threads));
+    arena.execute([&] {
+      ParallelFor<size_t>(0, toFill.size(), 1,
+                          [&](size_t i) { batches[toFill[i]]->FillDetail(wanted[toFill[i]]); });
+    });
+  }
+  size_t bytes = 0;
+  for (size_t k = 0; k < batches.size(); ++k) {
+    FishBatch& b = *batches[k];
+    b.SetShownDetail(wanted[k]);
+    if (wanted[k] != FishDetail::Dot)
+      lastDrawn[k][static_cast<int>(wanted[k])] = frame;
+    bytes += b.GetDetailBytes(FishDetail::Full) + b.GetDetailBytes(FishDetail::Body);
+  }
+  if (bytes > detailBudget)
+    ReleaseOldest(bytes);
+  return coarser;
+}
+
+void ShownScene::ReleaseOldest(size_t bytes)
+{
+  std::vector<std::unique_ptr<FishBatch>>& batches = scene->batches;
+  // Meshes not drawn in this frame, the longest undrawn first.
+  std::vector<std::pair<unsigned, std::pair<size_t, int>>> undrawn;
+  for (size_t k = 0; k < batches.size(); ++k)
+    for (int d = 0; d < 2; ++d)
+      if (batches[k]->HasDetail(static_cast<FishDetail>(d)) && lastDrawn[k][d] != frame)
+        undrawn.push_back({lastDrawn[k][d], {k, d}});
+  std::sort(undrawn.begin(), undrawn.end());
+  for (const auto& u : undrawn) {
+    if (bytes <= detailBudget)
+      break;
+    FishBatch& b = *batches[u.second.first];
+    const FishDetail d = static_cast<FishDetail>(u.second.second);
+    bytes -= b.GetDetailBytes(d);
+    b.ReleaseDetail(d, window);
   }
 }

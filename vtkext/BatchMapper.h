@@ -17,12 +17,22 @@ public:
   static BatchMapper* New();
   vtkTypeMacro(BatchMapper, vtkOpenGLPolyDataMapper);
 
+  // Bounds the mapper reports whatever its input holds (several mappers
+  // drawing the same things at different detail, some of them still empty,
+  // then count alike in a view's bounds); an uninitialised box (min above
+  // max) makes it report its input's bounds again.
+  void SetFixedBounds(const double bounds[6]);
+
 protected:
   BatchMapper() = default;
   ~BatchMapper() override = default;
   void BuildBufferObjects(vtkRenderer* ren, vtkActor* act) override;
+  void ComputeBounds() override;
 
 private:
+  bool fixed = false;
+  double fixedBounds[6] = {1, -1, 1, -1, 1, -1};
+
   BatchMapper(const BatchMapper&) = delete;
   void operator=(const BatchMapper&) = delete;
 };
