@@ -51,11 +51,6 @@ struct TableColours
   unsigned char entry[3][4];
 };
 
-// A dot stands for a fish of a few pixels: its body colour as the lit side
-// of the fish shows it on average (lit from the camera, the side's normals
-// turn away from the light towards its rim), unlit.
-const double kDotShade = 0.75;
-
 std::array<double, 6> EmptyBounds()
 {
   const double big = std::numeric_limits<double>::max();
@@ -77,27 +72,12 @@ size_t ArrayBytes(vtkDataArray* a)
 
 } // namespace
 
-FishBatch::FishBatch()
+FishBatch::FishBatch() : actor(vtkSmartPointer<vtkActor>::New())
 {
-  for (int d = 0; d < kFishDetails; ++d) {
-    Level& l = levels[d];
-    l.mesh = vtkSmartPointer<vtkPolyData>::New();
-    l.mapper = vtkSmartPointer<BatchMapper>::New();
-    l.actor = vtkSmartPointer<vtkActor>::New();
-    l.mapper->SetInputData(l.mesh);
-    // The mesh changes only through this class, which marks it modified.
-    l.mapper->StaticOn();
-    l.actor->SetMapper(l.mapper);
-    l.actor->ForceOpaqueOn();
-    if (static_cast<FishDetail>(d) == FishDetail::Dot) {
-      l.actor->GetProperty()->LightingOff();
-      l.actor->GetProperty()->SetPointSize(1.0f);
-    } else {
-      l.actor->GetProperty()->SetInterpolationToPhong();
-      l.actor->GetProperty()->BackfaceCullingOn();
-    }
-    l.actor->SetVisibility(static_cast<FishDetail>(d) == shownDetail);
-  }
+  actor->GetProperty()->SetInterpolationToPhong();
+  actor->GetProperty()->BackfaceCullingOn();
+  actor->ForceOpaqueOn();
+  actor->VisibilityOff();
 }
 
 FishBatch::~FishBatch() = default;
@@ -141,22 +121,13 @@ void FishBatch::Take(const std::vector<Fish*>& fish)
     largestRadius = std::max(largestRadius, std::sqrt(diagonal) / 2.0);
     Unite(allBounds, bounds[i].data());
   }
-  for (Level& l : levels) {
-    l.filled = false;
-    l.filledIds = nullptr;
-    l.bytes = 0;
-    l.mesh->Initialize();
-  }
-  for (Level& l : levels)
-    static_cast<BatchMapper*>(l.mapper.Get())->SetFixedBounds(allBounds.data());
-  MakeDots();
+  levels = {};
+  actor->SetMapper(nullptr);
+  shownDetail = FishDetail::Dot;
+  UpdateActor();
   if (!table && n > 0) {
     const float* c = fishes[0]->GetBodyColour();
-    for (Level& l : levels)
-      l.actor->GetProperty()->SetColor(c[0], c[1], c[2]);
-    level(FishDetail::Dot)
-        .actor->GetProperty()
-        ->SetColor(kDotShade * c[0], kDotShade * c[1], kDotShade * c[2]);
+    actor->GetProperty()->SetColor(c[0], c[1], c[2]);
   }
 }
 
@@ -169,87 +140,38 @@ void FishBatch::Fill(const std::vector<Fish*>& fish)
   allBounds = EmptyBounds();
   for (const auto& b : bounds)
     Unite(allBounds, b.data());
-  for (Level& l : levels)
-    static_cast<BatchMapper*>(l.mapper.Get())->SetFixedBounds(allBounds.data());
+  static_cast<BatchMapper*>(levels[0]->mapper.Get())->SetFixedBounds(allBounds.data());
 }
 
-void FishBatch::MakeDots()
+bool FishBatch::HasDetail(FishDetail detail) const
 {
-  Level& l = level(FishDetail::Dot);
-  const size_t n = fishes.size();
-  vtkNew<vtkFloatArray> xyz;
-  xyz->SetNumberOfComponents(3);
-  xyz->SetNumberOfTuples(static_cast<vtkIdType>(n));
-  vtkSmartPointer<vtkUnsignedCharArray> colours;
-  if (table) {
-    colours = vtkSmartPointer<vtkUnsignedCharArray>::New();
-    colours->SetName("fish colour");
-    colours->SetNumberOfComponents(4);
-    colours->SetNumberOfTuples(static_cast<vtkIdType>(n));
-  }
-  for (size_t i = 0; i < n; ++i) {
-    for (int k = 0; k < 3; ++k)
-      xyz->SetValue(3 * i + k, static_cast<float>((bounds[i][2 * k] + bounds[i][2 * k + 1]) / 2));
-    if (table) {
-      const float* body = fishes[i]->GetBodyColour();
-      unsigned char* rgba = colours->GetPointer(4 * static_cast<vtkIdType>(i));
-      for (int k = 0; k < 3; ++k)
-        rgba[k] = static_cast<unsigned char>(std::min(255.0, kDotShade * body[k] * 255.0 + 0.5));
-      rgba[3] = 255;
-    }
-  }
-  l.firstPoint.resize(n + 1);
-  l.firstCell.resize(n + 1);
-  for (size_t i = 0; i <= n; ++i)
-    l.firstPoint[i] = l.firstCell[i] = static_cast<vtkIdType>(i);
-  vtkNew<vtkPoints> points;
-  points->SetData(xyz);
-  l.mesh->Initialize();
-  l.mesh->SetPoints(points);
-  if (table) {
-    l.mesh->GetPointData()->SetScalars(colours);
-    l.mapper->ScalarVisibilityOn();
-    l.mapper->SetColorModeToDefault();
-    l.mapper->SetScalarModeToUsePointData();
-  } else {
-    l.mapper->ScalarVisibilityOff();
-  }
-  ShowDots();
-  l.filled = true;
-  l.bytes = 2 * (ArrayBytes(xyz) + ArrayBytes(colours));
+  return detail == FishDetail::Dot || level(detail) != nullptr;
 }
 
-void FishBatch::ShowDots()
+size_t FishBatch::GetDetailBytes(FishDetail detail) const
 {
-  Level& l = level(FishDetail::Dot);
-  vtkNew<vtkTypeInt32Array> offsets;
-  vtkNew<vtkTypeInt32Array> ids;
-  offsets->SetNumberOfTuples(shownCount + 1);
-  ids->SetNumberOfTuples(shownCount);
-  vtkTypeInt32 at = 0;
-  offsets->SetValue(0, 0);
-  for (size_t i = 0; i < fishes.size(); ++i)
-    if (shown[i]) {
-      ids->SetValue(at, static_cast<vtkTypeInt32>(i));
-      ++at;
-      offsets->SetValue(at, at);
-    }
-  vtkNew<vtkCellArray> verts;
-  verts->SetData(offsets, ids);
-  l.mesh->SetVerts(verts);
-  l.mesh->Modified();
+  const Level* l = level(detail);
+  return l ? l->bytes : 0;
 }
 
 void FishBatch::FillDetail(FishDetail detail)
 {
-  if (detail == FishDetail::Dot || HasDetail(detail))
+  if (HasDetail(detail))
     return;
-  GatherSurfaces(detail);
+  levels[static_cast<int>(detail)] = GatherSurfaces(detail);
 }
 
-void FishBatch::GatherSurfaces(FishDetail detail)
+std::unique_ptr<FishBatch::Level> FishBatch::GatherSurfaces(FishDetail detail)
 {
-  Level& l = level(detail);
+  auto made = std::make_unique<Level>();
+  Level& l = *made;
+  l.mesh = vtkSmartPointer<vtkPolyData>::New();
+  auto* mapper = BatchMapper::New();
+  l.mapper.TakeReference(mapper);
+  mapper->SetInputData(l.mesh);
+  // The mesh changes only through this class, which marks it modified.
+  mapper->StaticOn();
+  mapper->SetFixedBounds(allBounds.data());
   const bool full = detail == FishDetail::Full;
   const size_t n = fishes.size();
   // The body of each fish, built here; the full surfaces are the fish's own,
@@ -360,8 +282,6 @@ void FishBatch::GatherSurfaces(FishDetail detail)
   } else {
     l.mapper->ScalarVisibilityOff();
   }
-  l.filledIds = nullptr;
-  l.filled = true;
   // Fish hidden before stay hidden.
   for (size_t i = 0; i < n; ++i)
     if (!shown[i])
@@ -370,66 +290,67 @@ void FishBatch::GatherSurfaces(FishDetail detail)
   // Main memory, and about as much again in the drawn buffers.
   l.bytes = 2 * (ArrayBytes(xyz) + ArrayBytes(normals) + ArrayBytes(colours) + ArrayBytes(offsets) +
                  ArrayBytes(ids));
+  return made;
 }
 
 void FishBatch::ReleaseDetail(FishDetail detail, vtkWindow* window)
 {
-  if (detail == FishDetail::Dot || !HasDetail(detail))
+  Level* l = level(detail);
+  if (!l)
     return;
-  Level& l = level(detail);
+  if (shownDetail == detail) {
+    shownDetail = FishDetail::Dot;
+    UpdateActor();
+  }
   if (window)
-    l.mapper->ReleaseGraphicsResources(window);
-  l.mesh->Initialize();
-  l.mesh->Modified();
-  l.filledIds = nullptr;
-  l.filled = false;
-  l.bytes = 0;
+    l->mapper->ReleaseGraphicsResources(window);
+  levels[static_cast<int>(detail)].reset();
 }
 
 vtkPolyData* FishBatch::GetMesh() const
 {
   // Building the surfaces when first asked for them changes nothing seen.
   const_cast<FishBatch*>(this)->FillDetail(FishDetail::Full);
-  return level(FishDetail::Full).mesh;
+  return GetMesh(FishDetail::Full);
+}
+
+vtkPolyData* FishBatch::GetMesh(FishDetail detail) const
+{
+  const Level* l = level(detail);
+  return l ? l->mesh.Get() : nullptr;
 }
 
 vtkIdType FishBatch::GetFirstCell(FishDetail detail, int i) const
 {
-  const Level& l = level(detail);
-  return l.filled ? l.firstCell[i] : 0;
+  const Level* l = level(detail);
+  return l ? l->firstCell[i] : 0;
 }
 
 vtkIdType FishBatch::GetNumberOfCells(FishDetail detail, int i) const
 {
-  const Level& l = level(detail);
-  return l.filled ? l.firstCell[i + 1] - l.firstCell[i] : 0;
+  const Level* l = level(detail);
+  return l ? l->firstCell[i + 1] - l->firstCell[i] : 0;
 }
 
 void FishBatch::SetShownDetail(FishDetail detail)
 {
+  if (!HasDetail(detail))
+    detail = FishDetail::Dot;
+  if (detail == shownDetail)
+    return;
   shownDetail = detail;
-  UpdateActorVisibility();
+  UpdateActor();
 }
 
-void FishBatch::UpdateActorVisibility()
+void FishBatch::UpdateActor()
 {
-  for (int d = 0; d < kFishDetails; ++d) {
-    const bool on = static_cast<FishDetail>(d) == shownDetail && shownCount > 0;
-    if (levels[d].actor->GetVisibility() != on)
-      levels[d].actor->SetVisibility(on);
-  }
-}
-
-void FishBatch::SetDotSize(float pixels)
-{
-  vtkProperty* p = level(FishDetail::Dot).actor->GetProperty();
-  if (p->GetPointSize() != pixels)
-    p->SetPointSize(pixels);
-}
-
-float FishBatch::GetDotSize() const
-{
-  return level(FishDetail::Dot).actor->GetProperty()->GetPointSize();
+  const Level* l = level(shownDetail);
+  vtkMapper* mapper = l ? l->mapper.Get() : nullptr;
+  if (actor->GetMapper() != mapper)
+    actor->SetMapper(mapper);
+  const bool on = l && shownCount > 0;
+  if (actor->GetVisibility() != on)
+    actor->SetVisibility(on);
 }
 
 void FishBatch::ApplyShown(Level& l, size_t i)
@@ -461,70 +382,25 @@ bool FishBatch::SyncVisibility()
     changed = true;
     shown[i] = now;
     shownCount += now ? 1 : -1;
-    for (FishDetail d : {FishDetail::Full, FishDetail::Body})
-      if (level(d).filled)
-        ApplyShown(level(d), i);
+    for (auto& l : levels)
+      if (l)
+        ApplyShown(*l, i);
   }
   if (changed) {
-    ShowDots();
-    UpdateActorVisibility();
+    ++shownVersion;
+    UpdateActor();
   }
   return changed;
 }
 
 int FishBatch::FishOfCell(const vtkProp* prop, vtkIdType cell) const
 {
-  for (const Level& l : levels) {
-    if (l.actor.Get() != prop || !l.filled)
-      continue;
-    if (&l == &level(FishDetail::Dot)) {
-      // The dots of the fish shown, in order.
-      vtkIdType k = 0;
-      for (size_t i = 0; i < fishes.size(); ++i)
-        if (shown[i] && k++ == cell)
-          return static_cast<int>(i);
-      return -1;
-    }
-    const auto after = std::upper_bound(l.firstCell.begin(), l.firstCell.end(), cell);
-    if (after == l.firstCell.begin() || after == l.firstCell.end())
-      return -1;
-    const int i = static_cast<int>(after - l.firstCell.begin()) - 1;
-    return shown[i] ? i : -1;
-  }
-  return -1;
-}
-
-int FishBatch::FishAtDisplayPoint(const vtkProp* prop, vtkRenderer* renderer, double x, double y,
-                                  double& depth) const
-{
-  const Level& dots = level(FishDetail::Dot);
-  if (prop != dots.actor.Get() || !renderer)
+  const Level* l = level(shownDetail);
+  if (prop != actor.Get() || !l)
     return -1;
-  vtkCamera* camera = renderer->GetActiveCamera();
-  double eye[3], direction[3];
-  camera->GetPosition(eye);
-  camera->GetDirectionOfProjection(direction);
-  // A dot covers the pixels whose centres lie within half its size.
-  const double half = GetDotSize() / 2.0;
-  vtkPoints* centres = dots.mesh->GetPoints();
-  int best = -1;
-  for (size_t i = 0; centres && i < fishes.size(); ++i) {
-    if (!shown[i])
-      continue;
-    double p[3];
-    centres->GetPoint(static_cast<vtkIdType>(i), p);
-    renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
-    renderer->WorldToDisplay();
-    const double* d = renderer->GetDisplayPoint();
-    // Pixel (x, y) spans x .. x + 1; its centre is x + 0.5.
-    if (std::abs(d[0] - (x + 0.5)) > half || std::abs(d[1] - (y + 0.5)) > half)
-      continue;
-    const double z = (p[0] - eye[0]) * direction[0] + (p[1] - eye[1]) * direction[1] +
-                     (p[2] - eye[2]) * direction[2];
-    if (z > 0 && (best < 0 || z < depth)) {
-      best = static_cast<int>(i);
-      depth = z;
-    }
-  }
-  return best;
+  const auto after = std::upper_bound(l->firstCell.begin(), l->firstCell.end(), cell);
+  if (after == l->firstCell.begin() || after == l->firstCell.end())
+    return -1;
+  const int i = static_cast<int>(after - l->firstCell.begin()) - 1;
+  return shown[i] ? i : -1;
 }

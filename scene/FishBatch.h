@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "scene/ScenePickMap.h"
@@ -20,7 +21,7 @@ class vtkWindow;
 // How much of each fish a batch draws: the whole surface at the class-wide
 // level of detail, the body without the eyes at level 0 (the same triangles
 // as the body of the whole surface at level 0), or one dot in the fish's
-// colour.
+// colour (drawn by the batch's FishDots).
 enum class FishDetail
 {
   Full = 0,
@@ -29,10 +30,10 @@ enum class FishDetail
 };
 constexpr int kFishDetails = 3;
 
-// Many fish drawn as one mesh through one actor per detail: their surfaces
-// placed at their offsets and scales (points in world coordinates, normals
-// as built, colours as each fish's own mapper would map them), one after
-// another, so that fish i owns a consecutive range of each mesh's cells.
+// Many fish drawn as one mesh through one actor: their surfaces placed at
+// their offsets and scales (points in world coordinates, normals as built,
+// colours as each fish's own mapper would map them), one after another, so
+// that fish i owns a consecutive range of the mesh's cells.
 //
 // A frame of thousands of fish costs about what one mesh of their triangles
 // costs, instead of a draw (and an actor, a mapper, a pipeline) per fish.
@@ -42,11 +43,12 @@ constexpr int kFishDetails = 3;
 // mode) share a batch only with fish of the same colour (SameDrawing), which
 // becomes the batch's property colour.
 //
-// Take() makes the dots and the fish's bounds without building a surface;
-// FillDetail() builds the full surfaces or the bodies of the batch's fish
-// when they are to be drawn, and ReleaseDetail() lets go of them again (they
-// are built anew, the same, when next wanted). One detail's actor is shown
-// at a time (SetShownDetail).
+// Take() finds the fish's bounds without building a surface; FillDetail()
+// builds the full surfaces or the bodies of the batch's fish when they are
+// to be drawn (each detail a mesh and mapper of its own, made then), and
+// ReleaseDetail() lets go of them again (they are built anew, the same, when
+// next wanted). The actor draws the detail shown (SetShownDetail); at Dot
+// it is hidden and the batch's fish are dots of its FishDots.
 //
 // The fish are not owned; they must outlive the batch. Take, Fill and
 // FillDetail may run for distinct batches on several threads at once; the
@@ -62,40 +64,37 @@ public:
   // Whether two prepared fish can be drawn in one batch.
   static bool SameDrawing(Fish* a, Fish* b);
 
-  // Takes `fish` (all prepared or built, all SameDrawing): their bounds and
-  // the dots; no surface is built.
+  // Takes `fish` (all prepared or built, all SameDrawing) and their bounds;
+  // no surface is built.
   void Take(const std::vector<Fish*>& fish);
-  // Take() and the full surfaces at once, shown.
+  // Take() and the full surfaces at once, shown (the bounds as drawn).
   void Fill(const std::vector<Fish*>& fish);
 
-  bool HasDetail(FishDetail detail) const { return level(detail).filled; }
-  // Builds the meshes of `detail` (Full or Body; the dots are made by Take).
+  bool HasDetail(FishDetail detail) const;
+  // Builds the meshes of `detail` (Full or Body; nothing for Dot).
   void FillDetail(FishDetail detail);
   // Lets go of the meshes of `detail` and of their buffers in `window`
-  // (Full or Body; may be null when nothing was drawn).
+  // (Full or Body; the window may be null when nothing was drawn).
   void ReleaseDetail(FishDetail detail, vtkWindow* window);
   // Memory the meshes of `detail` take, in main memory and (about as much
   // again) in their drawn buffers; 0 while not filled.
-  size_t GetDetailBytes(FishDetail detail) const { return level(detail).bytes; }
+  size_t GetDetailBytes(FishDetail detail) const;
 
-  // Which detail's actor is shown (the others are hidden); the actor is
-  // hidden as well while the batch shows no fish.
+  // The detail the batch is drawn at: its actor draws Full or Body (which
+  // must be filled), and is hidden at Dot; it is hidden as well while the
+  // batch shows no fish.
   void SetShownDetail(FishDetail detail);
   FishDetail GetShownDetail() const { return shownDetail; }
-  // The dots' size in pixels.
-  void SetDotSize(float pixels);
-  float GetDotSize() const;
 
-  // The actor and mesh of `detail`; without argument those of the full
-  // surfaces (built when asked for).
-  vtkActor* GetActor(FishDetail detail) const { return level(detail).actor; }
-  vtkActor* GetActor() const { return GetActor(FishDetail::Full); }
-  vtkPolyData* GetMesh(FishDetail detail) const { return level(detail).mesh; }
+  vtkActor* GetActor() const { return actor; }
+  // The mesh of the full surfaces (built when asked for), or of `detail`
+  // (null while not filled, and for Dot).
   vtkPolyData* GetMesh() const;
+  vtkPolyData* GetMesh(FishDetail detail) const;
   int GetNumberOfFish() const { return static_cast<int>(fishes.size()); }
   Fish* GetFish(int i) const { return fishes[i]; }
   // The cells of fish i in the full surfaces' mesh, or in that of `detail`
-  // (once filled).
+  // (0 while not filled).
   vtkIdType GetFirstCell(int i) const { return GetFirstCell(FishDetail::Full, i); }
   vtkIdType GetNumberOfCells(int i) const { return GetNumberOfCells(FishDetail::Full, i); }
   vtkIdType GetFirstCell(FishDetail detail, int i) const;
@@ -107,8 +106,14 @@ public:
   // radius of a sphere around one fish's bounds.
   const double* GetBounds() const { return allBounds.data(); }
   double GetLargestFishRadius() const { return largestRadius; }
-  // Fish drawn now (see SyncVisibility).
+  // Whether fish i is drawn (see SyncVisibility), and how many are.
+  bool IsFishShown(int i) const { return shown[i] != 0; }
   int GetNumberOfShownFish() const { return shownCount; }
+  // Counts the changes of the fish shown.
+  unsigned GetShownVersion() const { return shownVersion; }
+  // Whether the fish are coloured through their tables (RGB mode) rather
+  // than by the batch's property colour.
+  bool IsTableColoured() const { return table; }
 
   // A fish whose own actor has been made (Fish::GetActor) and hidden is left
   // out of the batch's picture until its actor is shown again; its cells keep
@@ -116,11 +121,12 @@ public:
   // while it shows no fish. True when the picture changed.
   bool SyncVisibility();
 
-  // PickableFish: the fish of a cell of a detail's actor; the fish whose
-  // dot covers a display point.
+  // PickableFish: the fish of a cell of the mesh drawn.
   int FishOfCell(const vtkProp* prop, vtkIdType cell) const override;
-  int FishAtDisplayPoint(const vtkProp* prop, vtkRenderer* renderer, double x, double y,
-                         double& depth) const override;
+  int FishAtDisplayPoint(const vtkProp*, vtkRenderer*, double, double, double&) const override
+  {
+    return -1;
+  }
   const double* FishBounds(int fish) const override { return GetFishBounds(fish); }
   const double* PropBounds() const override { return GetBounds(); }
 
@@ -129,24 +135,19 @@ private:
   {
     vtkSmartPointer<vtkPolyData> mesh;
     vtkSmartPointer<vtkPolyDataMapper> mapper;
-    vtkSmartPointer<vtkActor> actor;
     std::vector<vtkIdType> firstPoint;
     std::vector<vtkIdType> firstCell;
     // The connectivity as filled, once a fish has been hidden.
     vtkSmartPointer<vtkTypeInt32Array> filledIds;
     size_t bytes = 0;
-    bool filled = false;
   };
-  Level& level(FishDetail d) { return levels[static_cast<int>(d)]; }
-  const Level& level(FishDetail d) const { return levels[static_cast<int>(d)]; }
-  // Gathers the surfaces into the mesh of `detail` (Full or Body).
-  void GatherSurfaces(FishDetail detail);
-  void MakeDots();
-  // The dots of the fish shown.
-  void ShowDots();
-  // Hides or shows fish i's cells in a filled mesh of triangles.
+  // The level of Full or Body; null while not filled.
+  Level* level(FishDetail d) const { return d == FishDetail::Dot ? nullptr : levels[int(d)].get(); }
+  // Gathers the surfaces into a new level of `detail` (Full or Body).
+  std::unique_ptr<Level> GatherSurfaces(FishDetail detail);
+  // Hides or shows fish i's cells in a level.
   void ApplyShown(Level& l, size_t i);
-  void UpdateActorVisibility();
+  void UpdateActor();
 
   std::vector<Fish*> fishes;
   std::vector<std::array<double, 6>> bounds;
@@ -154,8 +155,10 @@ private:
   double largestRadius = 0.0;
   std::vector<char> shown;
   int shownCount = 0;
+  unsigned shownVersion = 0;
   bool table = false;
-  std::array<Level, kFishDetails> levels;
+  std::array<std::unique_ptr<Level>, 2> levels;
+  vtkSmartPointer<vtkActor> actor;
   FishDetail shownDetail = FishDetail::Dot;
 };
 

@@ -19,7 +19,7 @@ class FishDetailChoice
 {
 public:
   static constexpr double kFullPixels = 6.0;
-  static constexpr double kBodyPixels = 2.0;
+  static constexpr double kBodyPixels = 3.0;
 
   // The camera of `renderer` as it is now.
   explicit FishDetailChoice(vtkRenderer* renderer);

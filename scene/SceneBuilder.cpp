@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -25,12 +26,14 @@
 #include "glyph/GlyphWrapper.h"
 #include "scene/BuiltScene.h"
 #include "scene/FishBatch.h"
+#include "scene/FishDots.h"
 #include "scene/Grid.h"
 #include "scene/SceneChecks.h"
 #include "scene/TupleSample.h"
 #include "state/Settings.h"
 
 namespace {
+void Mem(const char* what) { if (!getenv("DETAIL_DEBUG")) return; FILE* f = fopen("/proc/self/status","r"); char l[256]; while (fgets(l, sizeof l, f)) if (!strncmp(l,"VmRSS",5)||!strncmp(l,"VmHWM",5)) fprintf(stderr, "%s %s", what, l); fclose(f); }
 
 // Fish per batch: few enough that a pick tests few cells, many enough that
 // a scene of 20,000 fish is drawn in well under 200 draws.
@@ -160,9 +163,12 @@ void SceneBuilder::BuildChecked(Settings* set, RenderFishes fishes, BuiltScene& 
   }
   scene.contents.visType = set->getVisType();
   StopIfAsked();
+  Mem("clouds");
   PlaceOnTerrain(set, scene);
   StopIfAsked();
+  Mem("placed");
   BuildSurfaces(scene);
+  Mem("surfaces");
 }
 
 void SceneBuilder::MeasureScaling(Settings* set, BuiltScene& scene)
@@ -522,6 +528,17 @@ void SceneBuilder::BuildSurfaces(BuiltScene& scene)
         StopIfAsked();
       }
     }
+    // The dots of consecutive batches, each drawn through one actor.
+    const size_t groups = (batches.size() + FishDots::kBatches - 1) / FishDots::kBatches;
+    while (scene.dots.size() < groups)
+      scene.dots.push_back(std::make_unique<FishDots>());
+    ParallelFor<size_t>(0, groups, 1, [&](size_t g) {
+      std::vector<FishBatch*> members;
+      for (size_t k = g * FishDots::kBatches;
+           k < std::min(batches.size(), (g + 1) * FishDots::kBatches); ++k)
+        members.push_back(batches[k].get());
+      scene.dots[g]->Take(members);
+    });
     alongside.wait();
     SeenAcquire();
   });

@@ -22,6 +22,7 @@
 #include "glyph/GlyphWrapper.h"
 #include "scene/BuiltScene.h"
 #include "scene/FishBatch.h"
+#include "scene/FishDots.h"
 #include "scene/FishDetailChoice.h"
 #include "scene/Grid.h"
 #include "scene/SceneLegend.h"
@@ -115,8 +116,9 @@ void ShownScene::AddFishProps()
 {
   if (batchedDrawing) {
     for (auto& batch : scene->batches)
-      for (int d = 0; d < kFishDetails; ++d)
-        AddNewProp(renderer, batch->GetActor(static_cast<FishDetail>(d)));
+      AddNewProp(renderer, batch->GetActor());
+    for (auto& dots : scene->dots)
+      AddNewProp(renderer, dots->GetActor());
     return;
   }
   for (auto& batch : scene->batches)
@@ -133,10 +135,12 @@ void ShownScene::SetBatchedDrawing(bool on)
       for (int i = 0; i < batch->GetNumberOfFish(); ++i)
         renderer->RemoveActor(batch->GetFish(i)->GetActor());
     } else {
-      for (int d = 0; d < kFishDetails; ++d)
-        renderer->RemoveActor(batch->GetActor(static_cast<FishDetail>(d)));
+      renderer->RemoveActor(batch->GetActor());
     }
   }
+  if (!on)
+    for (auto& dots : scene->dots)
+      renderer->RemoveActor(dots->GetActor());
   batchedDrawing = on;
   AddFishProps();
   picker->GetMap().Clear();
@@ -153,12 +157,18 @@ int ShownScene::ActorCount()
 int ShownScene::ActorCount(const std::vector<std::unique_ptr<FishBatch>>& shown) const
 {
   int count = renderer->VisibleActorCount();
-  if (batchedDrawing)
+  if (batchedDrawing) {
     for (auto& batch : shown) {
-      vtkActor* actor = batch->GetActor(batch->GetShownDetail());
+      vtkActor* actor = batch->GetActor();
       if (actor->GetVisibility() && renderer->HasViewProp(actor))
         count += batch->GetNumberOfShownFish() - 1;
     }
+    for (auto& dots : scene->dots) {
+      vtkActor* actor = dots->GetActor();
+      if (actor->GetVisibility() && renderer->HasViewProp(actor))
+        count += dots->GetNumberOfDrawnFish() - 1;
+    }
+  }
   return count;
 }
 
@@ -206,13 +216,18 @@ void ShownScene::AddFishPicks()
   ScenePickMap& map = picker->GetMap();
   size_t batch = 0;
   int inBatch = 0;
-  std::vector<FishRef> refs;
+  std::vector<FishRef> refs, dotRefs;
   auto addBatch = [&] {
     FishBatch& b = *batches[batch];
     if (batchedDrawing) {
-      map.AddBatch(b.GetActor(FishDetail::Full), &b, std::move(refs));
-      map.AddBatchProp(b.GetActor(FishDetail::Body), &b);
-      map.AddBatchProp(b.GetActor(FishDetail::Dot), &b);
+      dotRefs.insert(dotRefs.end(), refs.begin(), refs.end());
+      map.AddBatch(b.GetActor(), &b, std::move(refs));
+      const size_t group = batch / FishDots::kBatches;
+      if (group < scene->dots.size() &&
+          (batch + 1 == batches.size() || (batch + 1) % FishDots::kBatches == 0)) {
+        map.AddBatch(scene->dots[group]->GetActor(), scene->dots[group].get(), std::move(dotRefs));
+        dotRefs.clear();
+      }
     }
     refs.clear();
   };
@@ -261,6 +276,7 @@ bool ShownScene::PrepareFrame(bool moving, int threads)
   lastDrawn.resize(batches.size(), {{0, 0}});
   const FishDetailChoice choice(renderer);
   std::vector<FishDetail> wanted(batches.size(), FishDetail::Dot);
+  std::vector<float> dotSizes(scene->dots.size(), 1.0f);
   std::vector<size_t> toFill;
   // While the camera moves, a frame builds this many fish at most.
   const int movingFill = 4096;
@@ -273,7 +289,6 @@ bool ShownScene::PrepareFrame(bool moving, int threads)
       pixels = choice.Pixels(b.GetBounds(), b.GetLargestFishRadius());
       if (pixels < 0) {
         // Out of view: nothing is built for it, nothing of it is drawn.
-        b.SetShownDetail(FishDetail::Dot);
         continue;
       }
     }
@@ -292,7 +307,10 @@ bool ShownScene::PrepareFrame(bool moving, int threads)
       }
     }
     wanted[k] = want;
-    b.SetDotSize(FishDetailChoice::DotSize(pixels));
+    if (want == FishDetail::Dot) {
+      float& size = dotSizes[k / FishDots::kBatches];
+      size = std::max(size, FishDetailChoice::DotSize(pixels));
+    }
   }
   if (!toFill.empty()) {
     tbb::task_arena arena(ThreadCount(threads));
@@ -311,6 +329,9 @@ bool ShownScene::PrepareFrame(bool moving, int threads)
   }
   if (bytes > detailBudget)
     ReleaseOldest(bytes);
+  for (size_t g = 0; g < scene->dots.size(); ++g)
+    scene->dots[g]->Update(dotSizes[g]);
+  if (getenv("DETAIL_DEBUG")) { int c[3]={0,0,0}; for (auto& b : batches) c[(int)b->GetShownDetail()]++; fprintf(stderr, "DEBUG full %d body %d dot %d bytes %zu\n", c[0], c[1], c[2], bytes); }
   return coarser;
 }
 
