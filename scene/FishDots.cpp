@@ -155,8 +155,7 @@ int FishDots::FishAtDisplayPoint(const vtkProp* prop, vtkRenderer* renderer, dou
   double eye[3], direction[3];
   camera->GetPosition(eye);
   camera->GetDirectionOfProjection(direction);
-  // A dot covers the pixels whose centres lie within half its size of it;
-  // pixel (x, y) spans x .. x + 1.
+  // A dot covers the pixels whose centres lie within half its size of it.
   const double half = actor->GetProperty()->GetPointSize() / 2.0;
   vtkPoints* centres = mesh->GetPoints();
   int best = -1;
@@ -166,7 +165,7 @@ int FishDots::FishAtDisplayPoint(const vtkProp* prop, vtkRenderer* renderer, dou
     renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
     renderer->WorldToDisplay();
     const double* d = renderer->GetDisplayPoint();
-    if (std::abs(d[0] - (x + 0.5)) > half || std::abs(d[1] - (y + 0.5)) > half)
+    if (std::abs(d[0] - x) > half || std::abs(d[1] - y) > half)
       continue;
     const double z = (p[0] - eye[0]) * direction[0] + (p[1] - eye[1]) * direction[1] +
                      (p[2] - eye[2]) * direction[2];

@@ -167,6 +167,18 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
     static_cast<Renderer*>(self)->sceneStale = false;
   });
   drawnObserver = renwin->AddObserver(vtkCommand::EndEvent, drawn);
+  if (vtkwidget) {
+    // Camera steps of the interaction (wheel notches, drags) that arrive
+    // while a frame is drawn go into the next frame together, rather than
+    // each drawing a frame of its own after the other.
+    iren->EnableRenderOff();
+    vtkNew<vtkCallbackCommand> step;
+    step->SetClientData(this);
+    step->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
+      static_cast<Renderer*>(self)->ShowScene();
+    });
+    iren->AddObserver(vtkCommand::RenderEvent, step);
+  }
   std::cout << "grid initialized" << std::endl;
   std::cout << "renderer constructor done" << std::endl;
 }
@@ -358,6 +370,13 @@ namespace {
 void HandlePickEvent(vtkObject*, unsigned long event, void* renderer, void* position)
 {
   auto* self = static_cast<Renderer*>(renderer);
+  if (event == vtkMyInteractorStyleTerrain::NearestSurfaceEvent && position) {
+    auto* query = static_cast<vtkMyInteractorStyleTerrain::SurfaceQuery*>(position);
+    const ScenePick pick = self->PickQuery(query->x + 0.5, query->y + 0.5);
+    query->found = pick.what != ScenePick::Nothing;
+    std::copy(pick.position, pick.position + 3, query->point);
+    return;
+  }
   if (event == vtkMyInteractorStyleTerrain::PickRequestEvent && position) {
     const int* at = static_cast<const int*>(position);
     self->PickAt(at[0], at[1]);
@@ -375,12 +394,16 @@ void Renderer::ConnectPicking(vtkObject* style)
   command->SetClientData(this);
   style->AddObserver(vtkMyInteractorStyleTerrain::PickRequestEvent, command);
   style->AddObserver(vtkMyInteractorStyleTerrain::ClearPickEvent, command);
+  style->AddObserver(vtkMyInteractorStyleTerrain::NearestSurfaceEvent, command);
 }
 
 void Renderer::PickAt(int x, int y)
 {
+  // Fish hidden since the last frame are not there to be picked.
+  shown->SyncBatches();
   ScenePicker& picker = shown->GetPicker();
-  picker.SetCurrent(picker.Pick(x, y));
+  // What pixel (x, y) shows: the scene at its centre.
+  picker.SetCurrent(picker.Pick(x + 0.5, y + 0.5));
   renwin->Render();
   emit PickChanged();
 }
@@ -405,6 +428,7 @@ std::string Renderer::DescribePick() const
 
 ScenePick Renderer::PickQuery(double x, double y)
 {
+  shown->SyncBatches();
   return shown->GetPicker().Pick(x, y);
 }
 

@@ -215,9 +215,9 @@ public:
   bool GetLegendVisible() const;
   SceneLegend* GetLegend() const;
 
-  // Picking. PickAt makes what lies under display point (x, y) of the view
-  // (VTK's display coordinates: pixels from the lower left corner) the
-  // current pick, marks it in the scene and redraws; nothing there (the
+  // Picking. PickAt makes what pixel (x, y) of the view shows (VTK's
+  // display coordinates: pixels from the lower left corner; what lies under
+  // the pixel's centre) the current pick, marks it in the scene and redraws; nothing there (the
   // background) clears the pick. The view's clicks, its "p" key and Escape
   // come here. Camera moves keep the pick, a new Render(Settings*) clears it;
   // PickChanged() follows every change.
@@ -226,7 +226,8 @@ public:
   const ScenePick& GetPick() const;
   // The current pick in words (PickReport), or a hint while there is none.
   std::string DescribePick() const;
-  // What PickAt would pick, without changing anything.
+  // What lies under display point (x, y), without changing anything:
+  // PickAt(x, y) picks PickQuery(x + 0.5, y + 0.5).
   ScenePick PickQuery(double x, double y);
   ScenePicker* GetScenePicker();
 

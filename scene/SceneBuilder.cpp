@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -33,7 +32,6 @@
 #include "state/Settings.h"
 
 namespace {
-void Mem(const char* what) { if (!getenv("DETAIL_DEBUG")) return; FILE* f = fopen("/proc/self/status","r"); char l[256]; while (fgets(l, sizeof l, f)) if (!strncmp(l,"VmRSS",5)||!strncmp(l,"VmHWM",5)) fprintf(stderr, "%s %s", what, l); fclose(f); }
 
 // Fish per batch: few enough that a pick tests few cells, many enough that
 // a scene of 20,000 fish is drawn in well under 200 draws.
@@ -163,12 +161,9 @@ void SceneBuilder::BuildChecked(Settings* set, RenderFishes fishes, BuiltScene& 
   }
   scene.contents.visType = set->getVisType();
   StopIfAsked();
-  Mem("clouds");
   PlaceOnTerrain(set, scene);
   StopIfAsked();
-  Mem("placed");
   BuildSurfaces(scene);
-  Mem("surfaces");
 }
 
 void SceneBuilder::MeasureScaling(Settings* set, BuiltScene& scene)

@@ -41,7 +41,8 @@ public:
   // The index of the fish that cell `cell` of `prop` draws, -1 for none.
   virtual int FishOfCell(const vtkProp* prop, vtkIdType cell) const = 0;
   // For a prop that draws its fish as dots, which the cell picker does not
-  // meet: the nearest fish whose dot covers display point (x, y), and its
+  // meet: the nearest fish whose dot covers display point (x, y) (a pixel's
+  // centre), and its
   // depth (its distance from the camera along the view); -1 for none.
   virtual int FishAtDisplayPoint(const vtkProp* prop, vtkRenderer* renderer, double x, double y,
                                  double& depth) const = 0;

@@ -331,7 +331,6 @@ bool ShownScene::PrepareFrame(bool moving, int threads)
     ReleaseOldest(bytes);
   for (size_t g = 0; g < scene->dots.size(); ++g)
     scene->dots[g]->Update(dotSizes[g]);
-  if (getenv("DETAIL_DEBUG")) { int c[3]={0,0,0}; for (auto& b : batches) c[(int)b->GetShownDetail()]++; fprintf(stderr, "DEBUG full %d body %d dot %d bytes %zu\n", c[0], c[1], c[2], bytes); }
   return coarser;
 }
 
