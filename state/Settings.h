@@ -86,7 +86,7 @@ public:
   // Seeds the sample: the same data, budget and seed give the same sample.
   void setSampleSeed(unsigned seed) { sampleSeed = seed; }
   unsigned getSampleSeed() { return sampleSeed; }
-  static const long long defaultFishBudget = 50000;
+  static const long long defaultFishBudget = 200000;
 
   int* getMapping();
   void setMapping(int* values);

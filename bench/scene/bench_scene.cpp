@@ -3,21 +3,27 @@
 // Scene building and drawing, on generated normalised data:
 //   * a 50 x 50 SOM of 10 components, type 0 (2,500 fish), and
 //   * a 20 x 20 SOM with 20,000 data tuples, type 1 (20,400 fish):
-//     time from Render(Settings*) to the first frame drawn, with the fish
+//     time from Render(Settings*) to the first frame drawn, with the whole
 //     surfaces built through VTK's filters on one thread (baseline), by the
-//     direct stages on one thread, and by the direct stages on all threads; the
-//     median frame time while the camera orbits, against the same triangles
-//     drawn as one merged mesh through one actor (baseline), frame by frame
-//     from the same points of view; the time to discard the scene;
+//     direct stages on one thread, and by the direct stages on all threads;
 //   * the resident memory of the whole process at its peak (VmHWM) while it
 //     builds, draws and orbits the 20,400-fish scene, measured first in a
 //     fresh process, against the size of the scene's mesh arrays;
+//   * the median frame while the camera orbits 2,501, 20,400, 101,600,
+//     201,600 and 1,001,600 fish (every tuple of 100,000, 200,000 and
+//     1,000,000 over a 40 x 40 map), every fish at full detail (the
+//     baseline) against detail by on-screen size at rest and while the camera
+//     moves, from the same points of view, and the first frame and the
+//     discarding of each scene;
 //   * the winning-node assignment of 100,000 tuples x 20 components on a
 //     40 x 40 map: the plain scan (baseline) against the parallel one;
 //   * a million tuples x 10 components over a 40 x 40 map, type 1, with the
 //     default fish budget: the winner scan (the plain scan as baseline), the
 //     sample, Measure + Render to the first frame, the orbit frame and the
-//     process's peak memory.
+//     process's peak memory;
+//   * `shoalmark-batch render --all` of the million tuples (time and peak
+//     resident memory of that process), and rendering the 201,600-fish scene
+//     again in a fresh process (its peak against the scene shown).
 // Ratios against the baselines of the same run are printed at the end.
 // Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
 #include <vtkSMPTools.h>
@@ -225,19 +231,21 @@ const double kRestingRate = 0.0001;
 // update rate). The 1,001,600 fish are not drawn whole at full detail (some
 // 12 GB of surfaces): their baseline is the 101,600-fish one, scaled by the
 // number of fish. state.range(0): 0 2,501 fish, 1 20,400, 2 101,600 (every
-// tuple of 100,000 over 40 x 40), 3 1,001,600 (every tuple of 1,000,000).
+// tuple of 100,000 over 40 x 40), 3 1,001,600 (every tuple of 1,000,000), 4
+// 201,600 (every tuple of 200,000).
 void BM_OrbitFrame(benchmark::State& state)
 {
   Renderer* r = Renderer::GetMe();
   const int which = static_cast<int>(state.range(0));
-  const char* names[4] = {"2,501 fish (type 0, 50 x 50)", "20,400 fish (20 x 20 + 20,000)",
+  const char* names[5] = {"2,501 fish (type 0, 50 x 50)", "20,400 fish (20 x 20 + 20,000)",
                           "101,600 fish (40 x 40 + 100,000, all)",
-                          "1,001,600 fish (40 x 40 + 1,000,000, all)"};
+                          "1,001,600 fish (40 x 40 + 1,000,000, all)",
+                          "201,600 fish (40 x 40 + 200,000, all)"};
   std::unique_ptr<Settings> large;
   Settings* set = which < 2 ? scenes[which].set.get() : nullptr;
   if (which >= 2) {
     MakeLargeData();
-    large = LargeRecord(which == 2 ? "data100k" : "data1m");
+    large = LargeRecord(which == 2 ? "data100k" : which == 3 ? "data1m" : "data200k");
     set = large.get();
   }
   r->SetBuildThreads(0);
@@ -254,7 +262,7 @@ void BM_OrbitFrame(benchmark::State& state)
   camera->OrthogonalizeViewUp();
   // Every way keeps what it built.
   r->SetDetailMemoryBudget(size_t(16) << 30);
-  const bool full = which < 3;
+  const bool full = which != 3;
   vtkRenderWindow* window = r->GetRenderWindow();
   auto way = [&](int w) {
     r->SetDetailBySize(w != 0);
@@ -447,7 +455,12 @@ BENCHMARK(BM_OrbitFrame)
     ->Iterations(24)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrbitFrame)->Arg(2)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrbitFrame)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrbitFrame)->Arg(3)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The process's resident memory now.
@@ -475,6 +488,13 @@ void BM_MillionTuples(benchmark::State& state)
   r->SetBuildThreads(0);
   ClearScene(r);
   for (auto _ : state) {
+    // The winners of an earlier render of the million are not taken over,
+    // and the peak is this scene's (from the process as it stands).
+    store->GetDS("data1m")->Modified();
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", f);
+      std::fclose(f);
+    }
     const Clock::time_point start = Clock::now();
     Renderer::SceneSize size;
     {
@@ -543,9 +563,7 @@ void BM_MillionTuples(benchmark::State& state)
   if (plain != winners)
     winnersIdentical = false;
 
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  figures["million: peak memory (GiB)"] = usage.ru_maxrss / (1024.0 * 1024.0);
+  figures["million: peak memory (GiB)"] = StatusKB("VmHWM:") / (1024.0 * 1024.0);
   ClearScene(r);
 }
 
@@ -759,7 +777,8 @@ int main(int argc, char** argv)
         "plain pipeline, all fish of type1_20x20_20000", "first frame type1_20x20_20000 parallel");
   for (const char* s :
        {"2,501 fish (type 0, 50 x 50)", "20,400 fish (20 x 20 + 20,000)",
-        "101,600 fish (40 x 40 + 100,000, all)", "1,001,600 fish (40 x 40 + 1,000,000, all)"}) {
+        "101,600 fish (40 x 40 + 100,000, all)", "201,600 fish (40 x 40 + 200,000, all)",
+        "1,001,600 fish (40 x 40 + 1,000,000, all)"}) {
     const std::string key = std::string("orbit ") + s + ": ";
     if (!figures.count(key + "by size at rest"))
       continue;
