@@ -342,6 +342,13 @@ void FishBatch::SetShownDetail(FishDetail detail)
   UpdateActor();
 }
 
+void FishBatch::Upload(vtkRenderer* renderer)
+{
+  const Level* l = level(shownDetail);
+  if (l && actor->GetVisibility())
+    static_cast<BatchMapper*>(l->mapper.Get())->Upload(renderer, actor);
+}
+
 void FishBatch::UpdateActor()
 {
   const Level* l = level(shownDetail);

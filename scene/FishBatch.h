@@ -15,6 +15,7 @@
 class Fish;
 class vtkActor;
 class vtkPolyDataMapper;
+class vtkRenderer;
 class vtkTypeInt32Array;
 class vtkWindow;
 
@@ -85,6 +86,9 @@ public:
   // batch shows no fish.
   void SetShownDetail(FishDetail detail);
   FishDetail GetShownDetail() const { return shownDetail; }
+  // Hands the buffers of the detail shown to `renderer` now (BatchMapper::
+  // Upload) rather than at the next draw; nothing while the actor is hidden.
+  void Upload(vtkRenderer* renderer);
 
   vtkActor* GetActor() const { return actor; }
   // The mesh of the full surfaces (built when asked for), or of `detail`

@@ -1,6 +1,8 @@
 // Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
 #include "data/ParallelLoop.h"
+#include <tbb/concurrent_queue.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "scene/ShownScene.h"
 
@@ -312,12 +314,31 @@ bool ShownScene::PrepareFrame(bool moving, int threads)
       size = std::max(size, FishDetailChoice::DotSize(pixels));
     }
   }
-  if (!toFill.empty()) {
-    tbb::task_arena arena(ThreadCount(threads));
+  const int workers = ThreadCount(threads);
+  if (workers <= 1 || toFill.size() < 2) {
+    for (size_t k : toFill)
+      batches[k]->FillDetail(wanted[k]);
+  } else {
+    // The other threads build the batches; this one (which holds the
+    // window's context) packs and uploads each batch's buffers as soon as
+    // it is built, so that the draw does not wait for all of them.
+    tbb::concurrent_bounded_queue<size_t> built;
+    tbb::task_arena arena(workers - 1, 0);
+    tbb::task_group group;
     arena.execute([&] {
-      ParallelFor<size_t>(0, toFill.size(), 1,
-                          [&](size_t i) { batches[toFill[i]]->FillDetail(wanted[toFill[i]]); });
+      for (size_t k : toFill)
+        group.run([&, k] {
+          batches[k]->FillDetail(wanted[k]);
+          built.push(k);
+        });
     });
+    for (size_t n = 0; n < toFill.size(); ++n) {
+      size_t k = 0;
+      built.pop(k);
+      batches[k]->SetShownDetail(wanted[k]);
+      batches[k]->Upload(renderer);
+    }
+    arena.execute([&] { group.wait(); });
   }
   size_t bytes = 0;
   for (size_t k = 0; k < batches.size(); ++k) {

@@ -6,6 +6,7 @@
 #include <vtkObjectFactory.h>
 #include <vtkOpenGLVertexBufferObject.h>
 #include <vtkOpenGLVertexBufferObjectGroup.h>
+#include <vtkPolyData.h>
 
 vtkStandardNewMacro(BatchMapper);
 
@@ -31,4 +32,11 @@ void BatchMapper::ComputeBounds()
     return;
   }
   std::copy(fixedBounds, fixedBounds + 6, this->Bounds);
+}
+
+void BatchMapper::Upload(vtkRenderer* ren, vtkActor* act)
+{
+  this->CurrentInput = this->GetInput();
+  if (this->CurrentInput && this->CurrentInput->GetPoints())
+    this->UpdateBufferObjects(ren, act);
 }
