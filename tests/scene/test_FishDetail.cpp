@@ -499,3 +499,46 @@ TEST_F(FishDetailFrames, WheelZoomNeverPassesTheTerrainOrTheFishUnderThePointer)
 }
 
 } // namespace
+
+namespace {
+
+// Beyond the memory budget the surfaces no frame draws are let go of, and
+// built again the same when the view comes back to them.
+TEST_F(FishDetailFrames, SurfacesBeyondTheBudgetAreLetGoAndBuiltAgainAlike)
+{
+  std::string som, data;
+  {
+    ConsoleCapture quiet;
+    som = Bundled("example_som.sm");
+    data = Bundled("example_data.sm");
+  }
+  auto set = Record(1, som, data, "example_data_clusters.txt", false);
+  set->setGridType(0);
+  Show(set.get());
+  const Frame first = GrabFrame(r->GetRenderWindow());
+  const size_t built = r->GetDetailBytes();
+  ASSERT_GT(built, 0u);
+  r->SetDetailMemoryBudget(1);
+  // Looking away from the scene: no batch is in view, none keeps its surfaces.
+  vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+  double position[3], focal[3], up[3], range[2];
+  camera->GetPosition(position);
+  camera->GetFocalPoint(focal);
+  camera->GetViewUp(up);
+  camera->GetClippingRange(range);
+  camera->SetFocalPoint(2 * position[0] - focal[0], 2 * position[1] - focal[1],
+                        2 * position[2] - focal[2]);
+  GrabFrame(r->GetRenderWindow());
+  EXPECT_EQ(r->GetDetailBytes(), 0u);
+  // Back: the same frame, its surfaces built anew (and kept while drawn).
+  camera->SetPosition(position);
+  camera->SetFocalPoint(focal);
+  camera->SetViewUp(up);
+  camera->SetClippingRange(range);
+  const Frame again = GrabFrame(r->GetRenderWindow());
+  EXPECT_EQ(r->GetDetailBytes(), built);
+  EXPECT_EQ(Differing(first, again), 0);
+  r->SetDetailMemoryBudget(size_t(1) << 30);
+}
+
+} // namespace
