@@ -196,12 +196,16 @@ void vtkMyInteractorStyleTerrain::Dolly(double factor)
     double advance = distance * (1.0 - 1.0 / factor);
     if (factor > 1.0) {
       // What lies under the pointer and ahead along the view comes no
-      // closer than its depth divided by the factor.
+      // closer than its depth divided by the factor. Ahead is where the
+      // camera moves: towards its focal point, drawn at the view's centre
+      // unless the window centre shifts the picture.
       const int* at = rwi->GetEventPosition();
-      const int* size = this->CurrentRenderer->GetSize();
-      const int* origin = this->CurrentRenderer->GetOrigin();
-      const double nearest = std::min(
-          SurfaceDepth(at[0], at[1]), SurfaceDepth(origin[0] + size[0] / 2, origin[1] + size[1] / 2));
+      double focal[3], ahead[3];
+      camera->GetFocalPoint(focal);
+      this->ComputeWorldToDisplay(focal[0], focal[1], focal[2], ahead);
+      const double nearest =
+          std::min(SurfaceDepth(at[0], at[1]), SurfaceDepth(static_cast<int>(std::floor(ahead[0])),
+                                                            static_cast<int>(std::floor(ahead[1]))));
       // Nor nearer than twice the near clipping plane can come (a hundredth
       // of the far one when the camera is among the props, as VTK resets
       // the range), where the surface would be cut away and not found again.

@@ -20,7 +20,8 @@
 // the camera past the nearest surface under the pointer or ahead of it
 // along the view (the terrain, a fish): before each step the style invokes
 // NearestSurfaceEvent with a SurfaceQuery for the pointer and for the
-// view's centre, and a step that would come closer than the factor allows
+// point the camera moves towards (its focal point where it is drawn: the
+// view's centre unless the window centre shifts the picture), and a step that would come closer than the factor allows
 // to what its observers found is shortened. Without observers the steps are
 // as they were. While the wheel turns, the window is at the interactor's
 // interactive update rate (as during a drag), and back at its still rate a

@@ -443,7 +443,9 @@ double Depth(vtkCamera* camera, const double p[3])
 
 // Notch after notch of the wheel, over the terrain and over a fish: the
 // camera comes closer but never passes the terrain ahead of it along the
-// view or the fish under the pointer.
+// view or the fish under the pointer, nor the terrain ahead while nothing
+// is under the pointer. Ahead is towards the focal point, which the
+// legend's room moves off the widget's centre (the window centre).
 TEST_F(FishDetailFrames, WheelZoomNeverPassesTheTerrainOrTheFishUnderThePointer)
 {
   std::string som, data;
@@ -462,13 +464,24 @@ TEST_F(FishDetailFrames, WheelZoomNeverPassesTheTerrainOrTheFishUnderThePointer)
     QApplication::sendEvent(widget, &notch);
     QApplication::processEvents();
   };
-  for (int place = 0; place < 2; ++place) {
-    SCOPED_TRACE(place == 0 ? "terrain" : "fish");
+  for (int place = 0; place < 3; ++place) {
+    SCOPED_TRACE(place == 0 ? "terrain" : place == 1 ? "fish" : "nothing");
     Show(set.get());
     vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
+    // The picture shifted as far as a long legend shifts it.
+    camera->SetWindowCenter(-0.3, 0.25);
     GrabFrame(r->GetRenderWindow());
-    // The pointer over the terrain at the view's centre, or over a fish.
-    QPoint at(400, 300);
+    // Where the focal point is drawn, on the widget's pixels.
+    vtkRenderer* ren = r->GetVTKRenderer();
+    double focal[3];
+    camera->GetFocalPoint(focal);
+    ren->SetWorldPoint(focal[0], focal[1], focal[2], 1.0);
+    ren->WorldToDisplay();
+    const QPoint centre(static_cast<int>(std::floor(ren->GetDisplayPoint()[0])),
+                        height - 1 - static_cast<int>(std::floor(ren->GetDisplayPoint()[1])));
+    // The pointer over the terrain ahead, over a fish, or where nothing is
+    // drawn (the terrain ahead is then what it must not pass).
+    QPoint at = centre;
     ScenePick under = r->PickQuery(at.x(), height - 1 - at.y());
     if (place == 1)
       for (int y = 100; y < 500 && under.what != ScenePick::Fish; y += 3)
@@ -476,8 +489,16 @@ TEST_F(FishDetailFrames, WheelZoomNeverPassesTheTerrainOrTheFishUnderThePointer)
           under = r->PickQuery(x, height - 1 - y);
           at = QPoint(x, y);
         }
-    ASSERT_EQ(under.what, place == 0 ? ScenePick::Terrain : ScenePick::Fish);
-    const ScenePick ahead = r->PickQuery(400, height - 1 - 300);
+    bool empty = place != 2;
+    for (int y = 590; y > 10 && !empty; y -= 7)
+      for (int x = 10; x < 790 && !empty; x += 7)
+        if (r->PickQuery(x, height - 1 - y).what == ScenePick::Nothing) {
+          at = QPoint(x, y);
+          empty = true;
+        }
+    ASSERT_TRUE(empty);
+    ASSERT_EQ(under.what, place == 1 ? ScenePick::Fish : ScenePick::Terrain);
+    const ScenePick ahead = r->PickQuery(centre.x(), height - 1 - centre.y());
     ASSERT_NE(ahead.what, ScenePick::Nothing);
     const double start = Depth(camera, under.position);
     for (int n = 0; n < 40; ++n) {
@@ -487,7 +508,7 @@ TEST_F(FishDetailFrames, WheelZoomNeverPassesTheTerrainOrTheFishUnderThePointer)
     }
     EXPECT_LT(Depth(camera, under.position), start / 3) << "the wheel came closer";
     // Whatever is ahead now still lies in front of the camera.
-    const ScenePick now = r->PickQuery(400, height - 1 - 300);
+    const ScenePick now = r->PickQuery(centre.x(), height - 1 - centre.y());
     if (now.what != ScenePick::Nothing) {
       EXPECT_GT(Depth(camera, now.position), 0.0);
     }
