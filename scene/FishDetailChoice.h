@@ -10,7 +10,9 @@ class vtkRenderer;
 // that covers 40 pixels is well above that), the body without the eyes
 // (which are then a fraction of a pixel) down to kBodyPixels, and a dot in
 // the fish's colour below. While the camera moves, the bodies give way to
-// dots; the whole surfaces stay.
+// dots; the whole surfaces stay. (Fish of 2 to 3 pixels as dots would
+// change some 2.5 % of the pixels of the 20,400-fish scene's first view,
+// which leaves room beside the map for its legend; as bodies, 0.06 %.)
 //
 // A batch's size is that of its largest fish (the sphere around its
 // bounds) at the batch's point nearest to the camera, so that no fish of it
@@ -19,7 +21,7 @@ class FishDetailChoice
 {
 public:
   static constexpr double kFullPixels = 6.0;
-  static constexpr double kBodyPixels = 3.0;
+  static constexpr double kBodyPixels = 2.0;
 
   // The camera of `renderer` as it is now.
   explicit FishDetailChoice(vtkRenderer* renderer);

@@ -374,11 +374,14 @@ TEST_F(FishDetailFrames, PickingNamesTheFishAtEveryDetail)
                                              height - 1 - static_cast<int>(std::floor(d[1])))});
       }
     }
+    // Dots of a pixel lie a few pixels apart at most; the fish drawn larger,
+    // farther.
+    const int apartBy = want == FishDetail::Dot ? 2 : 4;
     int clicked = 0;
     for (const Spot& s : spots) {
       bool apart = true;
       for (const Spot& o : spots)
-        apart = apart && (&o == &s || (o.at - s.at).manhattanLength() > 4);
+        apart = apart && (&o == &s || (o.at - s.at).manhattanLength() > apartBy);
       if (!apart || s.at.x() < 2 || s.at.y() < 2 || s.at.x() >= f.width - 2 ||
           s.at.y() >= f.height - 2 || !Red(f.At(s.at.x(), s.at.y())))
         continue;
