@@ -84,15 +84,9 @@ FishBatch::~FishBatch() = default;
 
 bool FishBatch::SameDrawing(Fish* a, Fish* b)
 {
-  const bool tableA = a->HasBodyScalars();
-  const bool tableB = b->HasBodyScalars();
-  if (tableA != tableB)
-    return false;
-  if (tableA)
-    return true;
-  const float* ca = a->GetBodyColour();
-  const float* cb = b->GetBodyColour();
-  return ca[0] == cb[0] && ca[1] == cb[1] && ca[2] == cb[2];
+  // Fish of one colour each (HSI mode) carry it at every point of the
+  // batch, as the tables' colours do.
+  return a->HasBodyScalars() == b->HasBodyScalars();
 }
 
 void FishBatch::Take(const std::vector<Fish*>& fish)
@@ -127,10 +121,6 @@ void FishBatch::Take(const std::vector<Fish*>& fish)
   actor->SetMapper(nullptr);
   shownDetail = FishDetail::Dot;
   UpdateActor();
-  if (!table && n > 0) {
-    const float* c = fishes[0]->GetBodyColour();
-    actor->GetProperty()->SetColor(c[0], c[1], c[2]);
-  }
 }
 
 void FishBatch::Fill(const std::vector<Fish*>& fish)
@@ -205,13 +195,10 @@ std::unique_ptr<FishBatch::Level> FishBatch::GatherSurfaces(FishDetail detail)
   normals->SetName("Normals");
   normals->SetNumberOfComponents(3);
   normals->SetNumberOfTuples(points);
-  vtkSmartPointer<vtkUnsignedCharArray> colours;
-  if (table) {
-    colours = vtkSmartPointer<vtkUnsignedCharArray>::New();
-    colours->SetName("fish colour");
-    colours->SetNumberOfComponents(4);
-    colours->SetNumberOfTuples(points);
-  }
+  vtkNew<vtkUnsignedCharArray> colours;
+  colours->SetName("fish colour");
+  colours->SetNumberOfComponents(4);
+  colours->SetNumberOfTuples(points);
   vtkNew<vtkTypeInt32Array> offsets;
   offsets->SetNumberOfTuples(l.firstCell[n] + 1);
   vtkNew<vtkTypeInt32Array> ids;
@@ -253,13 +240,12 @@ std::unique_ptr<FishBatch::Level> FishBatch::GatherSurfaces(FishDetail detail)
         bounds[i] = b;
       }
     }
-    if (table) {
-      const TableColours colour(f->GetBodyColour());
-      unsigned char* out = colours->GetPointer(4 * base);
-      for (int q = 0; q < count; ++q) {
-        const unsigned char* rgba = colour(s->scalars[q]);
-        std::copy(rgba, rgba + 4, out + 4 * q);
-      }
+    const TableColours colour(f->GetBodyColour());
+    unsigned char* out = colours->GetPointer(4 * base);
+    for (int q = 0; q < count; ++q) {
+      // A fish coloured by its property is its body colour all over.
+      const unsigned char* rgba = table ? colour(s->scalars[q]) : colour(0.0f);
+      std::copy(rgba, rgba + 4, out + 4 * q);
     }
     const vtkIdType c0 = l.firstCell[i];
     for (int c = 0; c < s->polys.Count(); ++c) {
@@ -282,14 +268,10 @@ std::unique_ptr<FishBatch::Level> FishBatch::GatherSurfaces(FishDetail detail)
   l.mesh->SetPoints(meshPoints);
   l.mesh->SetPolys(meshPolys);
   l.mesh->GetPointData()->SetNormals(normals);
-  if (table) {
-    l.mesh->GetPointData()->SetScalars(colours);
-    l.mapper->ScalarVisibilityOn();
-    l.mapper->SetColorModeToDefault();
-    l.mapper->SetScalarModeToUsePointData();
-  } else {
-    l.mapper->ScalarVisibilityOff();
-  }
+  l.mesh->GetPointData()->SetScalars(colours);
+  l.mapper->ScalarVisibilityOn();
+  l.mapper->SetColorModeToDefault();
+  l.mapper->SetScalarModeToUsePointData();
   // Fish hidden before stay hidden.
   for (size_t i = 0; i < n; ++i)
     if (!shown[i])

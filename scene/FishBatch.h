@@ -42,8 +42,10 @@ constexpr int kFishDetails = 3;
 // The picture is the fish's own: the same surfaces, lighting, Phong shading
 // and back-face culling; colours mapped through each fish's table (RGB mode)
 // come out as the same 8-bit colours. Fish coloured by their property (HSI
-// mode) share a batch only with fish of the same colour (SameDrawing), which
-// becomes the batch's property colour.
+// mode, a colour of their own each) carry their colour at every point, in
+// 8 bits: they share batches as table-coloured fish do, where a batch per
+// colour would be a batch per fish, and come out within two levels of
+// 255 of their own actors' unrounded colours.
 //
 // Take() finds the fish's bounds without building a surface; FillDetail()
 // builds the full surfaces or the bodies of the batch's fish when they are
@@ -128,7 +130,7 @@ public:
   // Counts the changes of the fish shown.
   unsigned GetShownVersion() const { return shownVersion; }
   // Whether the fish are coloured through their tables (RGB mode) rather
-  // than by the batch's property colour.
+  // than each in its one colour (HSI mode).
   bool IsTableColoured() const { return table; }
 
   // A fish whose own actor has been made (Fish::GetActor) and hidden is left

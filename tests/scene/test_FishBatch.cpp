@@ -100,11 +100,16 @@ protected:
   std::vector<std::unique_ptr<FishBatch>> batches;
 };
 
-int Differing(const Frame& a, const Frame& b)
+// Pixels of which a channel differs by more than `slack` levels.
+int Differing(const Frame& a, const Frame& b, int slack = 0)
 {
   int n = 0;
-  for (size_t k = 0; k < a.rgb.size(); k += 3)
-    n += a.rgb[k] != b.rgb[k] || a.rgb[k + 1] != b.rgb[k + 1] || a.rgb[k + 2] != b.rgb[k + 2];
+  for (size_t k = 0; k < a.rgb.size(); k += 3) {
+    bool differs = false;
+    for (size_t c = k; c < k + 3; ++c)
+      differs = differs || std::abs(int(a.rgb[c]) - int(b.rgb[c])) > slack;
+    n += differs;
+  }
   return n;
 }
 
@@ -117,7 +122,9 @@ int FishPixels(const Frame& f)
 
 // RGB colours through the fish's tables and HSI colours of their
 // properties, at two levels of detail and two scales: the frames agree but
-// for a few pixels on edges, where the rasteriser breaks ties differently.
+// for a few pixels on edges, where the rasteriser breaks ties differently,
+// and in HSI colours for the batch's rounding of each fish's colour to 8
+// bits (two levels at most) where its own actor takes it unrounded.
 TEST_F(FishBatchTest, DrawsTheFramesOfTheFishOwnActors)
 {
   for (float scale : {1.0f, 1.5f})
@@ -131,13 +138,13 @@ TEST_F(FishBatchTest, DrawsTheFramesOfTheFishOwnActors)
         batches.clear();
         MakeShoal(hsi, detail, scale);
         MakeBatches();
-        // RGB: one batch; HSI: one per colour.
-        EXPECT_EQ(batches.size(), hsi ? 6u : 1u);
+        // One batch in either mode: six colours among the twelve HSI fish.
+        EXPECT_EQ(batches.size(), 1u);
         const Frame batched = Draw(true);
         const Frame single = Draw(false);
         const int fish = FishPixels(single);
         EXPECT_GT(fish, 2000);
-        EXPECT_LE(Differing(batched, single), fish / 200);
+        EXPECT_LE(Differing(batched, single, hsi ? 2 : 0), fish / 200);
         EXPECT_GT(FishPixels(batched), fish * 99 / 100);
       }
 }
@@ -217,4 +224,29 @@ TEST_F(FishBatchTest, ColoursAreWhatEachFishTableMakesOfItsScalars)
       }
     }
   }
+}
+
+// Fish coloured by their property (HSI mode) in one batch: every point of
+// a fish in its own colour, rounded to 8 bits, opaque.
+TEST_F(FishBatchTest, FishOfTheirOwnColourShareABatchInTheirColours)
+{
+  MakeShoal(true, 1);
+  MakeBatches();
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_FALSE(batches[0]->IsTableColoured());
+  vtkUnsignedCharArray* colours =
+      vtkUnsignedCharArray::SafeDownCast(batches[0]->GetMesh()->GetPointData()->GetScalars());
+  ASSERT_NE(colours, nullptr);
+  vtkIdType at = 0;
+  for (auto& fish : shoal) {
+    const float* c = fish->GetBodyColour();
+    const vtkIdType points = fish->GetSurface()->GetNumberOfPoints();
+    for (vtkIdType q = at; q < at + points; ++q) {
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(colours->GetValue(4 * q + k), static_cast<int>(c[k] * 255.0 + 0.5)) << q;
+      ASSERT_EQ(colours->GetValue(4 * q + 3), 255);
+    }
+    at += points;
+  }
+  EXPECT_EQ(at, colours->GetNumberOfTuples());
 }

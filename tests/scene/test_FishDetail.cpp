@@ -124,6 +124,19 @@ protected:
     return n;
   }
 
+  // The record's colour mode is the batches' and shows: in HSI the fish are
+  // of a colour each (not through tables) and the frame is not the RGB
+  // frame `rgb` (kept from the RGB round).
+  void ExpectColourMode(bool hsi, const Frame& full, Frame& rgb) const
+  {
+    for (int k = 0; k < r->GetNumberOfBatches(); ++k)
+      ASSERT_EQ(r->GetBatch(k)->IsTableColoured(), !hsi) << "batch " << k;
+    if (!hsi)
+      rgb = full;
+    else
+      EXPECT_GT(Differing(rgb, full), full.width * full.height / 100) << "HSI shows";
+  }
+
   int Batches(FishDetail d) const
   {
     int n = 0;
@@ -214,7 +227,8 @@ TEST_F(FishDetailFrames, BundledExamplesDifferInAtMostOnePercentOfPixels)
                               {som, data, "example_data_clusters.txt", false},
                               {irisSom, iris, "iris_view.txt", true}};
   for (const Example& e : examples)
-    for (int type = 0; type <= 2; ++type)
+    for (int type = 0; type <= 2; ++type) {
+      Frame rgb;
       for (bool hsi : {false, true}) {
         SCOPED_TRACE(std::string(e.settings) + " type " + std::to_string(type) +
                      (hsi ? " HSI" : " RGB"));
@@ -226,7 +240,9 @@ TEST_F(FishDetailFrames, BundledExamplesDifferInAtMostOnePercentOfPixels)
         const Pair p = Frames();
         ASSERT_EQ(p.bySize.rgb.size(), p.full.rgb.size());
         EXPECT_LE(Differing(p.bySize, p.full), p.full.width * p.full.height / 100);
+        ExpectColourMode(hsi, p.full, rgb);
       }
+    }
 }
 
 // The 20,400 fish of the benchmark scene (20 x 20 nodes, 20,000 tuples of
@@ -235,11 +251,19 @@ TEST_F(FishDetailFrames, BundledExamplesDifferInAtMostOnePercentOfPixels)
 TEST_F(FishDetailFrames, TwentyThousandFishDifferInAtMostOnePercentOfPixels)
 {
   auto set = TwentyThousand();
-  Show(set.get());
-  const Pair p = Frames();
-  EXPECT_GT(p.Count(FishDetail::Body), r->GetNumberOfBatches() / 2)
-      << "the fish are a few pixels across";
-  EXPECT_LE(Differing(p.bySize, p.full), p.full.width * p.full.height / 100);
+  Frame rgb;
+  for (bool hsi : {false, true}) {
+    SCOPED_TRACE(hsi ? "HSI" : "RGB");
+    set->setHSI(hsi);
+    Show(set.get());
+    const Pair p = Frames();
+    // Fish of a colour each (HSI) share batches as the others do.
+    EXPECT_EQ(r->GetNumberOfBatches(), 160);
+    EXPECT_GT(p.Count(FishDetail::Body), r->GetNumberOfBatches() / 2)
+        << "the fish are a few pixels across";
+    EXPECT_LE(Differing(p.bySize, p.full), p.full.width * p.full.height / 100);
+    ExpectColourMode(hsi, p.full, rgb);
+  }
   // The bodies' frame costs far fewer triangles and stays within the budget.
   EXPECT_GT(r->GetDetailBytes(), 0u);
 }
