@@ -1,4 +1,5 @@
 // A batch of fish draws what the fish draw through their own actors.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -7,8 +8,11 @@
 
 #include <vtkActor.h>
 #include <vtkCamera.h>
+#include <vtkCellArray.h>
+#include <vtkFloatArray.h>
 #include <vtkLookupTable.h>
 #include <vtkPointData.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
 #include <vtkProperty.h>
 #include <vtkRenderWindow.h>
@@ -249,4 +253,134 @@ TEST_F(FishBatchTest, FishOfTheirOwnColourShareABatchInTheirColours)
     at += points;
   }
   EXPECT_EQ(at, colours->GetNumberOfTuples());
+}
+
+namespace {
+
+// The range of points of fish i in a level's mesh (its cells use them).
+std::pair<vtkIdType, vtkIdType> PointsOf(const FishBatch& b, FishDetail detail, int i)
+{
+  vtkPolyData* mesh = b.GetMesh(detail);
+  vtkIdType lo = mesh->GetNumberOfPoints(), hi = -1;
+  const vtkIdType first = b.GetFirstCell(detail, i);
+  for (vtkIdType c = first; c < first + b.GetNumberOfCells(detail, i); ++c) {
+    vtkIdType count = 0;
+    const vtkIdType* ids = nullptr;
+    mesh->GetPolys()->GetCellAtId(c, count, ids);
+    for (vtkIdType k = 0; k < count; ++k) {
+      lo = std::min(lo, ids[k]);
+      hi = std::max(hi, ids[k]);
+    }
+  }
+  return {lo, hi + 1};
+}
+
+bool SameArray(vtkDataArray* a, vtkDataArray* b)
+{
+  auto* fa = vtkFloatArray::SafeDownCast(a);
+  auto* fb = vtkFloatArray::SafeDownCast(b);
+  return fa && fb && fa->GetNumberOfValues() == fb->GetNumberOfValues() &&
+         std::equal(fa->GetPointer(0), fa->GetPointer(0) + fa->GetNumberOfValues(),
+                    fb->GetPointer(0));
+}
+
+} // namespace
+
+// Lying flat turns each fish about its centre at every level, built before
+// (the bodies) or while lying (the whole surfaces), and its bounds with it
+// (those of the turned points once the surfaces are built, bounds that hold
+// the fish before); standing up gives back the very points, normals and
+// bounds of a batch that never lay.
+TEST_F(FishBatchTest, LyingFlatTurnsEveryLevelAndStandsUpExactly)
+{
+  MakeShoal(false, 1);
+  std::vector<Fish*> fish;
+  for (auto& f : shoal)
+    fish.push_back(f.get());
+  FishBatch upright;
+  upright.Take(fish);
+  upright.FillDetail(FishDetail::Full);
+  upright.FillDetail(FishDetail::Body);
+
+  FishBatch b;
+  b.Take(fish);
+  b.FillDetail(FishDetail::Body);
+  const size_t bodyBytes = b.GetDetailBytes(FishDetail::Body);
+  b.SetLyingFlat(true);
+  EXPECT_TRUE(b.GetLyingFlat());
+  EXPECT_GT(b.GetDetailBytes(FishDetail::Body), bodyBytes) << "the upright copy counts";
+  // Before the surfaces are built, the bounds hold the turned bodies.
+  for (int i = 0; i < b.GetNumberOfFish(); ++i) {
+    const auto range = PointsOf(b, FishDetail::Body, i);
+    const double* box = b.GetFishBounds(i);
+    for (vtkIdType q = range.first; q < range.second; ++q) {
+      double p[3];
+      b.GetMesh(FishDetail::Body)->GetPoint(q, p);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(p[k], box[2 * k]) << "fish " << i;
+        EXPECT_LE(p[k], box[2 * k + 1]) << "fish " << i;
+      }
+    }
+  }
+  b.FillDetail(FishDetail::Full);
+
+  for (FishDetail detail : {FishDetail::Full, FishDetail::Body}) {
+    SCOPED_TRACE(static_cast<int>(detail));
+    vtkPolyData* lying = b.GetMesh(detail);
+    vtkPolyData* standing = upright.GetMesh(detail);
+    ASSERT_EQ(lying->GetNumberOfPoints(), standing->GetNumberOfPoints());
+    vtkDataArray* normals = lying->GetPointData()->GetNormals();
+    vtkDataArray* uprightNormals = standing->GetPointData()->GetNormals();
+    for (int i = 0; i < b.GetNumberOfFish(); ++i) {
+      Fish* f = fish[static_cast<size_t>(i)];
+      const double c[3] = {f->GetOffsetX(), f->GetOffsetY(), f->GetOffsetZ()};
+      double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+      const auto range = PointsOf(b, detail, i);
+      for (vtkIdType q = range.first; q < range.second; ++q) {
+        double p[3], u[3], n[3], m[3];
+        lying->GetPoint(q, p);
+        standing->GetPoint(q, u);
+        normals->GetTuple(q, n);
+        uprightNormals->GetTuple(q, m);
+        const double want[3] = {u[0], static_cast<float>(c[1] + (u[2] - c[2])),
+                                static_cast<float>(c[2] - (u[1] - c[1]))};
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_EQ(p[k], want[k]) << "fish " << i << " point " << q;
+          lo[k] = std::min(lo[k], p[k]);
+          hi[k] = std::max(hi[k], p[k]);
+        }
+        ASSERT_EQ(n[0], m[0]);
+        ASSERT_EQ(n[1], m[2]);
+        ASSERT_EQ(n[2], -m[1]);
+      }
+      if (detail == FishDetail::Full)
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_EQ(b.GetFishBounds(i)[2 * k], lo[k]) << "fish " << i;
+          EXPECT_EQ(b.GetFishBounds(i)[2 * k + 1], hi[k]) << "fish " << i;
+        }
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_LE(b.GetBounds()[2 * k], b.GetFishBounds(i)[2 * k]);
+        EXPECT_GE(b.GetBounds()[2 * k + 1], b.GetFishBounds(i)[2 * k + 1]);
+      }
+    }
+  }
+  // Seen from above (-y), a lying fish shows what it showed from the side.
+  EXPECT_NEAR(b.GetFishBounds(0)[5] - b.GetFishBounds(0)[4],
+              upright.GetFishBounds(0)[3] - upright.GetFishBounds(0)[2], 1e-5);
+
+  b.SetLyingFlat(false);
+  EXPECT_FALSE(b.GetLyingFlat());
+  EXPECT_EQ(b.GetDetailBytes(FishDetail::Body), bodyBytes);
+  for (FishDetail detail : {FishDetail::Full, FishDetail::Body}) {
+    SCOPED_TRACE(static_cast<int>(detail));
+    EXPECT_TRUE(SameArray(b.GetMesh(detail)->GetPoints()->GetData(),
+                          upright.GetMesh(detail)->GetPoints()->GetData()));
+    EXPECT_TRUE(SameArray(b.GetMesh(detail)->GetPointData()->GetNormals(),
+                          upright.GetMesh(detail)->GetPointData()->GetNormals()));
+  }
+  for (int i = 0; i < b.GetNumberOfFish(); ++i)
+    for (int e = 0; e < 6; ++e)
+      EXPECT_EQ(b.GetFishBounds(i)[e], upright.GetFishBounds(i)[e]) << "fish " << i;
+  for (int e = 0; e < 6; ++e)
+    EXPECT_EQ(b.GetBounds()[e], upright.GetBounds()[e]);
 }

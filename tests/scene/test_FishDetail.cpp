@@ -284,9 +284,23 @@ double ScreenArea(vtkRenderer* ren, const double* b)
   return (hi[0] - lo[0]) * (hi[1] - lo[1]);
 }
 
-// Coming closer step by step: every fish whose bounds cover 40 pixels or
-// more on the screen (and so every fish that covers 40 pixels) is drawn with
-// its whole surface, and the frame keeps the full-detail frame's pixels there.
+// Zooms the camera by `factor` (above 1 closer), in perspective or, in the
+// map view, in parallel projection.
+void Zoom(vtkRenderer* ren, double factor)
+{
+  vtkCamera* camera = ren->GetActiveCamera();
+  if (camera->GetParallelProjection())
+    camera->SetParallelScale(camera->GetParallelScale() / factor);
+  else
+    camera->Dolly(factor);
+  ren->ResetCameraClippingRange();
+}
+
+// Coming closer step by step, in the oblique view and in the map view (its
+// parallel projection sizes the fish by its scale, the fish lying flat):
+// every fish whose bounds cover 40 pixels or more on the screen (and so
+// every fish that covers 40 pixels) is drawn with its whole surface, and the
+// frame keeps the full-detail frame's pixels there.
 TEST_F(FishDetailFrames, FishOfFortyPixelsAreDrawnWhole)
 {
   std::string som;
@@ -295,36 +309,72 @@ TEST_F(FishDetailFrames, FishOfFortyPixelsAreDrawnWhole)
     som = Bundled("example_som.sm");
   }
   auto set = Record(0, som, "", "example_som_umatrix.txt", false);
-  Show(set.get());
-  vtkRenderer* ren = r->GetVTKRenderer();
-  vtkCamera* camera = ren->GetActiveCamera();
-  camera->Dolly(0.1);
-  ren->ResetCameraClippingRange();
-  int large = 0, small = 0;
-  for (int step = 0; step < 12; ++step) {
-    const Pair p = Frames();
-    for (int k = 0; k < r->GetNumberOfBatches(); ++k) {
-      FishBatch* b = r->GetBatch(k);
-      for (int i = 0; i < b->GetNumberOfFish(); ++i) {
-        const FishDetailChoice choice(ren);
-        if (choice.Pixels(b->GetFishBounds(i), 0.0) < 0)
-          continue; // out of view
-        if (ScreenArea(ren, b->GetFishBounds(i)) >= 40) {
-          ++large;
-          EXPECT_EQ(p.details[k], FishDetail::Full) << "step " << step << " fish " << i;
-        } else {
-          ++small;
+  for (bool map : {false, true}) {
+    SCOPED_TRACE(map ? "map view" : "oblique view");
+    Show(set.get());
+    if (map)
+      r->MapView();
+    ASSERT_EQ(r->GetMapView(), map);
+    vtkRenderer* ren = r->GetVTKRenderer();
+    Zoom(ren, 0.1);
+    int large = 0, small = 0;
+    for (int step = 0; step < 12; ++step) {
+      const Pair p = Frames();
+      for (int k = 0; k < r->GetNumberOfBatches(); ++k) {
+        FishBatch* b = r->GetBatch(k);
+        for (int i = 0; i < b->GetNumberOfFish(); ++i) {
+          const FishDetailChoice choice(ren);
+          if (choice.Pixels(b->GetFishBounds(i), 0.0) < 0)
+            continue; // out of view
+          if (ScreenArea(ren, b->GetFishBounds(i)) >= 40) {
+            ++large;
+            EXPECT_EQ(p.details[k], FishDetail::Full) << "step " << step << " fish " << i;
+          } else {
+            ++small;
+          }
         }
       }
+      if (p.Count(FishDetail::Full) == r->GetNumberOfBatches()) {
+        EXPECT_EQ(Differing(p.bySize, p.full), 0) << "step " << step;
+      }
+      Zoom(ren, 1.35);
     }
-    if (p.Count(FishDetail::Full) == r->GetNumberOfBatches()) {
-      EXPECT_EQ(Differing(p.bySize, p.full), 0) << "step " << step;
-    }
-    camera->Dolly(1.35);
-    ren->ResetCameraClippingRange();
+    EXPECT_GT(large, 20);
+    EXPECT_GT(small, 20);
   }
-  EXPECT_GT(large, 20);
-  EXPECT_GT(small, 20);
+}
+
+// The map view of the bundled iris scene as it first comes (the window's
+// 800 x 600, the legend beside the map): every fish of 40 pixels or more is
+// whole, and the frame by size is within 1 % of the frame of every fish whole.
+TEST_F(FishDetailFrames, MapViewOfTheIrisSceneDrawsLargeFishWhole)
+{
+  std::string som, data;
+  {
+    ConsoleCapture quiet;
+    som = Bundled("iris-som.sm");
+    data = Bundled("iris.csv");
+  }
+  auto set = Record(1, som, data, "iris_view.txt", false);
+  set->setDisplayScaling(true);
+  Show(set.get());
+  r->MapView();
+  ASSERT_TRUE(r->GetMapView());
+  vtkRenderer* ren = r->GetVTKRenderer();
+  ASSERT_TRUE(ren->GetActiveCamera()->GetParallelProjection());
+  const Pair p = Frames();
+  int large = 0;
+  for (int k = 0; k < r->GetNumberOfBatches(); ++k) {
+    FishBatch* b = r->GetBatch(k);
+    EXPECT_TRUE(b->GetLyingFlat());
+    for (int i = 0; i < b->GetNumberOfFish(); ++i)
+      if (ScreenArea(ren, b->GetFishBounds(i)) >= 40) {
+        ++large;
+        EXPECT_EQ(p.details[k], FishDetail::Full) << "batch " << k << " fish " << i;
+      }
+  }
+  EXPECT_GT(large, 100);
+  EXPECT_LE(Differing(p.bySize, p.full), p.full.width * p.full.height / 100);
 }
 
 bool Red(const Frame::Pixel& p)
@@ -333,8 +383,9 @@ bool Red(const Frame::Pixel& p)
 }
 
 // A click on a fish names that fish whether its batch draws it whole, as a
-// body or as a dot; only spots where the frame shows a fish, apart from
-// every other fish, are clicked.
+// body or as a dot, standing in the oblique view or lying flat in the map
+// view; only spots where the frame shows a fish, apart from every other
+// fish, are clicked.
 TEST_F(FishDetailFrames, PickingNamesTheFishAtEveryDetail)
 {
   {
@@ -362,59 +413,67 @@ TEST_F(FishDetailFrames, PickingNamesTheFishAtEveryDetail)
     defaults[13] = defaults[14] = 0.0f;
     set->setGlyphDefaults(defaults);
   }
-  Show(set.get());
-  QWidget* widget = r->GetWidget();
-  vtkRenderer* ren = r->GetVTKRenderer();
-  vtkCamera* camera = ren->GetActiveCamera();
-  const int height = r->GetRenderWindow()->GetSize()[1];
-  camera->Elevation(20);
-  camera->OrthogonalizeViewUp();
-  for (FishDetail want : {FishDetail::Full, FishDetail::Body, FishDetail::Dot}) {
-    SCOPED_TRACE(static_cast<int>(want));
-    // Away from the scene until every batch is drawn at `want`.
-    for (int step = 0; step < 60 && Batches(want) < r->GetNumberOfBatches(); ++step) {
-      camera->Dolly(0.9);
-      ren->ResetCameraClippingRange();
-      GrabFrame(r->GetRenderWindow());
+  for (bool map : {false, true}) {
+    SCOPED_TRACE(map ? "map view" : "oblique view");
+    Show(set.get());
+    QWidget* widget = r->GetWidget();
+    vtkRenderer* ren = r->GetVTKRenderer();
+    vtkCamera* camera = ren->GetActiveCamera();
+    const int height = r->GetRenderWindow()->GetSize()[1];
+    if (map) {
+      // From above, the fish lying flat, in parallel projection.
+      r->MapView();
+      ASSERT_TRUE(r->GetMapView());
+    } else {
+      camera->Elevation(20);
+      camera->OrthogonalizeViewUp();
     }
-    ASSERT_EQ(Batches(want), r->GetNumberOfBatches());
-    const Frame f = GrabFrame(r->GetRenderWindow());
-    // Where each fish shows: the centre of its bounds (its dot there), on
-    // the widget's pixels.
-    struct Spot
-    {
-      int node;
-      QPoint at;
-    };
-    std::vector<Spot> spots;
-    for (int k = 0; k < r->GetNumberOfBatches(); ++k) {
-      FishBatch* b = r->GetBatch(k);
-      for (int i = 0; i < b->GetNumberOfFish(); ++i) {
-        const double* bb = b->GetFishBounds(i);
-        ren->SetWorldPoint((bb[0] + bb[1]) / 2, (bb[2] + bb[3]) / 2, (bb[4] + bb[5]) / 2, 1.0);
-        ren->WorldToDisplay();
-        const double* d = ren->GetDisplayPoint();
-        spots.push_back({k * 128 + i, QPoint(static_cast<int>(std::floor(d[0])),
-                                             height - 1 - static_cast<int>(std::floor(d[1])))});
+    for (FishDetail want : {FishDetail::Full, FishDetail::Body, FishDetail::Dot}) {
+      SCOPED_TRACE(static_cast<int>(want));
+      // Away from the scene until every batch is drawn at `want`.
+      for (int step = 0; step < 60 && Batches(want) < r->GetNumberOfBatches(); ++step) {
+        Zoom(ren, 0.9);
+        GrabFrame(r->GetRenderWindow());
       }
+      ASSERT_EQ(Batches(want), r->GetNumberOfBatches());
+      const Frame f = GrabFrame(r->GetRenderWindow());
+      // Where each fish shows: the centre of its bounds (its dot there), on
+      // the widget's pixels.
+      struct Spot
+      {
+        int node;
+        QPoint at;
+      };
+      std::vector<Spot> spots;
+      for (int k = 0; k < r->GetNumberOfBatches(); ++k) {
+        FishBatch* b = r->GetBatch(k);
+        for (int i = 0; i < b->GetNumberOfFish(); ++i) {
+          const double* bb = b->GetFishBounds(i);
+          ren->SetWorldPoint((bb[0] + bb[1]) / 2, (bb[2] + bb[3]) / 2, (bb[4] + bb[5]) / 2, 1.0);
+          ren->WorldToDisplay();
+          const double* d = ren->GetDisplayPoint();
+          spots.push_back({k * 128 + i, QPoint(static_cast<int>(std::floor(d[0])),
+                                               height - 1 - static_cast<int>(std::floor(d[1])))});
+        }
+      }
+      // Dots of a pixel lie a few pixels apart at most; the fish drawn larger,
+      // farther.
+      const int apartBy = want == FishDetail::Dot ? 2 : 4;
+      int clicked = 0;
+      for (const Spot& s : spots) {
+        bool apart = true;
+        for (const Spot& o : spots)
+          apart = apart && (&o == &s || (o.at - s.at).manhattanLength() > apartBy);
+        if (!apart || s.at.x() < 2 || s.at.y() < 2 || s.at.x() >= f.width - 2 ||
+            s.at.y() >= f.height - 2 || !Red(f.At(s.at.x(), s.at.y())))
+          continue;
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, s.at);
+        ASSERT_EQ(r->GetPick().what, ScenePick::Fish) << "node " << s.node;
+        EXPECT_EQ(r->GetPick().node, s.node);
+        ++clicked;
+      }
+      EXPECT_GE(clicked, 10);
     }
-    // Dots of a pixel lie a few pixels apart at most; the fish drawn larger,
-    // farther.
-    const int apartBy = want == FishDetail::Dot ? 2 : 4;
-    int clicked = 0;
-    for (const Spot& s : spots) {
-      bool apart = true;
-      for (const Spot& o : spots)
-        apart = apart && (&o == &s || (o.at - s.at).manhattanLength() > apartBy);
-      if (!apart || s.at.x() < 2 || s.at.y() < 2 || s.at.x() >= f.width - 2 ||
-          s.at.y() >= f.height - 2 || !Red(f.At(s.at.x(), s.at.y())))
-        continue;
-      QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, s.at);
-      ASSERT_EQ(r->GetPick().what, ScenePick::Fish) << "node " << s.node;
-      EXPECT_EQ(r->GetPick().node, s.node);
-      ++clicked;
-    }
-    EXPECT_GE(clicked, 10);
   }
 }
 
