@@ -153,7 +153,9 @@ int FishDots::FishOfCell(const vtkProp* prop, vtkIdType cell) const
 {
   if (prop != actor.Get() || cell < 0 || cell >= static_cast<vtkIdType>(drawn.size()))
     return -1;
-  return drawn[cell];
+  const int f = drawn[cell];
+  // A fish hidden since the dots were last made (a pick before the frame).
+  return batches[fishBatch[f]]->IsFishShown(fishIndex[f]) ? f : -1;
 }
 
 int FishDots::FishAtDisplayPoint(const vtkProp* prop, vtkRenderer* renderer, double x, double y,
@@ -170,6 +172,9 @@ int FishDots::FishAtDisplayPoint(const vtkProp* prop, vtkRenderer* renderer, dou
   vtkPoints* centres = mesh->GetPoints();
   int best = -1;
   for (int f : drawn) {
+    // A fish hidden since the dots were last made (a pick before the frame).
+    if (!batches[fishBatch[f]]->IsFishShown(fishIndex[f]))
+      continue;
     double p[3];
     centres->GetPoint(f, p);
     renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);

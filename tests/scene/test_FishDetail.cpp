@@ -25,6 +25,7 @@
 
 #include "data/DSContainer.h"
 #include "data/DataSetFiles.h"
+#include "glyph/Fish.h"
 #include "glyph/FishCloud.h"
 #include "glyph/GlyphWrapper.h"
 #include "scene/FishBatch.h"
@@ -471,6 +472,15 @@ TEST_F(FishDetailFrames, PickingNamesTheFishAtEveryDetail)
         ASSERT_EQ(r->GetPick().what, ScenePick::Fish) << "node " << s.node;
         EXPECT_EQ(r->GetPick().node, s.node);
         ++clicked;
+        if (clicked == 1) {
+          // Hidden through its own actor, before any frame: not picked.
+          Fish* fish = r->GetBatch(s.node / 128)->GetFish(s.node % 128);
+          fish->GetActor()->VisibilityOff();
+          QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, s.at);
+          EXPECT_FALSE(r->GetPick().what == ScenePick::Fish && r->GetPick().node == s.node)
+              << "a hidden fish";
+          fish->GetActor()->VisibilityOn();
+        }
       }
       EXPECT_GE(clicked, 10);
     }
