@@ -129,7 +129,7 @@ const char* RenderCommand::Usage()
          "      mapping, the default with --extra); a session draws its current record\n"
          "      with its camera. --scale scales each mapped component to [0, 1] for the\n"
          "      fish only, by its range over the scene's data sets (values as loaded).\n"
-         "      A scene of more tuples than the fish budget (the record's, 50000 by\n"
+         "      A scene of more tuples than the fish budget (the record's, 200000 by\n"
          "      default, or N) draws a sample of about that many, every node that wins\n"
          "      tuples keeping its share and at least one; --all draws every tuple.\n"
          "      [--seed N] places the fish in their clouds from seed N (0 to 4294967295;\n"

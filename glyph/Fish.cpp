@@ -263,7 +263,7 @@ Fish::~Fish()
   std::cout << "Fish destructor done" << std::endl;
 }
 
-void Fish::Build()
+void Fish::ComputeControlPoints()
 {
   const float* p = params.data();
   ControlPoint(0.0f, 0.0f, p[0], 100.0f + 70.0f * (1.0f - p[1]), x1, y1);
@@ -272,7 +272,72 @@ void Fish::Build()
   ControlPoint(1.45f, -0.25f, p[10], 280.0f + 70.0f * (1.0f - p[11]), x4, y4);
   ControlPoint(0.0f, 0.0f, p[4], 280.0f + 70.0f * (1.0f - p[5]), x5, y5);
   ControlPoint(0.0f, 0.0f, p[6], 190.0f + 70.0f * p[7], x6, y6);
+}
+
+void Fish::Build()
+{
+  ComputeControlPoints();
   BuildRepresentation();
+}
+
+void Fish::Prepare()
+{
+  ComputeControlPoints();
+  if (pdata) {
+    BuildPoints();
+    BuildTriangles();
+  }
+  PrepareColours();
+  mesh.reset();
+  surface = nullptr;
+  if (fishact) {
+    AttachMapper();
+  }
+}
+
+void Fish::BuildBody(FishMesh& out) const
+{
+  if (!built) {
+    return;
+  }
+  float body[25][3];
+  BodyVertices(body);
+  ThreadDirectStages().BuildBody(body, bodyScalars, out);
+}
+
+void Fish::GetLocalBounds(double b[6]) const
+{
+  float body[25][3];
+  BodyVertices(body);
+  for (int k = 0; k < 3; ++k) {
+    b[2 * k] = body[0][k];
+    b[2 * k + 1] = body[0][k];
+  }
+  for (const auto& v : body) {
+    for (int k = 0; k < 3; ++k) {
+      b[2 * k] = std::min(b[2 * k], static_cast<double>(v[k]));
+      b[2 * k + 1] = std::max(b[2 * k + 1], static_cast<double>(v[k]));
+    }
+  }
+  // The eyes' spheres (radius 0.17), a little more for their points' rounding.
+  const double eyeRadius = 0.1701;
+  for (int eye = 0; eye < 2; ++eye) {
+    double c[3];
+    GetEyeCenter(eye, c);
+    for (int k = 0; k < 3; ++k) {
+      b[2 * k] = std::min(b[2 * k], c[k] - eyeRadius);
+      b[2 * k + 1] = std::max(b[2 * k + 1], c[k] + eyeRadius);
+    }
+  }
+  // Butterfly subdivision interpolates and may bulge past its points.
+  const int level = built ? builtDetail : detail;
+  if (level > 0) {
+    for (int k = 0; k < 3; ++k) {
+      const double pad = 0.1 * (b[2 * k + 1] - b[2 * k]) + 0.05;
+      b[2 * k] -= pad;
+      b[2 * k + 1] += pad;
+    }
+  }
 }
 
 void Fish::BuildRepresentation()
@@ -368,7 +433,7 @@ void Fish::BuildTriangles()
   }
 }
 
-void Fish::BuildActors()
+void Fish::PrepareColours()
 {
   const float* p = params.data();
   if (hsi) {
@@ -378,6 +443,11 @@ void Fish::BuildActors()
   }
   builtDetail = detail;
   built = true;
+}
+
+void Fish::BuildActors()
+{
+  PrepareColours();
   MakeSurface();
   if (fishact) {
     AttachMapper();

@@ -53,6 +53,21 @@ public:
 
   void Build();
   void BuildRepresentation();
+  // What Build() does but for the surface: the outline, the colours and the
+  // level of detail are set, and the surface is made when first asked for
+  // (GetMesh()). A scene of many fish prepares them all and builds the
+  // surfaces of those drawn large enough to need them. Thread-safe for
+  // distinct fish, as Build().
+  void Prepare();
+  // The body alone (no eyes) at level of detail 0, smoothed and with split
+  // normals: the body part of the surface GetMesh() has at level 0, triangle
+  // for triangle. Thread-safe for distinct fish; null-op before Prepare().
+  void BuildBody(FishMesh& out) const;
+  // Bounds in the fish's own coordinates (before its offset and scale) that
+  // hold its surface at any level of detail: the body's vertices before
+  // smoothing, the eyes' spheres and, above level 0, a margin for the
+  // subdivision's bulges. After Prepare() or Build().
+  void GetLocalBounds(double bounds[6]) const;
 
   // Executes the surface pipeline of the last build, without rendering, so
   // that GetSurface() holds the final surface and the next render finds it up
@@ -76,6 +91,9 @@ public:
   // was SetColorHSI (the colour of the actor's property, no scalars).
   const float* GetBodyColour() const { return colour; }
   bool IsColouredByProperty() const { return propertyColour; }
+  // Whether the surface carries the scalars of the body, the pupils and the
+  // eyeballs (from the first SetColorRGB on), which the table colours.
+  bool HasBodyScalars() const { return bodyScalars; }
 
   void SetParam(float value, int idx);
   float* GetParams();
@@ -142,10 +160,13 @@ public:
   static SurfaceStages GetSurfaceStages();
 
 private:
+  void ComputeControlPoints();
   void BuildSurfacePipeline();
   void BuildPoints();
   void BuildTriangles();
   void BuildActors();
+  // The colours and the level of detail of a build, without the surface.
+  void PrepareColours();
   // The 25 body vertices of the current control points.
   void BodyVertices(float v[25][3]) const;
   void BodyPoints(vtkPolyData* body) const;

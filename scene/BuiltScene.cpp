@@ -5,6 +5,7 @@
 
 #include "glyph/GlyphWrapper.h"
 #include "scene/FishBatch.h"
+#include "scene/FishDots.h"
 #include "scene/Grid.h"
 
 BuiltScene::BuiltScene() : grid(std::make_unique<Grid>()) {}
@@ -51,6 +52,7 @@ std::vector<vtkActor*> BuiltScene::TerrainActors() const
 
 void BuiltScene::DeleteGlyphs()
 {
+  dots.clear();
   batches.clear();
   glyphs.clear();
 }

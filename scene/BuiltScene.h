@@ -8,6 +8,7 @@
 #include "scene/SceneContents.h"
 
 class FishBatch;
+class FishDots;
 class GlyphWrapper;
 class Grid;
 class vtkActor;
@@ -37,7 +38,7 @@ struct BuiltScene
   vtkActor* FirstTerrainActor() const;
   // Every terrain actor, in order.
   std::vector<vtkActor*> TerrainActors() const;
-  // Lets go of the batches, then of the glyphs.
+  // Lets go of the dots and the batches, then of the glyphs.
   void DeleteGlyphs();
 
   std::unique_ptr<Grid> grid;
@@ -45,6 +46,8 @@ struct BuiltScene
   SceneContents contents;
   std::vector<std::unique_ptr<GlyphWrapper>> glyphs;
   std::vector<std::unique_ptr<FishBatch>> batches;
+  // The batches' fish as dots, FishDots::kBatches consecutive batches each.
+  std::vector<std::unique_ptr<FishDots>> dots;
   // Number of glyph wrappers: -1 before the first scene with glyphs.
   int glyphnum = -1;
   // Components of the SOM's prototypes.

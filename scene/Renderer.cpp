@@ -103,8 +103,13 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
   // Fish hidden through their own actors leave the batches' picture.
   vtkNew<vtkCallbackCommand> sync;
   sync->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
-    if (ShownScene* scene = static_cast<Renderer*>(self)->shown.get())
+    auto* renderer = static_cast<Renderer*>(self);
+    if (ShownScene* scene = renderer->shown.get()) {
       scene->SyncBatches();
+      // The interactor sets the interactive rate while the camera moves.
+      const bool moving = renderer->renwin->GetDesiredUpdateRate() >= 1.0;
+      scene->PrepareFrame(moving, renderer->builder->GetBuildThreads());
+    }
   });
   sync->SetClientData(this);
   ren->AddObserver(vtkCommand::StartEvent, sync);
@@ -164,6 +169,18 @@ Renderer::Renderer(QWidget* frame, int offscreenWidth, int offscreenHeight) : QW
     static_cast<Renderer*>(self)->sceneStale = false;
   });
   drawnObserver = renwin->AddObserver(vtkCommand::EndEvent, drawn);
+  if (vtkwidget) {
+    // Camera steps of the interaction (wheel notches, drags) that arrive
+    // while a frame is drawn go into the next frame together, rather than
+    // each drawing a frame of its own after the other.
+    iren->EnableRenderOff();
+    vtkNew<vtkCallbackCommand> step;
+    step->SetClientData(this);
+    step->SetCallback([](vtkObject*, unsigned long, void* self, void*) {
+      static_cast<Renderer*>(self)->ShowScene();
+    });
+    iren->AddObserver(vtkCommand::RenderEvent, step);
+  }
   std::cout << "grid initialized" << std::endl;
   std::cout << "renderer constructor done" << std::endl;
 }
@@ -341,11 +358,39 @@ int Renderer::GetSceneActorCount()
   return shown->ActorCount();
 }
 
+void Renderer::SetDetailBySize(bool on)
+{
+  shown->SetDetailBySize(on);
+  ShowScene();
+}
+
+bool Renderer::GetDetailBySize() const
+{
+  return shown->GetDetailBySize();
+}
+
+void Renderer::SetDetailMemoryBudget(size_t bytes)
+{
+  shown->SetDetailMemoryBudget(bytes);
+}
+
+size_t Renderer::GetDetailBytes() const
+{
+  return shown->GetDetailBytes();
+}
+
 namespace {
 
 void HandlePickEvent(vtkObject*, unsigned long event, void* renderer, void* position)
 {
   auto* self = static_cast<Renderer*>(renderer);
+  if (event == vtkMyInteractorStyleTerrain::NearestSurfaceEvent && position) {
+    auto* query = static_cast<vtkMyInteractorStyleTerrain::SurfaceQuery*>(position);
+    const ScenePick pick = self->PickQuery(query->x + 0.5, query->y + 0.5);
+    query->found = pick.what != ScenePick::Nothing;
+    std::copy(pick.position, pick.position + 3, query->point);
+    return;
+  }
   if (event == vtkMyInteractorStyleTerrain::PickRequestEvent && position) {
     const int* at = static_cast<const int*>(position);
     self->PickAt(at[0], at[1]);
@@ -363,6 +408,7 @@ void Renderer::ConnectPicking(vtkObject* style)
   command->SetClientData(this);
   style->AddObserver(vtkMyInteractorStyleTerrain::PickRequestEvent, command);
   style->AddObserver(vtkMyInteractorStyleTerrain::ClearPickEvent, command);
+  style->AddObserver(vtkMyInteractorStyleTerrain::NearestSurfaceEvent, command);
 }
 
 void Renderer::PickAt(int x, int y)

@@ -158,6 +158,17 @@ public:
   // The visible actors of the scene, a batch counting as the fish it shows:
   // the fish and the terrain pieces shown.
   int GetSceneActorCount();
+  // Each batch is drawn at the detail its fish's size on the screen needs
+  // (on, the start value: FishDetailChoice), or every fish with its whole
+  // surface (the reference the pictures are compared with). While the
+  // camera moves (the window's desired update rate at the interactor's
+  // interactive rate), fish of a few pixels are dots until it rests.
+  void SetDetailBySize(bool on);
+  bool GetDetailBySize() const;
+  // Memory the batches' built surfaces may keep (1 GiB at start).
+  void SetDetailMemoryBudget(size_t bytes);
+  // What the batches' built surfaces take now.
+  size_t GetDetailBytes() const;
 
   // Called on the rendering thread as a render or measurement goes on, with
   // the stage it is in. Winners, while the winning nodes of the data are

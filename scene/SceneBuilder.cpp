@@ -30,6 +30,7 @@
 #include "glyph/GlyphWrapper.h"
 #include "scene/BuiltScene.h"
 #include "scene/FishBatch.h"
+#include "scene/FishDots.h"
 #include "scene/Grid.h"
 #include "scene/LabelPalette.h"
 #include "scene/SceneChecks.h"
@@ -604,15 +605,10 @@ void SceneBuilder::BuildSurfaces(BuiltScene& scene)
       }
   };
   std::vector<std::pair<int, int>> ranges;
-  auto fillBatches = [&](size_t from) {
+  auto takeBatches = [&](size_t from) {
     ParallelFor<size_t>(from, ranges.size(), 1, [&](size_t k) {
-      std::vector<Fish*> members(fishes.begin() + ranges[k].first,
-                                 fishes.begin() + ranges[k].second);
-      batches[k]->Fill(members);
-      // The batch holds the surfaces now; a fish builds its own again when
-      // asked for it.
-      for (Fish* f : members)
-        f->ReleaseSurface();
+      batches[k]->Take(std::vector<Fish*>(fishes.begin() + ranges[k].first,
+                                          fishes.begin() + ranges[k].second));
     });
   };
 
@@ -633,25 +629,36 @@ void SceneBuilder::BuildSurfaces(BuiltScene& scene)
     else
       for (vtkActor* actor : terrain)
         actor->GetBounds();
-    // The fish are built in steps, each batched (and its surfaces let go of)
-    // once done, so that the scene never holds every surface twice; with a
-    // progress report, steps of about 2 % (at least 256), each reported. Steps
-    // of whole batches.
+    // The fish are prepared (outline and colours; their surfaces are built
+    // when the first frame shows them large enough) and batched in steps;
+    // with a progress report, steps of about 2 % (at least 256), each
+    // reported. Steps of whole batches.
     const int wanted = progress ? std::max(256, total / 50) : 16 * kFishPerBatch;
     const int step = (wanted + kFishPerBatch - 1) / kFishPerBatch * kFishPerBatch;
     for (int begin = 0; begin < total; begin += step) {
       const int end = std::min(total, begin + step);
-      ParallelFor(begin, end, 4, [&](int i) { fishes[i]->Build(); });
+      ParallelFor(begin, end, 64, [&](int i) { fishes[i]->Prepare(); });
       const size_t from = ranges.size();
       batchOf(begin, end, ranges);
       while (batches.size() < ranges.size())
         batches.push_back(std::make_unique<FishBatch>());
-      fillBatches(from);
+      takeBatches(from);
       if (progress && end < total) {
         progress(RenderStage::Surfaces, end, total);
         StopIfAsked();
       }
     }
+    // The dots of consecutive batches, each drawn through one actor.
+    const size_t groups = (batches.size() + FishDots::kBatches - 1) / FishDots::kBatches;
+    while (scene.dots.size() < groups)
+      scene.dots.push_back(std::make_unique<FishDots>());
+    ParallelFor<size_t>(0, groups, 1, [&](size_t g) {
+      std::vector<FishBatch*> members;
+      for (size_t k = g * FishDots::kBatches;
+           k < std::min(batches.size(), (g + 1) * FishDots::kBatches); ++k)
+        members.push_back(batches[k].get());
+      scene.dots[g]->Take(members);
+    });
     alongside.wait();
     SeenAcquire();
   });

@@ -185,6 +185,39 @@ ScenePick ScenePicker::Pick(double x, double y)
     picker->PickFromListOff();
   }
   picker->InitializePickList();
+  // Fish drawn as dots, which the cell picker does not meet: the nearest dot
+  // under the point, unless the cell picker found something nearer.
+  double nearest = std::numeric_limits<double>::infinity();
+  if (pick.what != ScenePick::Nothing) {
+    double eye[3], direction[3];
+    renderer->GetActiveCamera()->GetPosition(eye);
+    renderer->GetActiveCamera()->GetDirectionOfProjection(direction);
+    nearest = 0.0;
+    for (int k = 0; k < 3; ++k)
+      nearest += (pick.position[k] - eye[k]) * direction[k];
+  }
+  for (size_t p = 0; p < props.size(); ++p) {
+    const PickableFish* batch = map.BatchOf(props[p]);
+    if (!batch || !props[p]->GetVisibility() || !RayMeetsBox(ends[0], ends[1], bounds[p].data()))
+      continue;
+    double depth = 0.0;
+    const int fish = batch->FishAtDisplayPoint(props[p], renderer, x, y, depth);
+    const double* fishBounds = nullptr;
+    ScenePick dot;
+    if (fish < 0 || depth >= nearest || !map.BatchFish(props[p], fish, dot.fish, &fishBounds))
+      continue;
+    nearest = depth;
+    dot.what = ScenePick::Fish;
+    dot.node = dot.fish.node;
+    if (grid && grid->GetColumns() > 0) {
+      dot.column = dot.node % grid->GetColumns();
+      dot.row = dot.node / grid->GetColumns();
+    }
+    std::copy(fishBounds, fishBounds + 6, dot.bounds);
+    for (int k = 0; k < 3; ++k)
+      dot.position[k] = (fishBounds[2 * k] + fishBounds[2 * k + 1]) / 2;
+    pick = dot;
+  }
   return pick;
 }
 
@@ -275,7 +308,9 @@ void ScenePicker::TakeBounds()
   bounds.resize(props.size());
   auto take = [this](size_t begin, size_t end) {
     for (size_t p = begin; p < end; ++p) {
-      const double* b = props[p]->GetBounds();
+      // A batch's props may be filled later: the bounds of all its fish.
+      const PickableFish* batch = map.BatchOf(props[p]);
+      const double* b = batch ? batch->PropBounds() : props[p]->GetBounds();
       if (!b || !vtkMath::AreBoundsInitialized(b)) {
         // Nothing to meet.
         bounds[p] = {1, -1, 1, -1, 1, -1};

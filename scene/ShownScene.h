@@ -1,6 +1,8 @@
 #ifndef SHOALMARK_SCENE_SHOWNSCENE_H
 #define SHOALMARK_SCENE_SHOWNSCENE_H
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -54,10 +56,31 @@ public:
   int ActorCount();
   // Leaves fish hidden through their own actors out of the batches; before every frame.
   void SyncBatches();
+  // Before every frame, after SyncBatches: the detail each batch is drawn at
+  // from the size of its fish on the screen (FishDetailChoice), or the full
+  // surfaces everywhere while detail by size is off; the meshes this needs
+  // are built (on `threads` threads as SetBuildThreads counts them), and
+  // those not drawn for the longest time let go of while all built take
+  // more than the budget. While the camera moves (`moving`), at most a few
+  // thousand fish are built for a frame, the others drawn coarser meanwhile.
+  // True when some batch is drawn coarser than a frame at rest would draw it.
+  bool PrepareFrame(bool moving, int threads);
+  // Detail by on-screen size (on, the start value) or full detail everywhere.
+  void SetDetailBySize(bool on) { detailBySize = on; }
+  bool GetDetailBySize() const { return detailBySize; }
+  // Memory the batches' surfaces and bodies may keep (main memory and drawn
+  // buffers together); those drawn in the current frame stay regardless.
+  void SetDetailMemoryBudget(size_t bytes) { detailBudget = bytes; }
+  size_t GetDetailMemoryBudget() const { return detailBudget; }
+  // What the built surfaces and bodies of the batches take now.
+  size_t GetDetailBytes() const;
   // After every frame; hands memory back once after a new scene's first.
   void FrameDrawn();
 
 private:
+  // Lets go of the meshes of the batches drawn longest ago until those
+  // built take no more than the budget (`bytes` now).
+  void ReleaseOldest(size_t bytes);
   // Takes every prop (glyphs and terrain) out of the VTK renderer.
   void RemoveProps();
   // Adds the batches' actors (or, unbatched, the fish's own) to the renderer.
@@ -77,6 +100,12 @@ private:
   std::unique_ptr<BuiltScene> scene;
   bool batchedDrawing = true;
   bool mapView = false;
+  bool detailBySize = true;
+  size_t detailBudget = size_t(1) << 30;
+  // Frames prepared, and per batch the last one that drew its surfaces and
+  // its bodies.
+  unsigned frame = 0;
+  std::vector<std::array<unsigned, 2>> lastDrawn;
   // Its batches have not been drawn yet.
   bool undrawn = false;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "state/Settings.h"
+
 class QByteArray;
 
 // A saved session: the data sets (referenced by the files they came from),
@@ -86,7 +88,7 @@ public:
     int colourMap = 0;
     bool displayScaling = false;
     // Optional in the file: sessions written before them take the defaults.
-    long long fishBudget = 50000;
+    long long fishBudget = Settings::defaultFishBudget;
     long long sampleSeed = 1;
     long long placementSeed = 1;
     std::string labels = "no dataset";

@@ -90,7 +90,7 @@ public:
   // Seeds the sample: the same data, budget and seed give the same sample.
   void setSampleSeed(unsigned seed) { sampleSeed = seed; }
   unsigned getSampleSeed() { return sampleSeed; }
-  static const long long defaultFishBudget = 50000;
+  static const long long defaultFishBudget = 200000;
   // Seeds the placement of the fish in their clouds: the same scene and seed
   // place every fish alike, in the window, a reopened session and the batch
   // program. Every record starts from the same seed.

@@ -6,10 +6,13 @@
 #include <vtkCamera.h>
 #include <vtkMath.h>
 #include <vtkObjectFactory.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 vtkObjectFactoryNewMacro(vtkMyInteractorStyleTerrain);
 
@@ -119,16 +122,104 @@ void vtkMyInteractorStyleTerrain::Zoom(double factor)
   this->FindPokedRenderer(rwi->GetEventPosition()[0], rwi->GetEventPosition()[1]);
   if (!this->CurrentRenderer)
     return;
+  // Moving until the wheel rests: the window may draw coarser meanwhile.
+  if (restTimer)
+    rwi->DestroyTimer(restTimer);
+  restTimer = rwi->CreateOneShotTimer(WheelRestMilliseconds);
+  // As a drag does (StartState); without a timer to say when the wheel
+  // rests, the camera counts as resting.
+  vtkRenderWindow* window = rwi->GetRenderWindow();
+  if (restTimer && this->State == VTKIS_NONE && window)
+    window->SetDesiredUpdateRate(rwi->GetDesiredUpdateRate());
+  Dolly(factor);
+  rwi->Render();
+}
+
+void vtkMyInteractorStyleTerrain::OnTimer()
+{
+  vtkRenderWindowInteractor* rwi = this->Interactor;
+  // The rest timer is the style's only timer (its animation is off); the
+  // interactor hands the style no timer id.
+  if (rwi && restTimer) {
+    restTimer = 0;
+    // As the end of a drag does (StopState), unless a drag goes on.
+    if (this->State == VTKIS_NONE && rwi->GetRenderWindow()) {
+      rwi->GetRenderWindow()->SetDesiredUpdateRate(rwi->GetStillUpdateRate());
+      rwi->Render();
+    }
+    return;
+  }
+  Superclass::OnTimer();
+}
+
+void vtkMyInteractorStyleTerrain::Dolly()
+{
+  vtkRenderWindowInteractor* rwi = this->Interactor;
+  if (!this->CurrentRenderer || !rwi)
+    return;
+  // The terrain style's factor for the pointer's move.
+  const double* center = this->CurrentRenderer->GetCenter();
+  const int dy = rwi->GetEventPosition()[1] - rwi->GetLastEventPosition()[1];
+  const double dyf = this->MotionFactor * dy / center[1];
+  Dolly(std::pow(1.1, dyf));
+  rwi->Render();
+}
+
+double vtkMyInteractorStyleTerrain::SurfaceDepth(int x, int y)
+{
+  SurfaceQuery query;
+  query.x = x;
+  query.y = y;
+  this->InvokeEvent(NearestSurfaceEvent, &query);
+  if (!query.found)
+    return std::numeric_limits<double>::infinity();
   vtkCamera* camera = this->CurrentRenderer->GetActiveCamera();
-  if (camera->GetParallelProjection())
+  double eye[3], direction[3];
+  camera->GetPosition(eye);
+  camera->GetDirectionOfProjection(direction);
+  double depth = 0.0;
+  for (int k = 0; k < 3; ++k)
+    depth += (query.point[k] - eye[k]) * direction[k];
+  return depth;
+}
+
+void vtkMyInteractorStyleTerrain::Dolly(double factor)
+{
+  vtkRenderWindowInteractor* rwi = this->Interactor;
+  if (!this->CurrentRenderer || !rwi || !(factor > 0.0))
+    return;
+  vtkCamera* camera = this->CurrentRenderer->GetActiveCamera();
+  if (camera->GetParallelProjection()) {
     camera->SetParallelScale(camera->GetParallelScale() / factor);
-  else
-    camera->Dolly(factor);
+  } else {
+    const double distance = camera->GetDistance();
+    double advance = distance * (1.0 - 1.0 / factor);
+    if (factor > 1.0) {
+      // What lies under the pointer and ahead along the view comes no
+      // closer than its depth divided by the factor. Ahead is where the
+      // camera moves: towards its focal point, drawn at the view's centre
+      // unless the window centre shifts the picture.
+      const int* at = rwi->GetEventPosition();
+      double focal[3], ahead[3];
+      camera->GetFocalPoint(focal);
+      this->ComputeWorldToDisplay(focal[0], focal[1], focal[2], ahead);
+      const double nearest =
+          std::min(SurfaceDepth(at[0], at[1]), SurfaceDepth(static_cast<int>(std::floor(ahead[0])),
+                                                            static_cast<int>(std::floor(ahead[1]))));
+      // Nor nearer than twice the near clipping plane can come (a hundredth
+      // of the far one when the camera is among the props, as VTK resets
+      // the range), where the surface would be cut away and not found again.
+      const double gap = 0.02 * camera->GetClippingRange()[1];
+      if (nearest < std::numeric_limits<double>::infinity())
+        advance = std::max(0.0, std::min({advance, nearest * (1.0 - 1.0 / factor), nearest - gap}));
+    }
+    if (advance != 0.0)
+      camera->Dolly(distance / (distance - advance));
+  }
   if (this->AutoAdjustCameraClippingRange)
     this->CurrentRenderer->ResetCameraClippingRange();
   if (rwi->GetLightFollowCamera())
     this->CurrentRenderer->UpdateLightsGeometryToFollowCamera();
-  rwi->Render();
 }
 
 void vtkMyInteractorStyleTerrain::Rotate()

@@ -3,21 +3,27 @@
 // Scene building and drawing, on generated normalised data:
 //   * a 50 x 50 SOM of 10 components, type 0 (2,500 fish), and
 //   * a 20 x 20 SOM with 20,000 data tuples, type 1 (20,400 fish):
-//     time from Render(Settings*) to the first frame drawn, with the fish
+//     time from Render(Settings*) to the first frame drawn, with the whole
 //     surfaces built through VTK's filters on one thread (baseline), by the
-//     direct stages on one thread, and by the direct stages on all threads; the
-//     median frame time while the camera orbits, against the same triangles
-//     drawn as one merged mesh through one actor (baseline), frame by frame
-//     from the same points of view; the time to discard the scene;
+//     direct stages on one thread, and by the direct stages on all threads;
 //   * the resident memory of the whole process at its peak (VmHWM) while it
 //     builds, draws and orbits the 20,400-fish scene, measured first in a
 //     fresh process, against the size of the scene's mesh arrays;
+//   * the median frame while the camera orbits 2,501, 20,400, 101,600,
+//     201,600 and 1,001,600 fish (every tuple of 100,000, 200,000 and
+//     1,000,000 over a 40 x 40 map), every fish at full detail (the
+//     baseline) against detail by on-screen size at rest and while the camera
+//     moves, from the same points of view, and the first frame and the
+//     discarding of each scene;
 //   * the winning-node assignment of 100,000 tuples x 20 components on a
 //     40 x 40 map: the plain scan (baseline) against the parallel one;
 //   * a million tuples x 10 components over a 40 x 40 map, type 1, with the
 //     default fish budget: the winner scan (the plain scan as baseline), the
 //     sample, Measure + Render to the first frame, the orbit frame and the
-//     process's peak memory.
+//     process's peak memory;
+//   * `shoalmark-batch render --all` of the million tuples (time and peak
+//     resident memory of that process), and rendering the 201,600-fish scene
+//     again in a fresh process (its peak against the scene shown).
 // Ratios against the baselines of the same run are printed at the end.
 // Before any Qt header: the TBB headers behind it use the name Qt defines as "emit".
 #include <vtkSMPTools.h>
@@ -47,7 +53,6 @@
 #include <unistd.h>
 
 #include <vtkActor.h>
-#include <vtkAppendPolyData.h>
 #include <vtkCamera.h>
 #include <vtkCellArray.h>
 #include <vtkDataArray.h>
@@ -55,12 +60,13 @@
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkPointData.h>
 #include <vtkPolyData.h>
-#include <vtkPolyDataMapper.h>
-#include <vtkProperty.h>
+#include <vtkRenderWindow.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
 
 #include "data/DSContainer.h"
+#include "data/NativeWriter.h"
+#include "data/ReplacingFile.h"
 #include "glyph/Fish.h"
 #include "scene/FishBatch.h"
 #include "glyph/FishCloud.h"
@@ -70,6 +76,7 @@
 #include "scene/TupleSample.h"
 #include "tests/support/FishReferenceSurface.h"
 
+#include "bench/support/PeakMemory.h"
 #include "bench/support/SceneBench.h"
 
 namespace {
@@ -185,85 +192,121 @@ void BM_FirstFrame(benchmark::State& state)
   state.SetLabel(scene.name);
 }
 
-// The scene's fish as one mesh through one actor, drawn as a batch draws.
-vtkSmartPointer<vtkActor> MergedFish(Renderer* r)
+// The data of the large scenes, made when first needed: a 40 x 40 map of 10
+// components and 100,000, 200,000 and 1,000,000 tuples over it.
+void MakeLargeData()
 {
-  vtkNew<vtkAppendPolyData> append;
-  for (int k = 0; k < r->GetNumberOfBatches(); ++k)
-    append->AddInputData(r->GetBatch(k)->GetMesh());
-  append->Update();
-  auto mesh = vtkSmartPointer<vtkPolyData>::New();
-  mesh->ShallowCopy(append->GetOutput());
-  vtkNew<vtkPolyDataMapper> mapper;
-  mapper->SetInputData(mesh);
-  mapper->StaticOn();
-  auto actor = vtkSmartPointer<vtkActor>::New();
-  actor->SetMapper(mapper);
-  actor->GetProperty()->SetInterpolationToPhong();
-  actor->GetProperty()->BackfaceCullingOn();
-  actor->ForceOpaqueOn();
-  return actor;
+  DSContainer* store = DSContainer::GetMe();
+  if (store->GetDS("som40x40"))
+    return;
+  Quiet quiet;
+  store->AddDS(Uniform("som40x40", 1600, 10, 6), 40, 40, SOM);
+  store->AddDS(Uniform("data1m", 1000000, 10, 7), DATA);
+  store->AddDS(Uniform("data100k", 100000, 10, 8), DATA);
+  store->AddDS(Uniform("data200k", 200000, 10, 9), DATA);
 }
 
-void ShowBatches(Renderer* r, bool on)
+// Type 1 over the 40 x 40 map with `data`, the mapping of the other scenes.
+std::unique_ptr<Settings> LargeRecord(const char* data)
 {
-  for (int k = 0; k < r->GetNumberOfBatches(); ++k)
-    r->GetBatch(k)->GetActor()->SetVisibility(on);
+  Quiet quiet;
+  auto set = std::make_unique<Settings>();
+  set->setVisType(1);
+  set->setSomDS("som40x40");
+  set->setDataset(data);
+  for (int p = 0; p < 17; ++p)
+    set->setMapping(p % 10, p);
+  return set;
 }
 
-// Median frame time while the camera orbits the finished scene, frame by
-// frame against the same view of the same triangles as one merged mesh;
-// then the time to discard the scene (down to the next frame drawn).
+// What the interactor sets while the camera is moved, and at rest.
+const double kMovingRate = 15.0;
+const double kRestingRate = 0.0001;
+
+// Median frame while the camera orbits a scene (from 30 degrees above the
+// first view, 5 degrees round per frame), drawn three ways from each point of
+// view in turn: every fish with its whole surface (the baseline: how every
+// frame was drawn before), detail by on-screen size at rest, and detail by
+// size while the camera moves (the window at the interactor's interactive
+// update rate). The 1,001,600 fish are not drawn whole at full detail (some
+// 12 GB of surfaces): their baseline is the 101,600-fish one, scaled by the
+// number of fish. state.range(0): 0 2,501 fish, 1 20,400, 2 101,600 (every
+// tuple of 100,000 over 40 x 40), 3 1,001,600 (every tuple of 1,000,000), 4
+// 201,600 (every tuple of 200,000).
 void BM_OrbitFrame(benchmark::State& state)
 {
   Renderer* r = Renderer::GetMe();
-  Scene& scene = scenes[state.range(0)];
+  const int which = static_cast<int>(state.range(0));
+  const char* names[5] = {"2,501 fish (type 0, 50 x 50)", "20,400 fish (20 x 20 + 20,000)",
+                          "101,600 fish (40 x 40 + 100,000, all)",
+                          "1,001,600 fish (40 x 40 + 1,000,000, all)",
+                          "201,600 fish (40 x 40 + 200,000, all)"};
+  std::unique_ptr<Settings> large;
+  Settings* set = which < 2 ? scenes[which].set.get() : nullptr;
+  if (which >= 2) {
+    MakeLargeData();
+    large = LargeRecord(which == 2 ? "data100k" : which == 3 ? "data1m" : "data200k");
+    set = large.get();
+  }
   r->SetBuildThreads(0);
+  const Clock::time_point start = Clock::now();
   {
     Quiet quiet;
-    r->Render(scene.set.get());
+    r->Render(set, which >= 2 ? Renderer::Fishes::All : Renderer::Fishes::Budget);
   }
   DrawNow(r);
-  vtkSmartPointer<vtkActor> merged = MergedFish(r);
-  merged->VisibilityOff();
-  r->GetVTKRenderer()->AddActor(merged);
+  const std::string name = names[which];
+  figures["orbit " + name + ": first frame"] = Seconds(start, Clock::now());
   vtkCamera* camera = r->GetVTKRenderer()->GetActiveCamera();
   camera->Elevation(30);
   camera->OrthogonalizeViewUp();
-  // Both drawn once before timing: their buffers are uploaded.
-  ShowBatches(r, false);
-  merged->VisibilityOn();
-  DrawNow(r);
-  merged->VisibilityOff();
-  ShowBatches(r, true);
-  DrawNow(r);
-  std::vector<double> times, mergedTimes;
+  // Every way keeps what it built.
+  r->SetDetailMemoryBudget(size_t(16) << 30);
+  const bool full = which != 3;
+  vtkRenderWindow* window = r->GetRenderWindow();
+  auto way = [&](int w) {
+    r->SetDetailBySize(w != 0);
+    window->SetDesiredUpdateRate(w == 2 ? kMovingRate : kRestingRate);
+  };
+  for (int w = full ? 0 : 1; w < 3; ++w) {
+    way(w);
+    DrawNow(r);
+  }
+  std::vector<double> times[3];
   for (auto _ : state) {
     camera->Azimuth(5);
-    const Clock::time_point start = Clock::now();
-    DrawNow(r);
-    const double t = Seconds(start, Clock::now());
+    double t = 0;
+    for (int w = full ? 0 : 1; w < 3; ++w) {
+      way(w);
+      const Clock::time_point begin = Clock::now();
+      DrawNow(r);
+      times[w].push_back(Seconds(begin, Clock::now()));
+      t += times[w].back();
+    }
     state.SetIterationTime(t);
-    times.push_back(t);
-    ShowBatches(r, false);
-    merged->VisibilityOn();
-    const Clock::time_point mergedStart = Clock::now();
-    DrawNow(r);
-    mergedTimes.push_back(Seconds(mergedStart, Clock::now()));
-    merged->VisibilityOff();
-    ShowBatches(r, true);
   }
-  r->GetVTKRenderer()->RemoveActor(merged);
-  merged = nullptr;
-  std::sort(times.begin(), times.end());
-  std::sort(mergedTimes.begin(), mergedTimes.end());
-  figures[std::string("orbit frame (median) ") + scene.name] = times[times.size() / 2];
-  figures[std::string("orbit frame (median) ") + scene.name + " merged mesh"] =
-      mergedTimes[mergedTimes.size() / 2];
-  const Clock::time_point start = Clock::now();
+  int counts[kFishDetails] = {0, 0, 0};
+  way(1);
+  DrawNow(r);
+  for (int k = 0; k < r->GetNumberOfBatches(); ++k)
+    ++counts[static_cast<int>(r->GetBatch(k)->GetShownDetail())];
+  state.counters["batches_full"] = counts[0];
+  state.counters["batches_body"] = counts[1];
+  state.counters["batches_dot"] = counts[2];
+  const char* ways[3] = {"full detail", "by size at rest", "by size moving"};
+  for (int w = full ? 0 : 1; w < 3; ++w) {
+    std::sort(times[w].begin(), times[w].end());
+    figures["orbit " + name + ": " + ways[w]] = times[w][times[w].size() / 2];
+  }
+  if (!full && figures.count("orbit " + std::string(names[2]) + ": full detail"))
+    figures["orbit " + name + ": full detail"] =
+        figures["orbit " + std::string(names[2]) + ": full detail"] * 1001600.0 / 101600.0;
+  way(1);
+  r->SetDetailMemoryBudget(size_t(1) << 30);
+  const Clock::time_point discard = Clock::now();
   ClearScene(r);
-  figures[std::string("discard ") + scene.name] = Seconds(start, Clock::now());
-  state.SetLabel(scene.name);
+  figures["orbit " + name + ": discard"] = Seconds(discard, Clock::now());
+  state.SetLabel(name);
 }
 
 // The same surfaces through the plain pipeline (a new VTK pipeline per fish,
@@ -349,13 +392,8 @@ void BM_SceneMemory(benchmark::State& state)
       camera->Azimuth(10);
       DrawNow(r);
     }
-    meshBytes = 0;
-    for (int k = 0; k < r->GetNumberOfBatches(); ++k) {
-      vtkPolyData* mesh = r->GetBatch(k)->GetMesh();
-      meshBytes += mesh->GetPoints()->GetData()->GetActualMemorySize() * 1024.0;
-      meshBytes += mesh->GetPointData()->GetActualMemorySize() * 1024.0;
-      meshBytes += mesh->GetPolys()->GetActualMemorySize() * 1024.0;
-    }
+    // The main-memory half of what the batches' surfaces take.
+    meshBytes = r->GetDetailBytes() / 2.0;
     figures["resident before the scene"] = before * 1024.0;
     figures["resident peak with the scene"] = StatusKB("VmHWM:") * 1024.0;
     ClearScene(r);
@@ -414,9 +452,16 @@ BENCHMARK(BM_PlainPipeline)->Iterations(1)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(BM_OrbitFrame)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(36)
+    ->Iterations(24)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrbitFrame)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrbitFrame)->Arg(3)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The process's resident memory now.
 double ResidentGiB()
@@ -437,23 +482,19 @@ void BM_MillionTuples(benchmark::State& state)
 {
   Renderer* r = Renderer::GetMe();
   DSContainer* store = DSContainer::GetMe();
-  if (!store->GetDS("som40x40")) {
-    Quiet quiet;
-    store->AddDS(Uniform("som40x40", 1600, 10, 6), 40, 40, SOM);
-    store->AddDS(Uniform("data1m", 1000000, 10, 7), DATA);
-  }
-  Settings set;
-  {
-    Quiet quiet;
-    set.setVisType(1);
-    set.setSomDS("som40x40");
-    set.setDataset("data1m");
-    for (int p = 0; p < 17; ++p)
-      set.setMapping(p % 10, p);
-  }
+  MakeLargeData();
+  const std::unique_ptr<Settings> record = LargeRecord("data1m");
+  Settings& set = *record;
   r->SetBuildThreads(0);
   ClearScene(r);
   for (auto _ : state) {
+    // The winners of an earlier render of the million are not taken over,
+    // and the peak is this scene's (from the process as it stands).
+    store->GetDS("data1m")->Modified();
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+      std::fputs("5", f);
+      std::fclose(f);
+    }
     const Clock::time_point start = Clock::now();
     Renderer::SceneSize size;
     {
@@ -522,13 +563,125 @@ void BM_MillionTuples(benchmark::State& state)
   if (plain != winners)
     winnersIdentical = false;
 
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  figures["million: peak memory (GiB)"] = usage.ru_maxrss / (1024.0 * 1024.0);
+  figures["million: peak memory (GiB)"] = StatusKB("VmHWM:") / (1024.0 * 1024.0);
   ClearScene(r);
 }
 
 BENCHMARK(BM_MillionTuples)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// `shoalmark-batch render --all` of the million tuples over the 40 x 40 map
+// (the files written first, in a folder of its own), as a user runs it: its
+// wall time and the peak resident memory of that process.
+void BM_AllMillion(benchmark::State& state)
+{
+  MakeLargeData();
+  char folder[] = "/tmp/bench_scene_XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string dir = folder;
+  DSContainer* store = DSContainer::GetMe();
+  auto write = [&](const char* name, const char* type, bool som) {
+    ReplacingFile file(dir + "/" + name + ".sm");
+    return file.IsOpen() &&
+           NativeWriter::Write(file, store->GetDS(name), name, type, som, som ? 40 : -1,
+                               som ? 40 : -1) &&
+           file.Commit();
+  };
+  const std::unique_ptr<Settings> record = LargeRecord("data1m");
+  bool written = write("som40x40", "SOM", true) && write("data1m", "DATA", false);
+  {
+    Quiet quiet;
+    written = written && record->toFile(dir + "/settings.txt");
+  }
+  if (!written) {
+    state.SkipWithError("the files could not be written");
+    return;
+  }
+  for (auto _ : state) {
+    std::string out;
+    double seconds = 0;
+    long peakKb = 0;
+    const bool ok = peakmemory::RunChild(
+        {SHOALMARK_BATCH_PROGRAM, "render", "--som", dir + "/som40x40.sm", "--data",
+         dir + "/data1m.sm", "--settings", dir + "/settings.txt", "--all", "-o", dir + "/all.png"},
+        out, seconds, peakKb);
+    state.SetIterationTime(seconds);
+    if (!ok) {
+      state.SkipWithError("shoalmark-batch render --all failed");
+      break;
+    }
+    figures["all million: shoalmark-batch render --all"] = seconds;
+    figures["all million: peak resident memory (GiB)"] = peakKb / (1024.0 * 1024.0);
+  }
+  for (const char* f : {"som40x40.sm", "data1m.sm", "settings.txt", "all.png"})
+    std::remove((dir + "/" + f).c_str());
+  rmdir(folder);
+}
+
+// Re-rendering the scene of every tuple of 200,000 over the 40 x 40 map
+// (201,600 fish) in the window, in a fresh process (this program run as
+// "--rerender-child"): the peak resident memory of the re-render against the
+// resident memory with the scene shown (its first frame drawn).
+void BM_Rerender(benchmark::State& state)
+{
+  for (auto _ : state) {
+    std::string out;
+    double seconds = 0;
+    long peakKb = 0;
+    char self[4096] = {0};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0 ||
+        !peakmemory::RunChild({self, "--rerender-child"}, out, seconds, peakKb)) {
+      state.SkipWithError("the re-render child failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    double alone = 0, peak = 0, before = 0, fish = 0;
+    const size_t at = out.rfind("rerender ");
+    if (at == std::string::npos ||
+        std::sscanf(out.c_str() + at, "rerender %lf %lf %lf %lf", &before, &alone, &peak, &fish) !=
+            4) {
+      state.SkipWithError("the re-render child said nothing");
+      break;
+    }
+    figures["rerender: resident before the scene (MB)"] = before / 1024.0;
+    figures["rerender: resident with the scene (MB)"] = alone / 1024.0;
+    figures["rerender: peak while rendering again (MB)"] = peak / 1024.0;
+    figures["rerender: fish"] = fish;
+  }
+}
+
+// The child of BM_Rerender, in the window of `r`.
+int RerenderChild(Renderer* r)
+{
+  MakeLargeData();
+  const std::unique_ptr<Settings> record = LargeRecord("data200k");
+  const double before = StatusKB("VmRSS:");
+  {
+    Quiet quiet;
+    r->Render(record.get(), Renderer::Fishes::All);
+  }
+  DrawNow(r);
+  QApplication::processEvents();
+  const double alone = StatusKB("VmRSS:");
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+  {
+    Quiet quiet;
+    r->Render(record.get(), Renderer::Fishes::All);
+  }
+  DrawNow(r);
+  QApplication::processEvents();
+  std::printf("rerender %.0f %.0f %.0f %lld\n", before, alone, StatusKB("VmHWM:"),
+              static_cast<long long>(r->GetShownTuples() + 1600));
+  return 0;
+}
+
+BENCHMARK(BM_Rerender)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllMillion)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // How many threads' worth of work the machine gives right now: the same
 // compute loop on one thread and on every hardware thread. The host may be
@@ -571,7 +724,9 @@ int main(int argc, char** argv)
 {
   QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
+  const bool child = argc > 1 && std::strcmp(argv[1], "--rerender-child") == 0;
+  if (!child)
+    benchmark::Initialize(&argc, argv);
 
   QFrame frame;
   auto* layout = new QVBoxLayout(&frame);
@@ -589,6 +744,13 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   app.processEvents();
+  if (argc > 1 && std::strcmp(argv[1], "--rerender-child") == 0) {
+    const int status = RerenderChild(r);
+    Quiet quiet;
+    Renderer::Delete();
+    DSContainer::Delete();
+    return status;
+  }
   MakeData();
 
   const double capacityBefore = ParallelCapacity();
@@ -613,16 +775,35 @@ int main(int argc, char** argv)
                 1e6 * figures["plain pipeline per fish"]);
   Ratio("type1_20x20_20000 first frame against the plain pipeline's 20,400 builds",
         "plain pipeline, all fish of type1_20x20_20000", "first frame type1_20x20_20000 parallel");
-  for (const char* s : {"type0_50x50", "type1_20x20_20000"}) {
-    const std::string key = std::string("orbit frame (median) ") + s;
-    if (figures.count(key) && figures.count(key + " merged mesh"))
-      std::printf("%-44s %9.1f ms, merged mesh %9.1f ms   %5.2fx the merged mesh\n", key.c_str(),
-                  1e3 * figures[key], 1e3 * figures[key + " merged mesh"],
-                  figures[key] / figures[key + " merged mesh"]);
-    const std::string discard = std::string("discard ") + s;
-    if (figures.count(discard))
-      std::printf("%-44s %9.1f ms\n", discard.c_str(), 1e3 * figures[discard]);
+  for (const char* s :
+       {"2,501 fish (type 0, 50 x 50)", "20,400 fish (20 x 20 + 20,000)",
+        "101,600 fish (40 x 40 + 100,000, all)", "201,600 fish (40 x 40 + 200,000, all)",
+        "1,001,600 fish (40 x 40 + 1,000,000, all)"}) {
+    const std::string key = std::string("orbit ") + s + ": ";
+    if (!figures.count(key + "by size at rest"))
+      continue;
+    const double full = figures.count(key + "full detail") ? figures[key + "full detail"] : 0;
+    std::printf("orbit frame (median), %s: full detail %.1f ms%s; by size at rest %.1f ms "
+                "(%.1fx); moving %.1f ms (%.1fx)\n",
+                s, 1e3 * full, std::strstr(s, "1,001,600") ? " (the 101,600 scaled)" : "",
+                1e3 * figures[key + "by size at rest"], full / figures[key + "by size at rest"],
+                1e3 * figures[key + "by size moving"], full / figures[key + "by size moving"]);
+    std::printf("  first frame %.0f ms, discard %.0f ms\n", 1e3 * figures[key + "first frame"],
+                1e3 * figures[key + "discard"]);
   }
+  if (figures.count("all million: shoalmark-batch render --all"))
+    std::printf("shoalmark-batch render --all, 1,000,000 x 10 over 40 x 40: %.1f s (goal 60 s), "
+                "peak resident memory %.2f GiB (goal 3)\n",
+                figures["all million: shoalmark-batch render --all"],
+                figures["all million: peak resident memory (GiB)"]);
+  if (figures.count("rerender: peak while rendering again (MB)"))
+    std::printf("rendering again the %.0f-fish scene: peak %.0f MB against %.0f MB with the scene "
+                "shown (%.0f MB before it): %.2fx (goal 1.3x)\n",
+                figures["rerender: fish"], figures["rerender: peak while rendering again (MB)"],
+                figures["rerender: resident with the scene (MB)"],
+                figures["rerender: resident before the scene (MB)"],
+                figures["rerender: peak while rendering again (MB)"] /
+                    figures["rerender: resident with the scene (MB)"]);
   if (figures.count("resident peak with the scene"))
     std::printf("resident peak (VmHWM) with the 20,400-fish scene: %.0f MB (%.0f MB before it; "
                 "the scene's mesh arrays: %.0f MB)\n",

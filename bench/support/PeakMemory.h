@@ -10,6 +10,10 @@
 #include <fstream>
 #include <string>
 
+#include <chrono>
+#include <vector>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,6 +61,46 @@ inline bool MeasureInChild(const char* program, const std::string& path, long& b
   waitpid(child, &status, 0);
   return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
          std::sscanf(text, "%ld %ld %lld", &beforeKb, &peakKb, &values) == 3;
+}
+
+// Runs `argv` (argv[0] the program's path) as a child, its standard output
+// into `out`, its standard error dropped; the wall time it took and its peak
+// resident memory (ru_maxrss of that child alone). False when it could not
+// be run or did not exit with status 0.
+inline bool RunChild(const std::vector<std::string>& argv, std::string& out, double& seconds,
+                     long& peakKb)
+{
+  int pipes[2];
+  if (argv.empty() || pipe(pipes) != 0)
+    return false;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipes[1], STDOUT_FILENO);
+    if (FILE* null = std::fopen("/dev/null", "w"))
+      dup2(fileno(null), STDERR_FILENO);
+    close(pipes[0]);
+    close(pipes[1]);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(pipes[1]);
+  out.clear();
+  char text[4096];
+  ssize_t got;
+  while ((got = read(pipes[0], text, sizeof text)) > 0)
+    out.append(text, static_cast<size_t>(got));
+  close(pipes[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  peakKb = usage.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace peakmemory

@@ -61,3 +61,17 @@ void FishSurfaceStages::Build(const float body[25][3], bool bodyScalars, float h
     normals.Run(triangles, out);
   }
 }
+
+void FishSurfaceStages::BuildBody(const float body[25][3], bool bodyScalars, FishMesh& out)
+{
+  appended.points.assign(&body[0][0], &body[0][0] + 75);
+  appended.normals.clear();
+  appended.scalars.clear();
+  if (bodyScalars)
+    appended.scalars.assign(25, 0.0f);
+  appended.polys.Clear();
+  appended.strips = BodyStrips();
+  smoother.Run(appended, smoothed);
+  triangulator.Run(smoothed, triangles);
+  normals.Run(triangles, out);
+}

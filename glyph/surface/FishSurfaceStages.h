@@ -25,6 +25,13 @@ public:
   void Build(const float body[25][3], bool bodyScalars, float h, const double eyeCentre[2][3],
              int detail, FishMesh& out);
 
+  // The body alone at level 0: its strips smoothed, cut into triangles and
+  // given split normals. Smoothing, triangles and normals work on connected
+  // parts, and the eyes do not touch the body, so this is the body part of
+  // Build()'s surface at level 0, triangle for triangle (its points are
+  // numbered otherwise, without the eyes').
+  void BuildBody(const float body[25][3], bool bodyScalars, FishMesh& out);
+
   // The body and both eyes, in the order VTK's append gives them.
   void Append(const float body[25][3], bool bodyScalars, const FishMesh& eye0, const FishMesh& eye1,
               FishMesh& out) const;

@@ -315,7 +315,7 @@ TEST_F(BatchProgramTest, RenderKeepsToTheFishBudgetUnlessAllAreAskedFor)
   const Outcome all = Run(scene + " --all");
   ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_EQ(all.out, "wrote " + Path("v.png") + " (200 x 150)\n");
-  // The default budget of 50,000 holds the 600 tuples.
+  // The default budget of 200,000 holds the 600 tuples.
   EXPECT_EQ(Run(scene).out, all.out);
   EXPECT_EQ(Run(scene + " --budget 0").status, 2);
 }

@@ -1,4 +1,5 @@
 #include "glyph/Fish.h"
+#include "glyph/surface/FishMesh.h"
 #include "tests/support/ConsoleCapture.h"
 #include "tests/support/FishReferenceSurface.h"
 
@@ -445,3 +446,68 @@ TEST_F(FishTest, ClassWideValues)
   EXPECT_EQ(Fish::GetDefaults()[0], 1.0f);
   EXPECT_EQ(Fish::GetDefaults()[16], 17.0f);
 }
+
+namespace {
+
+// The corners of cell c of a mesh, each its point, normal and scalar, in the
+// cell's order.
+std::vector<float> Corners(const FishMesh& m, int c)
+{
+  std::vector<float> out;
+  const int* ids = m.polys.Cell(c);
+  for (int k = 0; k < m.polys.Size(c); ++k) {
+    const int p = ids[k];
+    out.insert(out.end(), m.points.begin() + 3 * p, m.points.begin() + 3 * p + 3);
+    out.insert(out.end(), m.normals.begin() + 3 * p, m.normals.begin() + 3 * p + 3);
+    out.push_back(m.scalars.empty() ? -1.0f : m.scalars[p]);
+  }
+  return out;
+}
+
+// The body that a scene draws for a small fish is the body of its whole
+// surface at level 0, triangle for triangle (points, normals and scalars
+// bit for bit), whatever the class's level of detail, in RGB and HSI
+// colours; prepared without a surface, the fish builds the same surface
+// when asked.
+TEST_F(FishTest, BodyIsTheWholeSurfacesBodyAtLevelZero)
+{
+  for (bool hsi : {false, true})
+    for (int seed = 0; seed < 6; ++seed) {
+      SCOPED_TRACE(std::string(hsi ? "HSI" : "RGB") + " seed " + std::to_string(seed));
+      Fish::EnableHSI(hsi);
+      Fish::SetLevelOfDetail(0);
+      Fish whole;
+      Shape(whole, seed);
+      whole.SetSize(3.0f + seed, false);
+      whole.Build();
+      const FishMesh& surface = *whole.GetMesh();
+      Fish::SetLevelOfDetail(seed % 3);
+      Fish small;
+      Shape(small, seed);
+      small.SetSize(3.0f + seed, false);
+      small.Prepare();
+      FishMesh body;
+      small.BuildBody(body);
+      // The eyes come first in the whole surface, the body's 46 triangles last.
+      ASSERT_EQ(body.polys.Count(), 46);
+      const int first = surface.polys.Count() - 46;
+      for (int c = 0; c < 46; ++c)
+        EXPECT_EQ(Corners(body, c), Corners(surface, first + c)) << "triangle " << c;
+      // The surface of the prepared fish is built when first asked for.
+      Fish::SetLevelOfDetail(0);
+      Fish prepared;
+      Shape(prepared, seed);
+      prepared.SetSize(3.0f + seed, false);
+      prepared.Prepare();
+      EXPECT_EQ(FishReference::Difference(prepared.GetSurface(), whole.GetSurface()), "");
+      double b[6];
+      prepared.GetLocalBounds(b);
+      const double* drawn = whole.GetSurface()->GetBounds();
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_LE(b[2 * k], drawn[2 * k]);
+        EXPECT_GE(b[2 * k + 1], drawn[2 * k + 1]);
+      }
+    }
+}
+
+} // namespace

@@ -651,7 +651,7 @@ TEST_F(GuiVisSetupTest, LargeSceneAsksForAllOrASample)
   choose(combo("vis type combo box"), 1);
   QSpinBox* budget = child<QSpinBox>(panel.get(), "fish budget spin box");
   ASSERT_NE(budget, nullptr);
-  EXPECT_EQ(budget->value(), 50000);
+  EXPECT_EQ(budget->value(), 200000);
   budget->setFocus();
   budget->selectAll();
   QTest::keyClicks(budget, "1000");

@@ -94,10 +94,15 @@ protected:
     return frame.At(static_cast<int>(d[0]), frame.height - 1 - static_cast<int>(d[1]));
   }
 
+  // Through the fish's own actors, which the batches follow at every detail
+  // (a batch's actor is shown or hidden by the detail each frame draws).
   void HideFish(bool hidden)
   {
-    for (int k = 0; k < renderer->GetNumberOfBatches(); ++k)
-      renderer->GetBatch(k)->GetActor()->SetVisibility(!hidden);
+    for (int k = 0; k < renderer->GetNumberOfBatches(); ++k) {
+      FishBatch* batch = renderer->GetBatch(k);
+      for (int i = 0; i < batch->GetNumberOfFish(); ++i)
+        batch->GetFish(i)->GetActor()->SetVisibility(!hidden);
+    }
   }
 
   Renderer* renderer = nullptr;

@@ -149,7 +149,7 @@ TEST(SessionFileTest, RefusesWhatIsNotASessionItCanRead)
   // Sessions written before the fish budget existed take the defaults.
   const SessionFile older = SessionFile::FromJson(
       with("\"fishBudget\": 1234,", "").replace("\"sampleSeed\": 4000000000,", ""));
-  EXPECT_EQ(older.records[0].fishBudget, 50000);
+  EXPECT_EQ(older.records[0].fishBudget, 200000);
   EXPECT_EQ(older.records[0].sampleSeed, 1);
   // Sessions written before placements were seeded, or before the colour
   // model was applied (their "hsi" said nothing about the picture, which was
