@@ -2,6 +2,7 @@
 
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
 #include "data/WinnerScan.h"
 
 #include <vtkFloatArray.h>
@@ -38,8 +39,9 @@ NodeStatistics::NodeStatistics(vtkFloatArray* som, vtkFloatArray* data, std::vec
   CheckFit(som, data);
   if (winners.size() != static_cast<size_t>(data->GetNumberOfTuples()))
     throw BadInputException("the winners are not one per tuple of the data set");
+  // -1: a tuple whose values are all missing has no winner.
   for (const int w : winners)
-    if (w < 0 || w >= som->GetNumberOfTuples())
+    if (w < -1 || w >= som->GetNumberOfTuples())
       throw BadInputException("a winner is no node of the map");
   Count(som, data);
 }
@@ -53,15 +55,26 @@ void NodeStatistics::Count(vtkFloatArray* som, vtkFloatArray* data)
   std::vector<double> sums(nodes, 0.0);
   const float* prototypes = som->GetPointer(0);
   const float* tuples = data->GetPointer(0);
+  // The distance the winners were found by: over the present components,
+  // scaled by components / present components.
+  const bool missing = MissingValues::Marked(data);
   for (size_t t = 0; t < winners.size(); ++t) {
+    if (winners[t] < 0)
+      continue;
     const size_t node = static_cast<size_t>(winners[t]);
     const float* p = prototypes + node * components;
     const float* x = tuples + t * dataWidth;
     double sum = 0.0;
+    size_t present = 0;
     for (size_t c = 0; c < components; ++c) {
+      if (missing && std::isnan(x[c]))
+        continue;
       const double diff = static_cast<double>(x[c]) - p[c];
       sum += diff * diff;
+      ++present;
     }
+    if (present != components)
+      sum *= static_cast<double>(components) / static_cast<double>(present);
     sums[node] += std::sqrt(sum);
     ++hits[node];
   }
@@ -86,7 +99,7 @@ NodeStatistics::Labels NodeStatistics::CountLabels(vtkFloatArray* labels) const
   std::vector<std::pair<int, int>> pairs;
   pairs.reserve(winners.size());
   for (size_t t = 0; t < winners.size(); ++t)
-    if (index[t] >= 0)
+    if (index[t] >= 0 && winners[t] >= 0)
       pairs.emplace_back(winners[t], index[t]);
   std::sort(pairs.begin(), pairs.end());
   out.counts.assign(hits.size(), {});

@@ -27,9 +27,12 @@ public:
 
   // Winners as `shoalmark-batch winners` finds them: WinnerScan over the
   // map's components, summed in double precision. The data needs at least
-  // the map's components.
+  // the map's components. On data marked as holding missing values
+  // (MissingValues) the distances are those of the winner scan: over the
+  // present components, scaled by components / present components; a tuple
+  // without values has no winner (-1) and counts nowhere.
   NodeStatistics(vtkFloatArray* som, vtkFloatArray* data);
-  // With the winners already found, one node index per tuple of `data`.
+  // With the winners already found, one node index (or -1) per tuple of `data`.
   NodeStatistics(vtkFloatArray* som, vtkFloatArray* data, std::vector<int> winners);
 
   int Nodes() const { return static_cast<int>(hits.size()); }
