@@ -81,6 +81,36 @@ class SameAsTheBatchProgram(ScratchTest):
                                  [f"quantisation error: {som.quantization_error_:.6g}",
                                   f"topographic error: {som.topographic_error_:.6g}"])
 
+    def test_missing_values_train_and_win_as_in_the_batch_program(self):
+        X = self.data.values.copy()
+        X[np.random.default_rng(9).random(X.shape) < 0.1] = np.nan
+        X[3] = np.nan
+        holes = self.path("holes.csv")
+        shoalmark.write(holes, shoalmark.DataSet(X, name="holes", names=self.data.names))
+        with open(holes) as f:
+            self.assertIn("NA", f.read())
+        read = shoalmark.read(holes)
+        self.assertTrue(read.missing)
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            som = shoalmark.SOM(6, 5).fit(read, epochs=8)
+        out = self.path("map.cod")
+        run = batch("train", holes, "-W", 6, "-H", 5, "--epochs", 8, "-o", out)
+        np.testing.assert_array_equal(som.codebook, shoalmark.read(out).values)
+        self.assertEqual([str(w.message) for w in said],
+                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        table = self.path("winners.csv")
+        run = batch("winners", out, holes, "-o", table)
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            winners = som.winners(X)
+        self.assertEqual([str(w.message) for w in said],
+                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        import pandas as pd
+
+        nodes = pd.read_csv(table)["node index"]
+        np.testing.assert_array_equal(winners, nodes.fillna(-1).astype(int))
+
     def test_saved_map_is_the_batch_file(self):
         # With its companions: names, the topology, and the transform that
         # names the set it was trained on (and, standardized, its steps).
