@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "data/ComponentNames.h"
+#include "data/DataTransform.h"
 #include "data/LabelTexts.h"
 #include "data/MissingValues.h"
 #include "data/SomPakFile.h"
+#include "data/TupleNames.h"
 
 #include <vtkInformation.h>
+#include <vtkInformationIntegerKey.h>
 #include <vtkInformationStringKey.h>
 
 NumpyTuples::Set NumpyTuples::Lend(const py::handle& values)
@@ -71,7 +74,52 @@ NumpyTuples::Set NumpyTuples::FromDataSet(const py::handle& dataSet)
   if (!neighbourhood.is_none())
     SomPakFile::NEIGHBOURHOOD()->Set(set.array->GetInformation(),
                                      std::string(py::str(neighbourhood)).c_str());
+  const py::object transform = py::getattr(dataSet, "transform", py::none());
+  if (!transform.is_none())
+    SetTransform(set.array, py::str(transform.attr("text")));
+  const py::object rowNames = py::getattr(dataSet, "row_names", py::none());
+  if (py::isinstance(rowNames, py::module_::import("builtins").attr("range"))) {
+    // 1..N as R numbers its rows: kept as the first number, not N texts.
+    TupleNames::SetNumbered(set.array, rowNames.attr("start").cast<int>());
+  } else if (!rowNames.is_none()) {
+    std::vector<std::string> names;
+    for (const py::handle name : rowNames)
+      names.push_back(py::str(name));
+    TupleNames::SetTexts(set.array, names);
+  }
   return set;
+}
+
+void NumpyTuples::SetTransform(vtkFloatArray* array, const std::string& text)
+{
+  try {
+    DataTransform::Set(array, DataTransform::Parse(text));
+  } catch (const DataTransform::FormatException& e) {
+    throw py::value_error(std::string("the transform does not read: ") + e.what());
+  }
+}
+
+py::object NumpyTuples::TransformText(vtkFloatArray* array)
+{
+  if (!DataTransform::Has(array))
+    return py::none();
+  return py::str(DataTransform::Get(array).Text());
+}
+
+py::object NumpyTuples::RowNames(vtkFloatArray* array)
+{
+  if (!TupleNames::Has(array))
+    return py::none();
+  vtkInformation* info = array->GetInformation();
+  if (info->Has(TupleNames::FIRST())) {
+    const long long first = info->Get(TupleNames::FIRST());
+    return py::module_::import("builtins")
+        .attr("range")(first, first + static_cast<long long>(array->GetNumberOfTuples()));
+  }
+  py::list names;
+  for (vtkIdType k = 0; k < array->GetNumberOfTuples(); ++k)
+    names.append(py::str(TupleNames::Name(array, k)));
+  return std::move(names);
 }
 
 py::array NumpyTuples::View(vtkFloatArray* array)

@@ -41,9 +41,19 @@ public:
   // C-contiguous float32 (the Python layer converts everything else).
   static Set Lend(const py::handle& values);
   // A shoalmark.DataSet (read by its attributes values, type, name, names,
-  // texts, width, height, topology, neighbourhood) lent the same way, with
-  // its component names, label texts and SOM_PAK neighbourhood on the array.
+  // texts, width, height, topology, neighbourhood, transform, row_names)
+  // lent the same way, with its component names, label texts, SOM_PAK
+  // neighbourhood, transform and row names on the array.
   static Set FromDataSet(const py::handle& dataSet);
+
+  // A transform's text onto the array (DataTransform); ValueError when it
+  // does not read.
+  static void SetTransform(vtkFloatArray* array, const std::string& text);
+  // The array's transform as its text; None without one.
+  static py::object TransformText(vtkFloatArray* array);
+  // The array's row names (TupleNames): None, a range for numbered names,
+  // else a list of texts.
+  static py::object RowNames(vtkFloatArray* array);
 
   // The tuples of `array` as a float32 numpy array sharing its memory.
   static py::array View(vtkFloatArray* array);

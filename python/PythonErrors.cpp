@@ -64,7 +64,8 @@ void PythonErrors::Warn(const std::string& lines)
     start = stop + 1;
     if (line.empty())
       continue;
-    if (PyErr_WarnEx(warningClass ? warningClass : PyExc_UserWarning, line.c_str(), 1) != 0)
+    // Level 2: the line that called the module's function, not the function itself.
+    if (PyErr_WarnEx(warningClass ? warningClass : PyExc_UserWarning, line.c_str(), 2) != 0)
       throw py::error_already_set();
   }
 }

@@ -17,7 +17,11 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include "data/ClusterSetFit.h"
+#include "data/DSContainer.h"
 #include "data/DataSetIO.h"
+#include "data/LabelTexts.h"
+#include "data/MapFit.h"
 #include "data/ReplacingFile.h"
 #include "glyph/Fish.h"
 #include "python/LongCall.h"
@@ -88,6 +92,28 @@ int Choice(const py::handle& value, const char* key, const std::vector<std::stri
                         std::string(py::repr(value)));
 }
 
+// The terrain words of `shoalmark-batch render --terrain`, in grid type order.
+const std::vector<std::string> terrainWords = {"umatrix", "component", "cluster",
+                                               "labels",  "hits",      "error"};
+
+int TerrainOf(const py::handle& value, const std::string& what)
+{
+  // "umat": the word of the module's first release.
+  if (py::isinstance<py::str>(value) && std::string(py::str(value)) == "umat")
+    return 0;
+  if (py::isinstance<py::str>(value) ||
+      (py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value))) {
+    for (size_t i = 0; i < terrainWords.size(); ++i)
+      if ((py::isinstance<py::str>(value) && std::string(py::str(value)) == terrainWords[i]) ||
+          (py::isinstance<py::int_>(value) && value.cast<long long>() == static_cast<long long>(i)))
+        return static_cast<int>(i);
+  }
+  std::string known;
+  for (const std::string& w : terrainWords)
+    known += (known.empty() ? "'" : ", '") + w + "'";
+  throw py::value_error(what + " takes " + known + ", not " + std::string(py::repr(value)));
+}
+
 // A finite number of at least 0.
 float Number(const py::handle& value, const char* key)
 {
@@ -127,7 +153,7 @@ void Apply(const py::dict& keys, Settings& settings)
           set(parameter++, component.cast<int>());
       }
     } else if (key == "terrain")
-      settings.setGridType(Choice(value, "terrain", {"umat", "component", "cluster"}));
+      settings.setGridType(TerrainOf(value, "the setting terrain"));
     else if (key == "component") {
       const int c = value.cast<int>();
       if (c < 0)
@@ -186,10 +212,12 @@ const char* StageName(RenderStage stage)
 }
 
 py::tuple Render(const py::handle& som, const py::object& data, const py::object& extra,
-                 const py::object& cluster, const py::object& settingsFile,
-                 const py::dict& settingsKeys, const py::object& visType, const std::string& view,
-                 int width, int height, const py::object& budget, bool allFish,
-                 const py::object& seed, bool scale, const py::object& save, py::object progress)
+                 const py::object& cluster, const py::object& labels,
+                 const py::object& settingsFile, const py::dict& settingsKeys,
+                 const py::object& visType, const std::string& view, const py::object& terrain,
+                 const py::object& fishColour, bool boundaries, int width, int height,
+                 const py::object& budget, bool allFish, const py::object& seed, bool scale,
+                 const py::object& save, py::object progress)
 {
   NeedQt();
   // What the libraries print is theirs; their warnings are passed on at the end.
@@ -216,7 +244,7 @@ py::tuple Render(const py::handle& som, const py::object& data, const py::object
   sets.push_back(NumpyTuples::FromDataSet(som));
   if (sets.back().type != SOM)
     throw py::value_error(sets.back().name + ": not a SOM");
-  for (const py::object* other : {&data, &extra, &cluster})
+  for (const py::object* other : {&data, &extra, &cluster, &labels})
     if (!other->is_none())
       sets.push_back(NumpyTuples::FromDataSet(*other));
   StoredSets stored;
@@ -231,8 +259,41 @@ py::tuple Render(const py::handle& som, const py::object& data, const py::object
     settings->setMappingDataset(stored.Add(sets[next++]));
     type = 2;
   }
-  if (!cluster.is_none())
+  DSContainer* store = DSContainer::GetMe();
+  if (!cluster.is_none()) {
     settings->setClusterDS(stored.Add(sets[next++]));
+    // Refused before anything is drawn, whichever terrain is asked for.
+    const std::string refusal =
+        ClusterSetFit::MapRefusal(store, settings->getClusterDS(), settings->getSomDS());
+    if (!refusal.empty())
+      throw py::value_error(refusal);
+  }
+  if (!labels.is_none()) {
+    if (data.is_none())
+      throw py::value_error("labels names the labels of the data's tuples: it needs data");
+    const NumpyTuples::Set& set = sets[next];
+    vtkFloatArray* tuples = store->GetDS(settings->getDataset());
+    if (!LabelTexts::Has(set.array) || !ClusterSetFit::FitsData(set.array, tuples)) {
+      const bool perNode = ClusterSetFit::FitsMap(set.array, store->GetDS(settings->getSomDS()));
+      throw py::value_error(
+          set.name + ": holds no labels set (texts, one value per tuple) for the " +
+          std::to_string(tuples->GetNumberOfTuples()) + " tuples of data" +
+          (perNode ? "; a set of one value per node of the map is cluster=" : ""));
+    }
+    settings->setLabelsDS(stored.Add(sets[next++]));
+  }
+  if (!terrain.is_none())
+    settings->setGridType(TerrainOf(terrain, "terrain"));
+  if (!fishColour.is_none()) {
+    const std::string how = py::str(fishColour);
+    if (how != "mapping" && how != "labels")
+      throw py::value_error("fish_colour takes 'mapping' or 'labels', not " +
+                            std::string(py::repr(fishColour)));
+    settings->setFishColour(how == "labels" ? Settings::ColourByLabels
+                                            : Settings::ColourFromMapping);
+  }
+  if (!boundaries)
+    settings->setGroupBoundaries(false);
   if (!visType.is_none()) {
     type = visType.cast<int>();
     if (type < 0 || type > 2)
@@ -244,6 +305,14 @@ py::tuple Render(const py::handle& som, const py::object& data, const py::object
     throw py::value_error("render of type " + std::to_string(type) + " needs data");
   if (type == 2 && extra.is_none())
     throw py::value_error("render of type 2 needs extra");
+  // Map and data that name their components differently are refused; the
+  // picture says the rest of how they met (and so do the warnings).
+  if (type >= 1) {
+    const MapFit::Report fit =
+        MapFit::Check(store->GetDS(settings->getSomDS()), store->GetDS(settings->getDataset()));
+    if (fit.NamesDiffer())
+      throw py::value_error(std::string(py::str(data.attr("name"))) + ": " + fit.NamesText());
+  }
 
   // The picture's file is made ready before anything is drawn.
   std::unique_ptr<ReplacingFile> file;
@@ -268,6 +337,8 @@ py::tuple Render(const py::handle& som, const py::object& data, const py::object
     request.view = OffscreenPicture::View::Top;
   else if (view == "oblique")
     request.view = OffscreenPicture::View::Oblique;
+  else if (view == "map")
+    request.view = OffscreenPicture::View::Map;
   LongCall call(std::move(progress));
   request.progress = [&call](RenderStage stage, int done, int total) {
     return call.Report(StageName(stage), done, total, done == total);
@@ -302,6 +373,8 @@ py::tuple Render(const py::handle& som, const py::object& data, const py::object
   const std::vector<unsigned char> pixels = picture.Rgb();
   std::copy(pixels.begin(), pixels.end(), rgb.mutable_data());
   PythonErrors::Warn(console.Warnings());
+  for (const std::string& note : picture.FitNotes())
+    PythonErrors::Warn(note);
   return py::make_tuple(rgb, static_cast<long long>(picture.ShownTuples()),
                         static_cast<long long>(picture.TotalTuples()),
                         static_cast<long long>(settings->getFishBudget()));
@@ -313,7 +386,8 @@ void RenderFunctions::Bind(py::module_& m)
 {
   startDetail = Fish::GetLevelOfDetail();
   m.def("render", &Render, py::arg("som"), py::arg("data"), py::arg("extra"), py::arg("cluster"),
-        py::arg("settings_file"), py::arg("settings"), py::arg("type"), py::arg("view"),
+        py::arg("labels"), py::arg("settings_file"), py::arg("settings"), py::arg("type"),
+        py::arg("view"), py::arg("terrain"), py::arg("fish_colour"), py::arg("boundaries"),
         py::arg("width"), py::arg("height"), py::arg("budget"), py::arg("all"), py::arg("seed"),
         py::arg("scale"), py::arg("save"), py::arg("progress"));
 }

@@ -434,8 +434,10 @@ void SceneBuilder::CountNodes(Settings* set, BuiltScene& scene)
   try {
     // As `winners --hits` counts them: type 1 scenes find their winners that
     // way already, type 2 sums in single precision and needs its own scan.
-    const NodeStatistics statistics = type == 1 ? NodeStatistics(som, data, Winners(set))
-                                                : NodeStatistics(som, data);
+    // The node error is measured in the map's units, where the winners were found.
+    const vtkSmartPointer<vtkFloatArray> scanned = MapFit::ScanData(MapFit::Check(som, data), data);
+    const NodeStatistics statistics = type == 1 ? NodeStatistics(som, scanned, Winners(set))
+                                                : NodeStatistics(som, scanned);
     contents.nodeHits = statistics.Hits();
     contents.nodeError = statistics.NodeError();
     if (labelled) {

@@ -10,6 +10,11 @@ and pandas data frames::
     som = shoalmark.SOM(10, 8).fit(frame, epochs=100)
     nodes = som.winners(frame)
     rgb = shoalmark.render(som, frame, settings="iris_view.txt", scale=True, save="iris.png")
+    flat = shoalmark.render(som, frame, labels=True, terrain="labels", view="map")
+
+Maps keep the transform of the data they were trained on (fit(X,
+standardize=True), or data read standardized) and find the winners of raw
+data in their units, as the batch program does; NaN is a missing value.
 
 Results are those of the batch program with the same arguments, bit for bit.
 Long calls (fit, winners, render) run without the interpreter's lock, call
@@ -21,7 +26,10 @@ that do not stop a call are ShoalmarkWarning warnings.
 
 from ._core import ShoalmarkWarning
 from ._dataset import DataSet, read, read_all, write
+from ._layout import CsvColumn, CsvLayout, csv_layout
 from ._render import render
 from ._som import SOM
+from ._transform import Transform
 
-__all__ = ["DataSet", "SOM", "ShoalmarkWarning", "read", "read_all", "render", "write"]
+__all__ = ["CsvColumn", "CsvLayout", "DataSet", "SOM", "ShoalmarkWarning", "Transform",
+           "csv_layout", "read", "read_all", "render", "write"]

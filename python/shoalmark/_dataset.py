@@ -5,6 +5,8 @@ import os
 import numpy as np
 
 from . import _core
+from ._layout import CsvLayout
+from ._transform import transform_of
 
 TYPES = ("SOM", "DATA", "CLUSTER")
 TOPOLOGIES = {"rect": "rect", "rectangular": "rect", "hexa": "hexa", "hexagonal": "hexa"}
@@ -53,10 +55,16 @@ class DataSet:
     neighbourhood  the training's neighbourhood a SOM_PAK codebook names
     label_sets  the labels sets read with the data (a CSV file's label
               columns, SOM_PAK labels), each a CLUSTER DataSet
+    transform the Transform that made the values from raw ones (a
+              standardized or normalized set, a map trained on one); None
+    row_names the tuples' names (R's row names, pandas' index): None, a
+              range (numbered, as 1..N) or a list of texts
+    missing   whether a file marked the set as holding missing values (NaN)
     """
 
     def __init__(self, values, type="DATA", name="data set", names=None, texts=None,
-                 width=None, height=None, topology="rect", neighbourhood=None, label_sets=None):
+                 width=None, height=None, topology="rect", neighbourhood=None, label_sets=None,
+                 transform=None, row_names=None):
         self.values = tuples(values)
         self.type = str(type).upper()
         if self.type not in TYPES:
@@ -82,6 +90,8 @@ class DataSet:
         self.topology = topology_of(topology)
         self.neighbourhood = neighbourhood
         self.label_sets = list(label_sets or [])
+        self.transform = transform_of(transform)
+        self.row_names = _row_names(row_names, len(self.values))
 
     # The attributes the compiled part reads; "missing" comes from a file read.
     missing = False
@@ -89,7 +99,8 @@ class DataSet:
     @classmethod
     def _described(cls, d):
         ds = cls(d["values"], d["type"], d["name"], d["names"], d["texts"], d["width"],
-                 d["height"], d["topology"], d["neighbourhood"])
+                 d["height"], d["topology"], d["neighbourhood"], transform=d["transform"],
+                 row_names=d["row_names"])
         ds.missing = d["missing"]
         return ds
 
@@ -140,40 +151,80 @@ class DataSet:
 
     def to_pandas(self):
         """A pandas DataFrame of the values (float32, one column per
-        component), with one categorical column per labels set; a labels set
-        itself gives its texts."""
+        component; NaN for a missing value), with one categorical column per
+        labels set (named as the CSV file's column was) and the row names as
+        its index (a RangeIndex for numbered ones); a labels set itself
+        gives its texts."""
         import pandas as pd
 
+        index = None if self.row_names is None else pd.Index(self.row_names)
         if self.texts is not None:
             column = self.names[0] or "label"
-            return pd.DataFrame({column: pd.Categorical(self.labels, categories=self.texts)})
+            return pd.DataFrame({column: pd.Categorical(self.labels, categories=self.texts)},
+                                index=index)
         frame = pd.DataFrame(self.values, columns=self.column_names(), copy=False)
+        if index is not None:
+            frame.index = index
         for s in self.label_sets:
-            column = s.name
-            if column.startswith(self.name + " "):
-                column = column[len(self.name) + 1:]
-            if column.endswith(" labels"):
-                column = column[: -len(" labels")]
+            column = s.names[0] if s.names and s.names[0] else s.name
+            if column == s.name:
+                if column.startswith(self.name + " "):
+                    column = column[len(self.name) + 1:]
+                if column.endswith(" labels"):
+                    column = column[: -len(" labels")]
             frame[column or "labels"] = pd.Categorical(s.labels, categories=s.texts)
         return frame
 
     @classmethod
-    def from_pandas(cls, frame, name="data set", type="DATA"):
+    def from_pandas(cls, frame, name="data set", type="DATA", row_names=None):
         """A data set from a pandas DataFrame: its numeric columns are the
         components (named after the columns; NaN is a missing value), every
         other column a labels set, named as the CSV reader names them
-        ("<name> labels", or "<name> <column> labels" for several)."""
+        ("<name> labels", or "<name> <column> labels" for several). The
+        index gives the row names (row_names=None: unless it is pandas' own
+        numbering 0, 1, 2, ...; True: always; False: never)."""
         numeric = [c for c in frame.columns
                    if frame[c].dtype.kind in "fiub"]
         others = [c for c in frame.columns if c not in numeric]
         if not numeric:
             raise ValueError("the data frame has no numeric columns")
         values = frame[numeric].to_numpy(dtype=np.float32)
-        ds = cls(values, type, name, [str(c) for c in numeric])
+        ds = cls(values, type, name, [str(c) for c in numeric],
+                 row_names=_index_names(frame.index, row_names))
         for c in others:
             labels_name = f"{name} labels" if len(others) == 1 else f"{name} {c} labels"
-            ds.label_sets.append(cls.from_labels(frame[c].astype(str).tolist(), labels_name))
+            labels = cls.from_labels(frame[c].astype(str).tolist(), labels_name)
+            labels.names = [str(c)]
+            ds.label_sets.append(labels)
         return ds
+
+
+def _row_names(names, n):
+    """None, a range of one number per tuple, or a list of n texts."""
+    if names is None:
+        return None
+    if isinstance(names, range):
+        if names.step != 1 or len(names) != n or not -2 ** 31 <= names.start < 2 ** 31 - n:
+            raise ValueError(f"numbered row names are a range of step 1 over the {n} tuples, "
+                             f"not {names!r}")
+        return names
+    names = [str(t) for t in names]
+    if len(names) != n:
+        raise ValueError(f"{len(names)} row names for {n} tuples")
+    return names
+
+
+def _index_names(index, wanted):
+    """The row names a data frame's index gives (see DataSet.from_pandas)."""
+    import pandas as pd
+
+    if wanted is False:
+        return None
+    if isinstance(index, pd.RangeIndex) and index.step == 1:
+        if wanted is None and index.start == 0:
+            return None
+        return range(index.start, index.stop)
+    return [str(t) for t in index]
 
 
 def as_dataset(data, name="data set"):
@@ -189,23 +240,47 @@ def as_dataset(data, name="data set"):
     return DataSet(data, name=name)
 
 
-def read_all(path):
+def read_all(path, layout=None, *, columns=None, labels=None, row_names=None):
     """Every data set of a file, in the order the program stores them: a CSV
     file's numbers, then one labels set per label column; a SOM_PAK file's
     values, then its labels. Reads every format the program reads, by
     content: native "ShoalMark 0.1" files with their companions (.names,
-    .labels), CSV, SOM_PAK codebooks (.cod) and data files (.dat), and the
-    ML format. Refusals are the program's one-line messages: OSError for a
-    file that cannot be read, ValueError for one it does not understand."""
-    return [DataSet._described(d) for d in _core.read(os.fspath(path))]
+    .labels, .transform, .topology), CSV (R's row names, pandas' index,
+    decimal commas; empty cells, "NA", "N/A", "NaN", "nan", "null" missing),
+    SOM_PAK codebooks (.cod) and data files (.dat, "x" missing), and the ML
+    format. Missing values are NaN. Refusals are the program's one-line
+    messages: OSError for a file that cannot be read, ValueError for one it
+    does not understand.
+
+    A CSV file is read with `layout` (a CsvLayout) when given, or with the
+    columns chosen as `shoalmark-batch convert` chooses them: `columns` keeps
+    only the numeric columns named (header texts, or positions from 0),
+    `labels` reads a column as the labels, row_names=True takes the first
+    column as the tuples' names."""
+    sets, _ = _read(path, layout, columns, labels, row_names)
+    return sets
 
 
-def read(path):
-    """The first data set of a file (see read_all), with the others as its
-    label_sets."""
-    sets = read_all(path)
+def _read(path, layout, columns, labels, row_names):
+    path = os.fspath(path)
+    labels_name = None
+    if columns is not None or labels is not None or row_names:
+        layout, labels_name = (layout or CsvLayout.detect(path)).chosen(columns, labels,
+                                                                         row_names)
+    sets = [DataSet._described(d) for d in _core.read(path, layout)]
+    return sets, labels_name
+
+
+def read(path, layout=None, *, columns=None, labels=None, row_names=None):
+    """The first data set of a file (see read_all for the keywords), with the
+    others as its label_sets (the column `labels` chose first)."""
+    sets, labels_name = _read(path, layout, columns, labels, row_names)
     first = sets[0]
-    first.label_sets = sets[1:]
+    rest = sets[1:]
+    if labels_name is not None:
+        chosen = [s for s in rest if s.names == [labels_name]]
+        rest = chosen[:1] + [s for s in rest if s not in chosen[:1]]
+    first.label_sets = rest
     return first
 
 
@@ -213,9 +288,13 @@ def write(path, data, *, in_place=False, **description):
     """Writes a data set as the program does, by the file's extension: ".csv"
     CSV with a header of the component names, ".cod" a SOM_PAK codebook (a
     SOM), ".dat" a SOM_PAK data file (with the labels of its first labels
-    set), anything else the native format with its companions. `data` is a
-    DataSet, a SOM, a DataFrame or an array (described by the keywords of
-    DataSet: type, name, names, width, height, topology). A new file
+    set), anything else the native format with its companions (.names,
+    .labels, .transform, .topology). CSV output gets every labels set as a
+    label column and the row names as a first column, as `convert` writes
+    them. NaN is a missing value: CSV writes "NA", .dat "x"; the native
+    format refuses it, naming those two. `data` is a DataSet, a SOM, a
+    DataFrame or an array (described by the keywords of DataSet: type,
+    name, names, width, height, topology, transform, row_names). A new file
     replaces the old one only once it is complete; in_place=True overwrites
     in place where the folder takes no new files."""
     if description:
@@ -224,6 +303,7 @@ def write(path, data, *, in_place=False, **description):
         if _is_frame(data):
             ds = DataSet.from_pandas(data, description.pop("name", "data set"))
             if description:
+                description.setdefault("row_names", ds.row_names)
                 ds = DataSet(ds.values, names=ds.names, name=ds.name, label_sets=ds.label_sets,
                              **description)
         else:

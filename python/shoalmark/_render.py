@@ -7,6 +7,7 @@ import warnings
 from . import _core
 from ._core import ShoalmarkWarning
 from ._dataset import DataSet, as_dataset
+from ._som import labels_for
 
 
 def _size(size):
@@ -22,7 +23,8 @@ def _size(size):
 
 
 def render(som, data=None, extra=None, labels=None, settings=None, type=None, view=None,
-           size=(1600, 1200), budget=None, scale=False, seed=None, save=None, progress=None):
+           size=(1600, 1200), budget=None, scale=False, seed=None, save=None, progress=None, *,
+           cluster=None, terrain=None, fish_colour=None, boundaries=True):
     """Draws the scene `shoalmark-batch render` draws, without a window or a
     display, and returns it as an RGB array (height x width x 3, uint8).
 
@@ -30,13 +32,27 @@ def render(som, data=None, extra=None, labels=None, settings=None, type=None, vi
     data      the data set whose tuples stand as fish over their winning
               nodes (--data): a DataSet, DataFrame, array or file
     extra     the extra data set for the mapping of type 2 (--extra)
-    labels    the cluster set of the cluster terrain, one value per node,
-              e.g. som.group(4) (--cluster)
+    labels    the labels of the data's tuples (--labels): True for the
+              data's own (a CSV file's column of texts, a DataFrame's
+              column of strings), a labels set, a file holding one, or one
+              text per tuple (a list, a pandas Series); fish_colour="labels"
+              and terrain="labels" show them, the legend counts them
+    cluster   the cluster set of the cluster terrain, one value per node,
+              e.g. som.group(4) (--cluster); a set of another size is
+              refused with the batch program's message
+    terrain   "umatrix", "component", "cluster", "labels" (the majority
+              label per node), "hits" or "error" (the mean distance of a
+              node's tuples to its prototype): overrides the settings'
+              (--terrain); hits and error need data
+    fish_colour  "mapping" (parameters 12 to 14, as mapped) or "labels" (a
+              colour per label) (--fish-colour)
+    boundaries  False: no lines between nodes of different clusters or
+              labels (--no-boundaries)
     settings  the record: a settings file (--settings), or a mapping of
                 file         a settings file to start from
                 mapping      {parameter: component}, or a list of components
                              for parameters 0, 1, ... (-1: none)
-                terrain      "umat", "component" or "cluster"
+                terrain      as terrain= above
                 component    the component of the component-plane terrain
                 colours      "hue", "viridis" or "categorical"
                 fish_size    every fish drawn at this multiple of its size
@@ -49,7 +65,8 @@ def render(som, data=None, extra=None, labels=None, settings=None, type=None, vi
               None: the record's start values (no parameter mapped).
     type      0 single glyphs on SOM nodes, 1 data above SOM (the default
               with data), 2 data above SOM with extra data (with extra)
-    view      "oblique" or "top"; None: the render's start (oblique)
+    view      "oblique", "top" or "map" (the flat map from above, the
+              printable figure); None: the render's start (oblique)
     size      (width, height) in pixels, each from 16 to 8192
     budget    the fish budget: a scene of more tuples draws a sample of
               about this many (the record's, 50000, by default); "all"
@@ -71,9 +88,15 @@ def render(som, data=None, extra=None, labels=None, settings=None, type=None, vi
         som = som.to_dataset()
     data = None if data is None else as_dataset(data)
     extra = None if extra is None else as_dataset(extra)
-    if labels is not None and not isinstance(labels, DataSet):
-        labels = as_dataset(labels) if isinstance(labels, (str, os.PathLike)) else \
-            DataSet.from_labels(labels)
+    if cluster is not None and not isinstance(cluster, DataSet):
+        cluster = as_dataset(cluster) if isinstance(cluster, (str, os.PathLike)) else \
+            DataSet.from_labels(cluster, "cluster")
+    if labels is False:
+        labels = None
+    if labels is not None:
+        if data is None:
+            raise ValueError("labels names the labels of the data's tuples: it needs data")
+        labels = labels_for(data, labels)
     settings_file, keys = None, {}
     if isinstance(settings, (str, os.PathLike)):
         settings_file = os.fspath(settings)
@@ -82,8 +105,8 @@ def render(som, data=None, extra=None, labels=None, settings=None, type=None, vi
         if "file" in keys:
             settings_file = os.fspath(keys["file"])
     width, height = _size(size)
-    if view not in (None, "oblique", "top"):
-        raise ValueError(f"view takes 'oblique' or 'top', not {view!r}")
+    if view not in (None, "oblique", "top", "map"):
+        raise ValueError(f"view takes 'oblique', 'top' or 'map', not {view!r}")
     all_fish = False
     if isinstance(budget, str):
         if budget != "all":
@@ -100,8 +123,9 @@ def render(som, data=None, extra=None, labels=None, settings=None, type=None, vi
     if type is not None and (isinstance(type, bool) or type not in (0, 1, 2)):
         raise ValueError(f"type takes 0, 1 or 2, not {type!r}")
     rgb, shown, total, fish_budget = _core.render(
-        som, data, extra, labels, settings_file, keys, type, view or "", width, height, budget,
-        all_fish, seed, bool(scale), None if save is None else os.fspath(save), progress)
+        som, data, extra, cluster, labels, settings_file, keys, type, view or "", terrain,
+        fish_colour, bool(boundaries), width, height, budget, all_fish, seed, bool(scale),
+        None if save is None else os.fspath(save), progress)
     if shown < total:
         warnings.warn(f"showing {shown} of {total} tuples: a sample within the fish budget of "
                       f"{fish_budget} (budget='all' draws every tuple)", ShoalmarkWarning, 2)

@@ -1,14 +1,17 @@
 """Self-organising maps: shoalmark.SOM."""
 
+import collections
 import math
 import numbers
+import os
 import warnings
 
 import numpy as np
 
 from . import _core
 from ._core import ShoalmarkWarning
-from ._dataset import DataSet, as_dataset, read, topology_of, tuples, write
+from ._dataset import DataSet, as_dataset, read, read_all, topology_of, tuples, write
+from ._transform import transform_of
 
 
 def _whole(value, what, low, high):
@@ -38,6 +41,26 @@ def _tuples_of(X, what="data"):
     return ds
 
 
+def labels_for(data, labels, what="labels"):
+    """The labels set of the tuples of `data`: its own first labels set
+    (labels=None or True), a labels set, a file holding one with a value per
+    tuple, or one text per tuple (a list, a pandas Series, an array)."""
+    if labels is None or labels is True:
+        if not data.label_sets:
+            raise ValueError(f"{data.name}: has no labels (a column of texts); give {what}=")
+        return data.label_sets[0]
+    if isinstance(labels, DataSet):
+        return labels
+    if isinstance(labels, (str, os.PathLike)):
+        sets = read_all(labels)
+        for s in sets:
+            if s.texts is not None and len(s) == len(data):
+                return s
+        raise ValueError(f"{os.fspath(labels)}: holds no labels set (texts, one value per "
+                         f"tuple) for the {len(data)} tuples of data")
+    return DataSet.from_labels(list(labels), f"{data.name} labels")
+
+
 class SOM:
     """A self-organising map of width x height nodes ("rect": four
     neighbours; "hexa": six, odd rows shifted right by half a node), trained
@@ -45,11 +68,15 @@ class SOM:
     linearly). Node (column i, row j) is prototype j * width + i.
 
     After fit: codebook (nodes x components, float32), names,
-    quantization_error_, topographic_error_, epoch_errors_.
+    quantization_error_, topographic_error_, epoch_errors_, and transform:
+    the Transform of the data it was trained on (standardize=True, or data
+    that were standardized or normalized), which winners and the errors
+    apply to raw data with the map's component names, as the batch program
+    does (kohonen's predict rule); trained_on names those data.
     """
 
     def __init__(self, width, height, topology="rect", *, codebook=None, names=None,
-                 name=None, threads=0):
+                 name=None, transform=None, threads=0):
         self.width = _whole(width, "width", 1, 1000)
         self.height = _whole(height, "height", 1, 1000)
         self.topology = topology_of(topology)
@@ -57,6 +84,7 @@ class SOM:
         self.name = name
         self.names = None if names is None else [str(n) for n in names]
         self.neighbourhood = None
+        self.transform = transform_of(transform)
         self._codebook = None
         self.quantization_error_ = None
         self.topographic_error_ = None
@@ -71,6 +99,12 @@ class SOM:
     @property
     def hexagonal(self):
         return self.topology == "hexa"
+
+    @property
+    def trained_on(self):
+        """The name of the data set the map was trained on, as its transform
+        records it; None when it does not say."""
+        return self.transform.trained_on if self.transform is not None else None
 
     @property
     def codebook(self):
@@ -110,7 +144,7 @@ class SOM:
     # -- training ---------------------------------------------------------
 
     def fit(self, X, epochs=100, seed=None, start=None, radius=(None, None), threads=None,
-            progress=None):
+            progress=None, standardize=False, normalize=False):
         """Trains the map on X (DataSet, DataFrame or array of tuples x
         components; NaN is a missing value) and returns it.
 
@@ -125,11 +159,18 @@ class SOM:
                  is the start.
         threads  0: every thread the process may use
         progress progress("epoch", done, epochs) after every epoch
+        standardize  trains on X standardized (each column to mean 0 and
+                 standard deviation 1, as R's scale()); normalize: each
+                 column to 0..1. The map keeps the transform (`transform`),
+                 so that winners(X) of raw data find them in its units.
 
         The same arguments give the map `shoalmark-batch train` writes, bit
         for bit (--epochs, --seed, --random-start, --start-radius,
-        --end-radius, --hex)."""
+        --end-radius, --hex, --standardize, --normalize)."""
         data = _tuples_of(X)
+        if standardize and normalize:
+            raise ValueError("fit takes standardize=True or normalize=True, not both")
+        transform = "standardize" if standardize else "normalize" if normalize else ""
         epochs = _whole(epochs, "epochs", 1, 1000000)
         if start is None:
             start = "random" if seed is not None else "pca"
@@ -143,7 +184,7 @@ class SOM:
         start_radius, end_radius = _radius(radius[0], "start"), _radius(radius[1], "end")
         result = _core.train(data, self.width, self.height, self.hexagonal, epochs, seed,
                              start == "random", start_radius, end_radius, self._threads(threads),
-                             progress)
+                             transform, progress)
         if result["empty_tuples"]:
             warnings.warn(f"{result['empty_tuples']} tuples have no values: left out of the "
                           "training", ShoalmarkWarning, 2)
@@ -151,7 +192,8 @@ class SOM:
         self.__dict__.update({
             "_codebook": result["codebook"],
             "names": list(data.names),
-            "name": f"{data.name} som {self.width}x{self.height}",
+            "name": f"{result['trained_on']} som {self.width}x{self.height}",
+            "transform": transform_of(result["transform"]),
             "neighbourhood": "gaussian",
             "quantization_error_": result["quantization_error"],
             "topographic_error_": result["topographic_error"],
@@ -178,11 +220,16 @@ class SOM:
         -1 for a tuple whose values are all missing), as `shoalmark-batch
         winners` finds it; with return_distance also the Euclidean distance
         to it (NaN without a winner). X needs at least the map's components;
-        only those count. progress("winners", done, tuples) now and then."""
+        only those count, and data naming a component otherwise than the map
+        are refused. Raw data on a map with a transform are found their
+        winners in the map's units (the distance too). What the batch program
+        says on standard error comes as ShoalmarkWarning: "data standardized
+        as the map was trained", "winners from the first 4 of 6
+        components", "3 tuples have no values: no winner", "92 % of tuples
+        win node (9, 7): are the map and the data in the same units?".
+        progress("winners", done, tuples) now and then."""
         data = _tuples_of(X)
-        winners, distances, empty = _core.winners(self._trained(), data, self.threads, progress)
-        if empty:
-            warnings.warn(f"{empty} tuples have no values: no winner", ShoalmarkWarning, 2)
+        winners, distances, _ = _core.winners(self._map(), data, self.threads, progress, True)
         return (winners, distances) if return_distance else winners
 
     def predict(self, X):
@@ -197,7 +244,7 @@ class SOM:
         """The (column, row) of the node that wins the one tuple x; None when
         all its values are missing."""
         one = DataSet(np.asarray(x, dtype=np.float32).reshape(1, -1))
-        w = int(_core.winners(self._trained(), one, self.threads, None)[0][0])
+        w = int(_core.winners(self._map(), one, self.threads, None, False)[0][0])
         return None if w < 0 else (w % self.width, w // self.width)
 
     def hits(self, X):
@@ -206,14 +253,48 @@ class SOM:
         counts = np.bincount(w[w >= 0], minlength=self.nodes)
         return counts.reshape(self.height, self.width)
 
+    def node_error(self, X):
+        """The mean distance of each node's tuples of X to its prototype,
+        height x width (NaN for a node that wins none): the terrain "error"
+        of render and the pick panel's "node error"."""
+        figures = _core.node_figures(self._map(), _tuples_of(X), None)
+        return figures["error"].reshape(self.height, self.width)
+
+    def node_labels(self, X, labels=None, return_mixed=False):
+        """The label most of each node's tuples carry, height x width (an
+        object array of texts; None for a node without labelled tuples): the
+        terrain "labels" of render. A tie goes to the label first in order
+        of appearance; return_mixed=True also gives where ties were (bool,
+        height x width). `labels`: X's own labels set (None), a labels set,
+        or one text per tuple."""
+        data = _tuples_of(X)
+        figures = _core.node_figures(self._map(), data, labels_for(data, labels))
+        texts = np.array(figures["texts"] + [None], dtype=object)
+        majority = texts[figures["majority"]].reshape(self.height, self.width)
+        if return_mixed:
+            return majority, np.array(figures["mixed"], dtype=bool).reshape(self.height,
+                                                                            self.width)
+        return majority
+
+    def labels_map(self, X, labels=None):
+        """MiniSom's name: for each node (column, row) that wins labelled
+        tuples of X, a Counter of their labels."""
+        data = _tuples_of(X)
+        figures = _core.node_figures(self._map(), data, labels_for(data, labels))
+        texts = figures["texts"]
+        return {(node % self.width, node // self.width):
+                collections.Counter({texts[label]: count for label, count in counts})
+                for node, counts in enumerate(figures["counts"]) if counts}
+
     def quantization_error(self, X):
-        """The mean Euclidean distance of a tuple of X to its winning node."""
-        return _core.quantization_error(self._trained(), _tuples_of(X), self.threads)
+        """The mean Euclidean distance of a tuple of X to its winning node
+        (in the map's units, as winners finds them)."""
+        return _core.quantization_error(self._map(), _tuples_of(X), self.threads)
 
     def topographic_error(self, X):
         """The share of the tuples of X whose best and second-best nodes are
         not neighbours."""
-        return _core.topographic_error(self._trained(), self.width, self.height, self.hexagonal,
+        return _core.topographic_error(self._map(), self.width, self.height, self.hexagonal,
                                        _tuples_of(X), self.threads)
 
     def umatrix(self):
@@ -252,10 +333,14 @@ class SOM:
     def _name(self):
         return self.name or f"som {self.width}x{self.height}"
 
+    def _map(self):
+        self._trained()
+        return self.to_dataset()
+
     def to_dataset(self):
         """The map as a SOM data set (its codebook shared, not copied)."""
         return DataSet(self._trained(), "SOM", self._name(), self.names, None, self.width,
-                       self.height, self.topology, self.neighbourhood)
+                       self.height, self.topology, self.neighbourhood, transform=self.transform)
 
     def save(self, path, in_place=False):
         """Writes the map as write() writes its data set (native, or a SOM_PAK
@@ -267,11 +352,33 @@ class SOM:
         if ds.type != "SOM":
             raise ValueError(f"{ds.name}: not a SOM")
         som = cls(ds.width, ds.height, ds.topology, codebook=ds.values, names=ds.names,
-                  name=ds.name)
+                  name=ds.name, transform=ds.transform)
         som.neighbourhood = ds.neighbourhood
         return som
 
     @classmethod
     def load(cls, path):
-        """A map from a file of any format that holds a SOM."""
+        """A map from a file of any format that holds a SOM (a native map
+        with its .topology and .transform companions)."""
         return cls.from_dataset(read(path))
+
+    @classmethod
+    def from_kohonen(cls, codes, width, height, topology="rect", order="kohonen", name=None):
+        """A map from a table of prototype vectors, one row per node, as R's
+        kohonen gives them (write.csv(som$codes[[1]], "codes.csv")): a CSV
+        file's path, a DataFrame or an array (nodes x components).
+        order="kohonen" takes the rows in kohonen's unit order (numbered
+        from the bottom row), so that the winners are kohonen's unit.classif
+        and the U-matrix its dist.neighbours; order="sompak" in the store's
+        (row 0 at the top). As `shoalmark-batch convert --som W H [--hex]
+        [--order kohonen] codes.csv MAP` makes it."""
+        width = _whole(width, "width", 1, 1000)
+        height = _whole(height, "height", 1, 1000)
+        topology = topology_of(topology)
+        if isinstance(codes, (str, os.PathLike)):
+            values, names, made = _core.prototypes(os.fspath(codes), None, width, height,
+                                                   topology == "hexa", order)
+        else:
+            values, names, made = _core.prototypes(None, as_dataset(codes, "codes"), width,
+                                                   height, topology == "hexa", order)
+        return cls(width, height, topology, codebook=values, names=names, name=name or made)

@@ -5,6 +5,7 @@
 // label counts); and the labels' ties, the pick panel text and misfits.
 #include "data/DataSetFiles.h"
 #include "data/LabelSet.h"
+#include "data/MissingValues.h"
 #include "data/NodeStatistics.h"
 #include "data/WinnersTable.h"
 
@@ -267,6 +268,37 @@ TEST(NodeStatistics, ATieGoesToTheLabelSeenFirstAndMarksTheNodeMixed)
   EXPECT_TRUE(std::isnan(empty.NodeError()[3]));
   EXPECT_NEAR(empty.NodeError()[1], (0.1 + 0.1 + 0.0 + 0.2) / 4, 1e-6);
   EXPECT_EQ(NodeStatistics::CountsText(none, 3, 0), "no tuples");
+}
+
+// Missing values count as the winner scan counts them: a tuple without
+// values wins no node, and a node's error takes each tuple's distance over
+// its present components, scaled by components / present components.
+TEST(NodeStatistics, MissingValuesAsTheWinnerScanCountsThem)
+{
+  auto som = vtkSmartPointer<vtkFloatArray>::New();
+  som->SetNumberOfComponents(2);
+  for (const float v : {0.0f, 0.0f, 10.0f, 10.0f})
+    som->InsertNextValue(v);
+  const float nan = std::nanf("");
+  auto data = vtkSmartPointer<vtkFloatArray>::New();
+  data->SetNumberOfComponents(2);
+  for (const float v : {1.0f, nan, nan, nan, 9.0f, 8.0f, nan, 12.0f, 0.0f, 1.0f})
+    data->InsertNextValue(v);
+  MissingValues::Mark(data);
+  const NodeStatistics statistics(som, data);
+  EXPECT_EQ(statistics.Winners(), (std::vector<int>{0, -1, 1, 1, 0}));
+  EXPECT_EQ(statistics.Hits(), (std::vector<long long>{2, 2}));
+  // Tuple 0: (1 - 0)^2 * 2 / 1; tuple 3: (12 - 10)^2 * 2 / 1.
+  EXPECT_NEAR(statistics.NodeError()[0], (std::sqrt(2.0) + 1.0) / 2, 1e-12);
+  EXPECT_NEAR(statistics.NodeError()[1], (std::sqrt(5.0) + std::sqrt(8.0)) / 2, 1e-12);
+  const NodeStatistics given(som, data, statistics.Winners());
+  EXPECT_EQ(given.Hits(), statistics.Hits());
+  EXPECT_EQ(given.NodeError(), statistics.NodeError());
+  const NodeStatistics::Labels labels =
+      given.CountLabels(LabelSet::Make("l", {"a", "b", "b", "a", "a"}));
+  EXPECT_EQ(labels.majority, (std::vector<int>{0, 0}));
+  EXPECT_TRUE(labels.mixed[1]);
+  EXPECT_EQ(NodeStatistics::CountsText(labels, 0, 2), "a 2 of 2 tuples");
 }
 
 TEST(NodeStatistics, RefusesWhatDoesNotFit)

@@ -46,14 +46,35 @@ def refusal(*args):
     return line[len("shoalmark-batch: "):]
 
 
-def csv_table(path):
-    """A CSV file the program wrote, read by pandas: (header, float32 values).
-    The program writes each float in the shortest form that reads back to
-    it, so float64 parsing and rounding give its bits."""
+def csv_frame(path, **read):
+    """A CSV file the program wrote, read by pandas: "NA" (its missing
+    value) as NaN, nothing else; a first column under an empty header (the
+    row names) as the index."""
     import pandas as pd
 
-    frame = pd.read_csv(path, keep_default_na=False)
-    return list(frame.columns), frame.to_numpy(dtype=np.float64).astype(np.float32)
+    with open(path) as f:
+        first = f.readline()
+    names = first.startswith('"",') or first.startswith(",")
+    return pd.read_csv(path, keep_default_na=False, na_values=["NA"],
+                       index_col=0 if names else None, **read)
+
+
+def csv_table(path, components=None):
+    """The numeric columns of a CSV file the program wrote (all, or the first
+    `components`): (header, float32 values). The program writes each float
+    in the shortest form that reads back to it, so float64 parsing and
+    rounding give its bits."""
+    frame = csv_frame(path)
+    numeric = [c for c in frame.columns if frame[c].dtype.kind in "fi"] \
+        if components is None else list(frame.columns[:components])
+    return numeric, frame[numeric].to_numpy(dtype=np.float64).astype(np.float32)
+
+
+def csv_label_columns(path, components):
+    """The label columns after the first `components` columns of a CSV file
+    the program wrote: {header: texts}."""
+    frame = csv_frame(path, dtype=str)
+    return {c: frame[c].tolist() for c in frame.columns[components:]}
 
 
 def png_pixels(path):

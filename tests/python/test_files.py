@@ -1,6 +1,7 @@
 """shoalmark.read and shoalmark.write against the batch program's files:
-every format it reads gives the values, names and labels its own CSV
-output holds, and every format it writes gives the bytes `convert` writes."""
+every format it reads gives the values, names, labels and row names its
+own CSV output holds, and every format it writes gives the bytes (and
+companions) `convert` writes."""
 
 import filecmp
 import gzip
@@ -12,7 +13,12 @@ import warnings
 import numpy as np
 
 import shoalmark
-from batchrun import ScratchTest, batch, csv_table, example, refusal
+from batchrun import ScratchTest, batch, csv_frame, csv_label_columns, csv_table, example, \
+    refusal
+
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data",
+                        "fixtures")
+COMPANIONS = (".names", ".labels", ".transform", ".topology")
 
 
 def ml_file(path, values, inputs, compressed=True):
@@ -31,16 +37,27 @@ class ReadEveryFormat(ScratchTest):
     """Each file is read by the module and converted to CSV by the batch
     program; the two must hold the same floats and component names."""
 
-    def check_against_batch(self, path, expected_type):
-        ds = shoalmark.read(path)
+    def check_against_batch(self, path, expected_type, *convert, **read):
+        ds = shoalmark.read(path, **read)
         self.assertEqual(ds.type, expected_type)
         self.assertEqual(ds.values.dtype, np.float32)
         self.assertTrue(ds.values.flags.c_contiguous)
         csv = self.path("batch.csv")
-        batch("convert", path, csv)
-        header, values = csv_table(csv)
+        batch("convert", path, csv, *convert)
+        header, values = csv_table(csv, ds.shape[1])
         np.testing.assert_array_equal(ds.values, values)
         self.assertEqual(ds.column_names(), header)
+        # The label columns `convert` keeps, named as the file named them.
+        columns = csv_label_columns(csv, ds.shape[1])
+        self.assertEqual(list(columns), [s.names[0] or "label" + (f" {i + 1}" if i else "")
+                                         for i, s in enumerate(ds.label_sets)])
+        for s, texts in zip(ds.label_sets, columns.values()):
+            self.assertEqual(s.labels, texts)
+        index = csv_frame(csv).index
+        if ds.row_names is None:
+            self.assertIsInstance(index, __import__("pandas").RangeIndex)
+        else:
+            self.assertEqual([str(n) for n in ds.row_names], [str(n) for n in index])
         return ds
 
     def test_native_files_with_their_companions(self):
@@ -76,6 +93,76 @@ class ReadEveryFormat(ScratchTest):
         batch("convert", example("iris.csv"), dat)
         data = self.check_against_batch(dat, "DATA")
         self.assertEqual(data.labels, shoalmark.read(example("iris.csv")).labels)
+        # SOM_PAK's "x" is a missing value.
+        with open(dat) as f:
+            lines = f.read().splitlines()
+        lines[3] = "x " + lines[3].split(" ", 1)[1]
+        holes = self.path("holes.dat")
+        with open(holes, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        data = self.check_against_batch(holes, "DATA")
+        self.assertTrue(data.missing)
+        self.assertEqual(np.isnan(data.values).sum(), 1)
+
+    def test_missing_values_row_names_and_decimal_commas(self):
+        # As pandas and R write them: an index or row names under an empty
+        # header, empty cells and NA, decimal commas in a ";" file.
+        cases = [
+            (',a,b,kind\n0,1.5,,x\n1,NA,2,y\n2,3,4,x\n', range(0, 3)),
+            ('"";"a";"b";"kind"\n"r1";1,5;NA;"x"\n"r2";n/a;2;"y"\n"r3";3;4,25;"x"\n',
+             ["r1", "r2", "r3"]),
+        ]
+        for i, (text, names) in enumerate(cases):
+            with self.subTest(text=text):
+                path = self.path(f"frame{i}.csv")
+                with open(path, "w") as f:
+                    f.write(text)
+                ds = self.check_against_batch(path, "DATA")
+                self.assertEqual(ds.row_names, names)
+                self.assertTrue(ds.missing)
+                np.testing.assert_array_equal(np.isnan(ds.values),
+                                              [[False, True], [True, False], [False, False]])
+                frame = ds.to_pandas()
+                self.assertEqual(list(frame.index), list(names))
+                self.assertEqual(list(frame.columns), ["a", "b", "kind"])
+                back = shoalmark.DataSet.from_pandas(frame, name=f"frame{i}")
+                # pandas' own numbering 0, 1, 2 names no rows.
+                self.assertEqual(back.row_names, None if i == 0 else names)
+        layout = shoalmark.csv_layout(self.path("frame1.csv"))
+        self.assertEqual((layout.delimiter, layout.decimal, layout.header),
+                         (";", ",", True))
+        self.assertEqual([(c.name, c.role) for c in layout.columns],
+                         [("", "row names"), ("a", "number"), ("b", "number"),
+                          ("kind", "label")])
+        self.assertIn("decimal commas", layout.summary)
+
+    def test_columns_chosen_as_convert_chooses_them(self):
+        path = self.path("table.csv")
+        with open(path, "w") as f:
+            f.write("id,a,b,c,code\n7,1,2,3,10\n8,4,5,6,20\n9,7,8,9,10\n")
+        cases = [
+            ({"columns": ["a", 3]}, ["--columns", "a,4"]),
+            ({"labels": "code"}, ["--labels", "code"]),
+            ({"row_names": True, "labels": 4, "columns": ["b", "c"]},
+             ["--row-names", "--labels", "5", "--columns", "b,c"]),
+        ]
+        for keywords, options in cases:
+            with self.subTest(options=options):
+                self.check_against_batch(path, "DATA", *options, **keywords)
+        ds = shoalmark.read(path, row_names=True, labels="code")
+        self.assertEqual((ds.row_names, ds.names, ds.labels), (range(7, 10), ["a", "b", "c"],
+                                                                ["10", "20", "10"]))
+        # The same through a layout changed by hand.
+        layout = shoalmark.csv_layout(path)
+        layout.columns[0].role = "row names"
+        layout.columns[2].left_out = True
+        ds = shoalmark.read(path, layout)
+        self.assertEqual((ds.names, ds.row_names), (["a", "c", "code"], range(7, 10)))
+        with self.assertRaises(ValueError) as caught:
+            shoalmark.read(path, columns=["a", "z"])
+        self.assertEqual(str(caught.exception),
+                         refusal("convert", path, self.path("o.csv"), "--columns", "a,z")
+                         .replace("--columns", "columns"))
 
     def test_ml_import_compressed_or_not(self):
         values = np.arange(30, dtype=np.float32).reshape(6, 5) / 7
@@ -100,7 +187,7 @@ class WriteEveryFormat(ScratchTest):
         shoalmark.write(ours, shoalmark.read(source))
         batch("convert", source, theirs)
         self.assertTrue(filecmp.cmp(ours, theirs, shallow=False), name)
-        for companion in (".names", ".labels"):
+        for companion in COMPANIONS:
             self.assertEqual(os.path.exists(ours + companion),
                              os.path.exists(theirs + companion), name + companion)
             if os.path.exists(ours + companion):
@@ -118,10 +205,33 @@ class WriteEveryFormat(ScratchTest):
             (example("example_som_hexa.cod"), "hexa.cod"),
             (example("example_som_hexa.cod"), "hexa.sm"),
             (example("example_clusters.sm"), "clusters.csv"),
+            (os.path.join(FIXTURES, "kohonen_order_data.csv"), "named.csv"),
         ]
         for source, name in cases:
             with self.subTest(name=name):
                 self.check_same_files(source, name)
+
+    def test_transform_and_topology_companions(self):
+        som_path = self.path("std.sm")
+        batch("train", example("iris.csv"), "-W", 5, "-H", 4, "--hex", "--epochs", 5,
+              "--standardize", "-o", som_path)
+        som = shoalmark.read(som_path)
+        self.assertEqual((som.topology, som.transform.verb, som.transform.trained_on),
+                         ("hexa", "standardized", "iris standardized"))
+        self.assertEqual([s["method"] for s in som.transform.steps], ["standardize"])
+        for name in ("std.sm", "std.cod"):
+            with self.subTest(name=name):
+                self.check_same_files(som_path, name)
+        # The transform's steps give the values R's scale() gives.
+        iris = shoalmark.read(example("iris.csv"))
+        X = iris.values.astype(np.float64)
+        expected = (X - X.mean(axis=0)) / X.std(axis=0, ddof=1)
+        np.testing.assert_allclose(som.transform.apply(iris).values, expected, rtol=1e-6,
+                                   atol=1e-6)
+        with self.assertRaises(ValueError) as caught:
+            shoalmark.Transform("ShoalMark transform 1\nstep spin 0 3\n")
+        self.assertIn("the transform does not read", str(caught.exception))
+
 
     def test_labels_set_with_its_texts_companion(self):
         labels = shoalmark.read(example("iris.csv")).label_sets[0]
@@ -134,10 +244,11 @@ class WriteEveryFormat(ScratchTest):
     def test_arrays_and_data_frames(self):
         iris = shoalmark.read(example("iris.csv"))
         frame = iris.to_pandas()
+        # The label column keeps its name, as pandas reads the file.
         self.assertEqual(list(frame.columns),
                          ["sepal length", "sepal width", "petal length", "petal width",
-                          "labels"])
-        self.assertEqual(frame["labels"].iloc[100], "virginica")
+                          "species"])
+        self.assertEqual(frame["species"].iloc[100], "virginica")
         back = shoalmark.DataSet.from_pandas(frame, name="iris")
         np.testing.assert_array_equal(back.values, iris.values)
         self.assertEqual(back.labels, iris.labels)
@@ -160,7 +271,7 @@ class Refusals(ScratchTest):
     def test_read_refusals(self):
         bad = self.path("bad.csv")
         with open(bad, "w") as f:
-            f.write("a,b\n1,2\n3,n/a\n")
+            f.write("a,b\n1,2\n3,4\n5,many\n")
         missing = self.path("missing.sm")
         cases = [(missing, FileNotFoundError), (self.dir, IsADirectoryError), (bad, ValueError)]
         for path, kind in cases:
@@ -180,12 +291,25 @@ class Refusals(ScratchTest):
             shoalmark.write(self.path("x.cod"), iris)
         self.assertEqual(str(caught.exception),
                          refusal("convert", example("iris.csv"), self.path("x.cod")))
-        nan = shoalmark.DataSet(np.array([[1.0, np.nan]]), name="holes")
+        infinite = shoalmark.DataSet(np.array([[1.0, np.inf]]), name="holes")
         with self.assertRaises(ValueError) as caught:
-            shoalmark.write(self.path("holes.csv"), nan)
+            shoalmark.write(self.path("holes.csv"), infinite)
         self.assertIn("not written: the data set \"holes\" holds a value that is not a finite "
                       "number", str(caught.exception))
         self.assertFalse(os.path.exists(self.path("holes.csv")))
+        # NaN is a missing value: CSV and .dat keep it, the native format
+        # refuses it as `convert` does.
+        csv = self.path("na.csv")
+        with open(csv, "w") as f:
+            f.write("a,b\n1,NA\n2,3\n")
+        nan = shoalmark.DataSet(np.array([[1.0, np.nan], [2.0, 3.0]]), name="na", names=["a", "b"])
+        shoalmark.write(self.path("ours.csv"), nan)
+        batch("convert", csv, self.path("theirs.csv"))
+        self.assertTrue(filecmp.cmp(self.path("ours.csv"), self.path("theirs.csv"),
+                                    shallow=False))
+        with self.assertRaises(ValueError) as caught:
+            shoalmark.write(self.path("na.sm"), nan)
+        self.assertEqual(str(caught.exception), refusal("convert", csv, self.path("na.sm")))
 
     def test_a_companion_ignored_is_a_warning(self):
         path = self.path("data.sm")

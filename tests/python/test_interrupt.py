@@ -31,7 +31,7 @@ class Progress(unittest.TestCase):
         data = shoalmark.read(example("example_data.sm"))
         shoalmark.render(example("example_som.sm"), data, size=(64, 48),
                          settings=os.path.join(SETTINGS, "example_data_clusters.txt"),
-                         labels=shoalmark.read(example("example_clusters.sm")),
+                         cluster=shoalmark.read(example("example_clusters.sm")),
                          progress=lambda *a: seen.append(a))
         # Each stage ends with a report of all its work done.
         finished = [stage for stage, done, total in seen if done == total > 0]
@@ -99,7 +99,7 @@ class Interrupts(unittest.TestCase):
             "winners": lambda progress: trained.winners(X, progress=progress),
             "render": lambda progress: shoalmark.render(
                 example("example_som.sm"), scene, settings=settings, size=(64, 48),
-                labels=clusters, budget="all", progress=progress),
+                cluster=clusters, budget="all", progress=progress),
         }
         try:
             for name, call in calls.items():
@@ -133,13 +133,13 @@ class Interrupts(unittest.TestCase):
         settings = os.path.join(SETTINGS, "example_data_clusters.txt")
         clusters = shoalmark.read(example("example_clusters.sm"))
         with self.assertRaises(Enough):
-            shoalmark.render(example("example_som.sm"), data, settings=settings, labels=clusters,
+            shoalmark.render(example("example_som.sm"), data, settings=settings, cluster=clusters,
                              size=(64, 48), progress=stop, save="/dev/null")
         # The next render draws as if nothing had happened.
         first = shoalmark.render(example("example_som.sm"), data, settings=settings,
-                                 labels=clusters, size=(64, 48))
+                                 cluster=clusters, size=(64, 48))
         again = shoalmark.render(example("example_som.sm"), data, settings=settings,
-                                 labels=clusters, size=(64, 48))
+                                 cluster=clusters, size=(64, 48))
         np.testing.assert_array_equal(first, again)
 
 

@@ -13,6 +13,9 @@ import numpy as np
 import shoalmark
 from batchrun import ScratchTest, batch, csv_table, example, refusal
 
+FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data",
+                        "fixtures")
+
 
 def blobs(n=2000, dim=5, seed=7):
     """Gaussian clusters in `dim` components, float32."""
@@ -78,17 +81,101 @@ class SameAsTheBatchProgram(ScratchTest):
                                  [f"quantisation error: {som.quantization_error_:.6g}",
                                   f"topographic error: {som.topographic_error_:.6g}"])
 
+    def test_missing_values_train_and_win_as_in_the_batch_program(self):
+        X = self.data.values.copy()
+        X[np.random.default_rng(9).random(X.shape) < 0.1] = np.nan
+        X[3] = np.nan
+        holes = self.path("holes.csv")
+        shoalmark.write(holes, shoalmark.DataSet(X, name="holes", names=self.data.names))
+        with open(holes) as f:
+            self.assertIn("NA", f.read())
+        read = shoalmark.read(holes)
+        self.assertTrue(read.missing)
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            som = shoalmark.SOM(6, 5).fit(read, epochs=8)
+        out = self.path("map.cod")
+        run = batch("train", holes, "-W", 6, "-H", 5, "--epochs", 8, "-o", out)
+        np.testing.assert_array_equal(som.codebook, shoalmark.read(out).values)
+        self.assertEqual([str(w.message) for w in said],
+                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        table = self.path("winners.csv")
+        run = batch("winners", out, holes, "-o", table)
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            winners = som.winners(X)
+        self.assertEqual([str(w.message) for w in said],
+                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        import pandas as pd
+
+        nodes = pd.read_csv(table)["node index"]
+        np.testing.assert_array_equal(winners, nodes.fillna(-1).astype(int))
+
     def test_saved_map_is_the_batch_file(self):
-        som = shoalmark.SOM(6, 5, "hexa").fit(self.data, epochs=10)
-        for name in ("map.sm", "map.cod"):
-            with self.subTest(name=name):
-                ours, theirs = self.path("ours-" + name), self.path("theirs-" + name)
-                som.save(ours)
-                batch("train", self.data_path, "-W", 6, "-H", 5, "--hex", "--epochs", 10,
-                      "-o", theirs)
-                self.assertTrue(filecmp.cmp(ours, theirs, shallow=False))
-                with open(ours + ".names") if name.endswith(".sm") else open(ours) as f:
-                    self.assertIn("x4", f.read())
+        # With its companions: names, the topology, and the transform that
+        # names the set it was trained on (and, standardized, its steps).
+        for fit, option in [({}, []), ({"standardize": True}, ["--standardize"]),
+                            ({"normalize": True}, ["--normalize"])]:
+            som = shoalmark.SOM(6, 5, "hexa").fit(self.data, epochs=10, **fit)
+            for name in ("map.sm", "map.cod"):
+                with self.subTest(name=name, option=option):
+                    ours, theirs = self.path("ours-" + name), self.path("theirs-" + name)
+                    som.save(ours)
+                    batch("train", self.data_path, "-W", 6, "-H", 5, "--hex", "--epochs", 10,
+                          "-o", theirs, *option)
+                    self.assertTrue(filecmp.cmp(ours, theirs, shallow=False))
+                    for companion in (".names", ".topology", ".transform"):
+                        self.assertEqual(os.path.exists(ours + companion),
+                                         os.path.exists(theirs + companion), companion)
+                        if os.path.exists(ours + companion):
+                            self.assertTrue(filecmp.cmp(ours + companion, theirs + companion,
+                                                        shallow=False), companion)
+                    with open(ours + ".names") if name.endswith(".sm") else open(ours) as f:
+                        self.assertIn("x4", f.read())
+                    back = shoalmark.SOM.load(ours)
+                    self.assertEqual((back.topology, back.transform, back.trained_on),
+                                     ("hexa", som.transform, som.trained_on))
+        self.assertEqual(som.trained_on, "blobs normalized")
+        self.assertEqual(som.transform.verb, "normalized")
+
+    def test_raw_data_win_in_the_maps_units(self):
+        # A map trained on standardized data finds raw data's winners as
+        # `winners` does, and as those of the standardized data.
+        som_path = self.path("std.sm")
+        batch("train", self.data_path, "-W", 7, "-H", 5, "--epochs", 10, "--standardize",
+              "-o", som_path)
+        som = shoalmark.SOM.load(som_path)
+        table = self.path("winners.csv")
+        run = batch("winners", som_path, self.data_path, "-o", table)
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            winners, distances = som.winners(self.data, return_distance=True)
+        self.assertEqual([str(w.message) for w in said],
+                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        self.assertEqual([str(w.message) for w in said],
+                         ["data standardized as the map was trained"])
+        _, rows = csv_table(table)
+        np.testing.assert_array_equal(winners, rows[:, 3])
+        with open(table) as f:
+            written = [line.rsplit(",", 1)[1] for line in f.read().splitlines()[1:]]
+        self.assertEqual(written, [f"{d:.9g}" for d in distances])
+        standardized = som.transform.apply(self.data)
+        self.assertEqual(standardized.transform.verb, "standardized")
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            np.testing.assert_array_equal(som.winners(standardized), winners)
+        self.assertEqual(said, [])
+        self.assertEqual(som.quantization_error(self.data),
+                         som.quantization_error(standardized))
+        # Components named otherwise are refused with the batch program's words.
+        other = self.path("other.csv")
+        renamed = shoalmark.DataSet(self.data.values, name="other",
+                                    names=["x0", "x1", "y", "x3", "x4"])
+        shoalmark.write(other, renamed)
+        with self.assertRaises(ValueError) as caught:
+            som.winners(renamed)
+        self.assertEqual(str(caught.exception).split(": ", 1)[1],
+                         refusal("winners", som_path, other, "-o", table).split(": ", 1)[1])
 
     def test_winners_and_hits_are_the_batch_tables(self):
         som_path = self.path("map.cod")
@@ -149,7 +236,11 @@ class SameAsNumpy(unittest.TestCase):
 
     def test_wider_data_use_the_maps_components(self):
         wider = np.hstack([self.X, np.full((len(self.X), 2), 99, np.float32)])
-        np.testing.assert_array_equal(self.som.winners(wider), self.som.winners(self.X))
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            np.testing.assert_array_equal(self.som.winners(wider), self.som.winners(self.X))
+        self.assertEqual([str(w.message) for w in said],
+                         ["winners from the first 6 of 8 components"])
 
     def test_nan_is_a_missing_value(self):
         X = self.X.copy()
@@ -159,7 +250,7 @@ class SameAsNumpy(unittest.TestCase):
         with warnings.catch_warnings(record=True) as said:
             warnings.simplefilter("always")
             winners, distances = self.som.winners(X, return_distance=True)
-        self.assertEqual([str(w.message) for w in said], ["1 tuples have no values: no winner"])
+        self.assertEqual([str(w.message) for w in said], ["1 tuple has no values: no winner"])
         expected, expected_distance = numpy_winners(self.som.codebook, X)
         np.testing.assert_array_equal(winners, expected)
         np.testing.assert_allclose(distances, expected_distance, rtol=1e-12)
@@ -194,6 +285,95 @@ class SameAsNumpy(unittest.TestCase):
                              if 0 <= a < 6 and 0 <= b < 5]
                         expected[j, i] = np.mean(d)
                 np.testing.assert_allclose(som.umatrix(), expected, rtol=1e-5)
+
+
+class NodeFigures(unittest.TestCase):
+    """Hits, node error and the majority label per node against numpy, on the
+    bundled iris data and a hexagonal map, with and without missing values."""
+
+    def setUp(self):
+        self.iris = shoalmark.read(example("iris.csv"))
+        self.som = shoalmark.SOM(6, 5, "hexa").fit(self.iris, epochs=10)
+
+    def test_node_error_and_majority_labels(self):
+        X = self.iris.values.copy()
+        rng = np.random.default_rng(5)
+        X[rng.random(X.shape) < 0.1] = np.nan
+        X[7] = np.nan
+        holes = shoalmark.DataSet(X, name="iris", names=self.iris.names,
+                                  label_sets=self.iris.label_sets)
+        for data in (self.iris, holes):
+            with self.subTest(missing=data is holes), warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                winners, distances = self.som.winners(data, return_distance=True)
+                error = self.som.node_error(data)
+                majority, mixed = self.som.node_labels(data, return_mixed=True)
+                counts = self.som.labels_map(data)
+            won = winners >= 0
+            hits = np.bincount(winners[won], minlength=30)
+            expected = np.full(30, np.nan)
+            expected[hits > 0] = (np.bincount(winners[won], weights=distances[won], minlength=30)
+                                  / np.maximum(hits, 1))[hits > 0]
+            np.testing.assert_allclose(error.ravel(), expected, rtol=1e-12)
+            self.assertEqual(np.isnan(error).sum(), (hits == 0).sum())
+            labels = np.array(self.iris.labels)
+            for node in range(30):
+                texts, n = np.unique(labels[winners == node], return_counts=True)
+                column, row = node % 6, node // 6
+                if len(texts) == 0:
+                    self.assertIsNone(majority[row, column])
+                    self.assertNotIn((column, row), counts)
+                    continue
+                self.assertEqual(dict(counts[(column, row)]), dict(zip(texts, n)))
+                best = texts[n == n.max()]
+                self.assertEqual(mixed[row, column], len(best) > 1)
+                # A tie goes to the label seen first in the data.
+                first = min(best, key=self.iris.label_sets[0].texts.index)
+                self.assertEqual(majority[row, column], first)
+
+    def test_labels_given_otherwise(self):
+        majority = self.som.node_labels(self.iris)
+        np.testing.assert_array_equal(self.som.node_labels(self.iris.values, self.iris.labels),
+                                      majority)
+        np.testing.assert_array_equal(
+            self.som.node_labels(self.iris.to_pandas(), self.iris.label_sets[0]), majority)
+        with self.assertRaises(ValueError) as caught:
+            self.som.node_labels(self.iris.values)
+        self.assertEqual(str(caught.exception), "data set: has no labels (a column of texts); "
+                                                "give labels=")
+
+
+class FromKohonen(ScratchTest):
+    """Maps from kohonen's codes, against the batch program's `convert --som`
+    and against kohonen's own winners (a fixture made once with R)."""
+
+    def test_kohonen_order(self):
+        data = shoalmark.read(os.path.join(FIXTURES, "kohonen_order_data.csv"))
+        for tag, topology, height in (("rect", "rect", 4), ("hex", "hexa", 3)):
+            with self.subTest(topology=topology):
+                codes = os.path.join(FIXTURES, f"kohonen_order_codes_{tag}.csv")
+                som = shoalmark.SOM.from_kohonen(codes, 5, height, topology)
+                theirs, ours = self.path("theirs.sm"), self.path("ours.sm")
+                batch("convert", "--som", 5, height, *(["--hex"] if tag == "hex" else []),
+                      "--order", "kohonen", codes, theirs)
+                som.save(ours)
+                self.assertTrue(filecmp.cmp(ours, theirs, shallow=False))
+                with open(os.path.join(FIXTURES, f"kohonen_order_{tag}.txt")) as f:
+                    classif = np.array(f.read().splitlines()[1].split(), dtype=int) - 1
+                # kohonen's unit u is node (x, height - 1 - y); on a hexagonal
+                # map of an odd number of rows the map is turned instead.
+                x, y = classif % 5, classif // 5
+                nodes = (y * 5 + 4 - x) if tag == "hex" else (height - 1 - y) * 5 + x
+                np.testing.assert_array_equal(som.winners(data), nodes)
+                frame = shoalmark.read(codes).to_pandas()
+                from_frame = shoalmark.SOM.from_kohonen(frame, 5, height, topology)
+                np.testing.assert_array_equal(from_frame.codebook, som.codebook)
+                self.assertEqual(from_frame.names, ["alpha", "beta", "gamma"])
+        with self.assertRaises(ValueError) as caught:
+            shoalmark.SOM.from_kohonen(codes, 4, 3, "hexa")
+        self.assertEqual(str(caught.exception),
+                         refusal("convert", "--som", 4, 3, "--hex", "--order", "kohonen", codes,
+                                 self.path("x.sm")))
 
 
 class Inputs(unittest.TestCase):
