@@ -178,6 +178,7 @@ void CsvImportPreview::BuildTable()
       "The file's first rows; above each column its role and whether it is left out"));
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionMode(QAbstractItemView::NoSelection);
+  table->setCornerButtonEnabled(false);
   table->setFocusPolicy(Qt::NoFocus);
   QStringList rowTitles = {QStringLiteral("read as"), QStringLiteral("leave out")};
   for (int r = 0; r < dataRows; ++r)

@@ -532,8 +532,7 @@ void DataSetCommands::Normalize()
 
 void DataSetCommands::Train()
 {
-  const std::string source = tables->GetCurrentName();
-  const QString name = NameText::ToText(source);
+  std::string source = tables->GetCurrentName();
   DSContainer* store = DSContainer::GetMe();
   vtkSmartPointer<vtkFloatArray> data = source.empty() ? nullptr : store->GetDS(source);
   if (!data || store->GetDSType(source) != DATA) {
@@ -546,6 +545,26 @@ void DataSetCommands::Train()
   if (dialog.exec() != QDialog::Accepted)
     return;
   const SomTrainer::Options options = dialog.GetOptions();
+  // Standardised first: the map is trained on the copy, which is stored beside it once trained.
+  vtkSmartPointer<vtkFloatArray> standardized;
+  if (dialog.StandardizeFirst()) {
+    if (store->GetNumberOfArrays() + 2 > DSContainer::maxDataSets) {
+      Inform(window, "Could not train", storeFull);
+      return;
+    }
+    standardized = vtkSmartPointer<vtkFloatArray>::New();
+    Normalizer::standardize(data, standardized, 0, data->GetNumberOfComponents() - 1);
+    const std::string madeName = source + " standardized";
+    standardized->SetName(madeName.c_str());
+    if (NameText::IsTaken(madeName) &&
+        !AskForName(standardized, QString::fromLatin1(collisionLabel),
+                    NameText::ToText(madeName) + QLatin1Char(' ') +
+                        QString::number(store->GetNumberOfArrays())))
+      return;
+    data = standardized;
+    source = NameOf(standardized);
+  }
+  const QString name = NameText::ToText(source);
 
   // The worker reports through these; the GUI thread polls them.
   std::atomic<int> epochsDone(0);
@@ -634,12 +653,16 @@ void DataSetCommands::Train()
       return;
   }
   try {
+    if (standardized)
+      store->AddDS(standardized, DATA);
     store->AddDS(codebook, options.width, options.height, SOM,
                  options.hexagonal ? MapTopology::Hexagonal : MapTopology::Rectangular);
   } catch (const DSContainer::MaxDataSetNumberReachedException&) {
     Inform(window, "Could not train", storeFull);
     return;
   }
+  if (standardized)
+    Announce(NameOf(standardized));
   Announce(NameOf(codebook));
   QMessageBox::information(
       window, QStringLiteral("Training done"),

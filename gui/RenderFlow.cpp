@@ -76,21 +76,21 @@ public:
       return [p, what](int done, int all) {
         p->setMaximum(std::max(all, 1));
         p->setValue(std::min(done, std::max(all, 1)));
-        p->setLabelText(QStringLiteral("%1 of %2 %3")
-                          .arg(Count(done), Count(all), QLatin1String(what)));
+        p->setLabelText(
+            QStringLiteral("%1 of %2 %3").arg(Count(done), Count(all), QLatin1String(what)));
         QCoreApplication::processEvents();
       };
     };
-    renderer->SetProgressCallback([scan = report("tuples assigned to nodes"),
-                                   place = report("fish placed"), build = report("fish built")](
-                                      RenderStage stage, int done, int all) {
-      if (stage == RenderStage::Winners)
-        scan(done, all);
-      else if (stage == RenderStage::Clouds)
-        place(done, all);
-      else
-        build(done, all);
-    });
+    renderer->SetProgressCallback(
+        [scan = report("tuples assigned to nodes"), place = report("fish placed"),
+         build = report("fish built")](RenderStage stage, int done, int all) {
+          if (stage == RenderStage::Winners)
+            scan(done, all);
+          else if (stage == RenderStage::Clouds)
+            place(done, all);
+          else
+            build(done, all);
+        });
     p->setLabelText(QStringLiteral("0 of %1 fish built").arg(Count(total)));
     progress->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -149,14 +149,14 @@ LargeSceneAnswer askLargeScene(QWidget* parent, vtkIdType tuples, vtkIdType samp
                                  "A sample keeps each node's share of the tuples it wins, and at "
                                  "least one fish for every node that wins any.\n"
                                  "Drawing every tuple may take long and make the view slow.")
-                    .arg(Count(tuples), Count(budget)),
+                      .arg(Count(tuples), Count(budget)),
                   QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("large scene question"));
-  QPushButton* all =
-    box.addButton(QStringLiteral("Draw all %1 tuples").arg(Count(tuples)), QMessageBox::AcceptRole);
+  QPushButton* all = box.addButton(QStringLiteral("Draw all %1 tuples").arg(Count(tuples)),
+                                   QMessageBox::AcceptRole);
   all->setObjectName(QStringLiteral("draw all button"));
-  QPushButton* sample =
-    box.addButton(QStringLiteral("Draw a sample of %1").arg(Count(sampled)), QMessageBox::AcceptRole);
+  QPushButton* sample = box.addButton(QStringLiteral("Draw a sample of %1").arg(Count(sampled)),
+                                      QMessageBox::AcceptRole);
   sample->setObjectName(QStringLiteral("draw sample button"));
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(sample);
@@ -193,8 +193,8 @@ bool RenderFlow::MapAndDataAgree(Settings* rec)
                      "with the same components in the same order."));
   QPushButton* render = box.addButton(QStringLiteral("Render anyway"), QMessageBox::AcceptRole);
   render->setObjectName(QStringLiteral("render anyway button"));
-  render->setToolTip(
-      QStringLiteral("Finds the winners all the same; later renders of this map and data ask no more"));
+  render->setToolTip(QStringLiteral(
+      "Finds the winners all the same; later renders of this map and data ask no more"));
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(cancel);
   box.setEscapeButton(cancel);
