@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -122,6 +123,16 @@ GuiNormDialog::GuiNormDialog(int compnum, QWidget* parent, const char* name, boo
   right->addSpacing(10);
   right->addWidget(cancel);
 
+  // Each label as tall as its box: the two columns stay in line whichever rows are shown.
+  const std::pair<QLabel*, QWidget*> rows[] = {{label, choose},       {start, startcombo},
+                                                {end, endcombo},       {component, compcombo},
+                                                {minlab, minline},     {maxlab, maxline},
+                                                {rangeslab, rangescombo}, {rangesdslab, rangesdscombo}};
+  for (const auto& row : rows) {
+    row.first->setFixedHeight(row.second->sizeHint().height());
+    row.second->setFixedHeight(row.second->sizeHint().height());
+  }
+
   connect(choose, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedType);
   connect(startcombo, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedStart);
   connect(endcombo, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedEnd);
@@ -200,6 +211,8 @@ void GuiNormDialog::ChangedType(int idx)
          static_cast<QWidget*>(maxlab), static_cast<QWidget*>(maxline)})
     w->setVisible(idx != Standardize);
   ShowRanges();
+  // Fewer rows shown: the labels stay beside their boxes.
+  adjustSize();
 }
 
 void GuiNormDialog::ChangedStart(int idx)
