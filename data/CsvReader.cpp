@@ -1172,6 +1172,13 @@ CsvReader::Table CsvReader::ReadFile(const std::string& path, const CsvLayout& l
   return readFile(path, &layout, nullptr, 0);
 }
 
+bool CsvReader::IsMissing(const std::string& cell)
+{
+  float value = 0.0f;
+  const Number n = toNumber(cell.data(), cell.data() + cell.size(), true, value);
+  return n == Number::Empty || n == Number::MissingMarker;
+}
+
 CsvLayout CsvReader::Detect(const std::string& path, int previewRows)
 {
   CsvLayout layout;

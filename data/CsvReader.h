@@ -75,6 +75,10 @@ public:
     bool rowNames = false;
   };
 
+  // A cell text a numeric column reads as a missing value: blanks only, or
+  // one of the markers ("NA", "N/A", "NaN", "nan", "null", ...).
+  static bool IsMissing(const std::string& cell);
+
   // Most columns a file may have.
   static constexpr std::size_t maxColumns = std::size_t(1) << 20;
 

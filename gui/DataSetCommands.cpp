@@ -10,6 +10,7 @@
 #include "data/SomPakFile.h"
 #include "data/SomTrainer.h"
 #include "data/WinnersTable.h"
+#include "gui/CsvImport.h"
 #include "gui/ExportWinnersDialog.h"
 #include "gui/GroupDialog.h"
 #include "gui/GuiDataTables.h"
@@ -18,6 +19,7 @@
 #include "gui/NameText.h"
 #include "gui/RecentFolders.h"
 #include "gui/TrainDialog.h"
+#include "gui/UnsavedDataSets.h"
 #include "state/SessionDataSets.h"
 
 #include <QDir>
@@ -164,20 +166,43 @@ void DataSetCommands::Add()
 {
   const QStringList files = AskForExistingFiles(window, "sm file open dialog",
                                                 QStringLiteral("add"), QDir::currentPath(), true);
-  for (const QString& file : files)
-    AddFile(file);
+  // Each CSV file shows its preview, until the user adds the rest as detected.
+  bool preview = true;
+  for (int i = 0; i < files.size(); ++i)
+    if (AddFile(files[i], preview, i + 1, int(files.size())))
+      preview = false;
 }
 
 void DataSetCommands::AddFile(const QString& filename)
 {
+  AddFile(filename, false, 1, 1);
+}
+
+bool DataSetCommands::AddFile(const QString& filename, bool preview, int fileNumber, int files)
+{
   DSContainer* store = DSContainer::GetMe();
   if (!IsRegularFile(window, filename))
-    return;
+    return false;
+  bool restAsDetected = false;
   try {
     // As the file was before it was read: a later change shows.
-    const DSContainer::SourceFile source = SessionDataSets::Stamp(
+    DSContainer::SourceFile source = SessionDataSets::Stamp(
         QFile::encodeName(QFileInfo(filename).absoluteFilePath()).toStdString());
-    const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(filename.toStdString());
+    std::vector<DataSetFiles::Set> sets;
+    // A file that cannot be read is reported as before, without a preview.
+    if (preview && QFileInfo(filename).isReadable() &&
+        DataSetFiles::Detect(filename.toStdString()) == DataSetFiles::Delimited) {
+      CsvImport::Outcome chosen = CsvImport::Run(window, filename, fileNumber, files);
+      if (chosen.cancelled)
+        return false;
+      restAsDetected = chosen.restAsDetected;
+      sets = std::move(chosen.sets);
+      // No file holds them so: a session writes them beside itself, Quit asks for them.
+      if (chosen.madeHere)
+        source = DSContainer::SourceFile();
+    } else {
+      sets = DataSetFiles::Read(filename.toStdString());
+    }
     if (store->GetNumberOfArrays() + int(sets.size()) > DSContainer::maxDataSets)
       throw DSContainer::MaxDataSetNumberReachedException();
     // All names are settled before anything is stored, so a file is stored whole or not at all.
@@ -193,7 +218,7 @@ void DataSetCommands::AddFile(const QString& filename)
             NameText::ToText(name) + QLatin1Char(' ') + QString::number(store->GetNumberOfArrays());
         for (;;) {
           if (!AskForName(array, QString::fromLatin1(collisionLabel), suggestion))
-            return;
+            return restAsDetected;
           if (!settled(NameOf(array)))
             break;
         }
@@ -240,6 +265,7 @@ void DataSetCommands::AddFile(const QString& filename)
     // e.g. too little memory for the values; the program goes on
     Inform(window, fileError, strangeError);
   }
+  return restAsDetected;
 }
 
 void DataSetCommands::Import()
@@ -262,6 +288,8 @@ void DataSetCommands::Import()
       return;
     store->AddDS(array, reader.GetDimensionX(), reader.GetDimensionY(), reader.GetFormat());
     store->SetSource(store->GetDSID(NameOf(array)), source);
+    // Only an import gives it: Quit asks while it is neither saved nor in a saved session.
+    UnsavedDataSets::MadeHere(array);
     Announce(NameOf(array));
   } catch (const DataReader::FileNotOpenedException&) {
     Inform(window, fileError, NotOpened(filename));
@@ -322,6 +350,7 @@ void DataSetCommands::Save()
   for (;;) {
     try {
       type->Save(filename.toStdString(), name, inPlace);
+      UnsavedDataSets::Saved(DSContainer::GetMe()->GetDS(name));
     } catch (const DataReader::InPlaceOnlyException&) {
       if (!inPlace && QMessageBox::question(window, QStringLiteral("Save in place?"),
                                             QString::fromLatin1(inPlaceQuestion),
@@ -398,12 +427,14 @@ void DataSetCommands::Normalize()
   std::vector<std::string> targets = {source};
   std::vector<vtkFloatArray*> ranges;
   std::string rangesName;
+  const bool standardize = dialog.GetNormalizationType() == GuiNormDialog::Standardize;
   if (dialog.GetRangesOf() == GuiNormDialog::AnotherDataSet && dialog.GetRangesDataSet() >= 0 &&
       dialog.GetRangesDataSet() < static_cast<int>(others.size())) {
-    rangesName = " with the ranges of " + others[static_cast<size_t>(dialog.GetRangesDataSet())];
+    rangesName = (standardize ? " with the statistics of " : " with the ranges of ") +
+                 others[static_cast<size_t>(dialog.GetRangesDataSet())];
     ranges.push_back(store->GetDS(others[static_cast<size_t>(dialog.GetRangesDataSet())]));
   } else if (dialog.GetRangesOf() == GuiNormDialog::AllOfTheDimension) {
-    rangesName = " with shared ranges";
+    rangesName = standardize ? " with shared statistics" : " with shared ranges";
     targets.insert(targets.end(), others.begin(), others.end());
     for (const std::string& name : targets)
       ranges.push_back(store->GetDS(name));
@@ -452,6 +483,13 @@ void DataSetCommands::Normalize()
         else
           Normalizer::normAllFrom(ranges, in, normData, start, end, min, max);
         break;
+      case GuiNormDialog::Standardize:
+        newName += " standardized";
+        if (ranges.empty())
+          Normalizer::standardize(in, normData, start, end);
+        else
+          Normalizer::standardizeFrom(ranges, in, normData, start, end);
+        break;
       default:
         return;
       }
@@ -494,8 +532,7 @@ void DataSetCommands::Normalize()
 
 void DataSetCommands::Train()
 {
-  const std::string source = tables->GetCurrentName();
-  const QString name = NameText::ToText(source);
+  std::string source = tables->GetCurrentName();
   DSContainer* store = DSContainer::GetMe();
   vtkSmartPointer<vtkFloatArray> data = source.empty() ? nullptr : store->GetDS(source);
   if (!data || store->GetDSType(source) != DATA) {
@@ -508,6 +545,26 @@ void DataSetCommands::Train()
   if (dialog.exec() != QDialog::Accepted)
     return;
   const SomTrainer::Options options = dialog.GetOptions();
+  // Standardised first: the map is trained on the copy, which is stored beside it once trained.
+  vtkSmartPointer<vtkFloatArray> standardized;
+  if (dialog.StandardizeFirst()) {
+    if (store->GetNumberOfArrays() + 2 > DSContainer::maxDataSets) {
+      Inform(window, "Could not train", storeFull);
+      return;
+    }
+    standardized = vtkSmartPointer<vtkFloatArray>::New();
+    Normalizer::standardize(data, standardized, 0, data->GetNumberOfComponents() - 1);
+    const std::string madeName = source + " standardized";
+    standardized->SetName(madeName.c_str());
+    if (NameText::IsTaken(madeName) &&
+        !AskForName(standardized, QString::fromLatin1(collisionLabel),
+                    NameText::ToText(madeName) + QLatin1Char(' ') +
+                        QString::number(store->GetNumberOfArrays())))
+      return;
+    data = standardized;
+    source = NameOf(standardized);
+  }
+  const QString name = NameText::ToText(source);
 
   // The worker reports through these; the GUI thread polls them.
   std::atomic<int> epochsDone(0);
@@ -596,12 +653,16 @@ void DataSetCommands::Train()
       return;
   }
   try {
+    if (standardized)
+      store->AddDS(standardized, DATA);
     store->AddDS(codebook, options.width, options.height, SOM,
                  options.hexagonal ? MapTopology::Hexagonal : MapTopology::Rectangular);
   } catch (const DSContainer::MaxDataSetNumberReachedException&) {
     Inform(window, "Could not train", storeFull);
     return;
   }
+  if (standardized)
+    Announce(NameOf(standardized));
   Announce(NameOf(codebook));
   QMessageBox::information(
       window, QStringLiteral("Training done"),

@@ -34,6 +34,7 @@ public:
   // node), as CSV.
   void ExportWinners();
   // "Add data set..." for one file: its data sets are stored together or not at all.
+  // A file named on the command line: as detected, without the CSV preview.
   void AddFile(const QString& filename);
   // The nodes of the selected SOM grouped by their prototypes
   // (GroupDialog); the groups stored as the cluster set "<som> groups <k>"
@@ -45,6 +46,10 @@ signals:
   void DataSetAdded();
 
 private:
+  // With `preview`, a delimited text file shows the import preview first
+  // (file `fileNumber` of `files` chosen at once); true when the user asked
+  // to add the files after it as detected.
+  bool AddFile(const QString& filename, bool preview, int fileNumber, int files);
   // Asks until the user gives a name that is neither empty, nor the array's
   // current name, nor stored; false when the user cancels. The array is
   // renamed on success.

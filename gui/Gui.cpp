@@ -9,11 +9,13 @@
 #include "gui/PickPanel.h"
 #include "gui/RecentFolders.h"
 #include "gui/SessionCommands.h"
+#include "gui/UnsavedDataSets.h"
 #include "gui/ViewSnapshot.h"
 #include "scene/Renderer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -95,7 +97,11 @@ Gui::Gui(QWidget* parent, const char* name) : QWidget(parent)
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+  quit->setToolTip(QStringLiteral("Ends ShoalMark; asks first while data sets made here are not saved"));
+  connect(quit, &QAction::triggered, this, [this]() {
+    if (MayQuit())
+      QCoreApplication::quit();
+  });
 
   ds = new QMenu(this);
   QAction* remove = ds->addAction(QStringLiteral("Remove data set from list"));
@@ -194,6 +200,29 @@ Gui::~Gui()
   Renderer::Delete();
   DSContainer::Delete();
   std::cout << "deleted Renderer and DSContainer singleton objects (~Gui)" << std::endl;
+}
+
+bool Gui::MayQuit()
+{
+  const QString question = UnsavedDataSets::Question();
+  if (question.isEmpty())
+    return true;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quit ShoalMark?"), question,
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName(QStringLiteral("unsaved data sets question"));
+  box.setInformativeText(QStringLiteral(
+      "File, Save selected data set... saves one; File, Save session... saves them all."));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void Gui::closeEvent(QCloseEvent* event)
+{
+  if (MayQuit())
+    event->accept();
+  else
+    event->ignore();
 }
 
 void Gui::SaveView()

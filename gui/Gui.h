@@ -13,6 +13,7 @@ class HelpWindow;
 class GuiVisSetup;
 class QFrame;
 class QAction;
+class QCloseEvent;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -77,7 +78,14 @@ signals:
   void DataSetAdded(QString name);
   void DataSetAdded();
 
+protected:
+  // Closing the window asks as Quit does.
+  void closeEvent(QCloseEvent* event) override;
+
 private:
+  // True when nothing made here would be lost, or the user quits anyway
+  // (the question's default is No).
+  bool MayQuit();
   // "&View": the legend, the camera after a re-render, and three views.
   QMenu* BuildViewMenu();
   // "&Help": the quick guide, keys, file formats, "What's this?" and About.

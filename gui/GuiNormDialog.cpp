@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 #include <iostream>
+#include <utility>
 
 namespace
 {
@@ -55,7 +56,16 @@ GuiNormDialog::GuiNormDialog(int compnum, QWidget* parent, const char* name, boo
   choose = new QComboBox(this);
   choose->setObjectName(QStringLiteral("chose"));
   choose->addItems({QStringLiteral("Normalize each tuple"), QStringLiteral("Normalize one column"),
-    QStringLiteral("Normalize each column"), QStringLiteral("Normalize all")});
+    QStringLiteral("Normalize each column"), QStringLiteral("Normalize all"),
+    QStringLiteral("Standardize each column (mean 0, standard deviation 1)")});
+  choose->setItemData(Standardize,
+    QStringLiteral("Each column of the range minus its mean, divided by its standard deviation\n"
+                   "(n - 1, as R's scale()): the set remembers the means and deviations, and a\n"
+                   "map trained on it brings raw data into the same units."),
+    Qt::ToolTipRole);
+  choose->setToolTip(QStringLiteral(
+    "How the new data set is made: min-max normalisation into the bounds, or standardisation.\n"
+    "The new set remembers the method and its parameters; a map trained on it does too."));
   start = Label("first idx", this, "startlabel");
   startcombo = ColumnCombo(compnum, this, "startcombo");
   end = Label("last idx", this, "endlabel");
@@ -113,6 +123,16 @@ GuiNormDialog::GuiNormDialog(int compnum, QWidget* parent, const char* name, boo
   right->addSpacing(10);
   right->addWidget(cancel);
 
+  // Each label as tall as its box: the two columns stay in line whichever rows are shown.
+  const std::pair<QLabel*, QWidget*> rows[] = {{label, choose},       {start, startcombo},
+                                                {end, endcombo},       {component, compcombo},
+                                                {minlab, minline},     {maxlab, maxline},
+                                                {rangeslab, rangescombo}, {rangesdslab, rangesdscombo}};
+  for (const auto& row : rows) {
+    row.first->setFixedHeight(row.second->sizeHint().height());
+    row.second->setFixedHeight(row.second->sizeHint().height());
+  }
+
   connect(choose, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedType);
   connect(startcombo, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedStart);
   connect(endcombo, QOverload<int>::of(&QComboBox::activated), this, &GuiNormDialog::ChangedEnd);
@@ -143,10 +163,16 @@ void GuiNormDialog::ShowRanges()
   if ((!others || byTuple) && rangescombo->currentIndex() != ThisDataSet)
     rangescombo->setCurrentIndex(ThisDataSet);
   rangescombo->setEnabled(others && !byTuple);
+  const bool statistics = type == Standardize;
+  rangeslab->setText(statistics ? QStringLiteral("Use the statistics of") : QStringLiteral("Use the ranges of"));
   rangescombo->setToolTip(
     byTuple ? QStringLiteral("Each tuple is normalised by its own minimum and maximum.")
     : !others
     ? QStringLiteral("No other data set has this number of components.")
+    : statistics
+    ? QStringLiteral("Whose values give the means and standard deviations: new data standardised\n"
+                     "with the statistics of the training data meet its map in the same units.\n"
+                     "With all data sets of the same dimension, each of them is standardised.")
     : QStringLiteral("Whose values give the minimum and maximum: a map and its data normalised\n"
                      "by the same ranges take one transform. With all data sets of the same\n"
                      "dimension, each of them is normalised."));
@@ -171,6 +197,7 @@ void GuiNormDialog::ChangedType(int idx)
   case 0:
   case 2:
   case 3:
+  case Standardize:
     start->show();
     startcombo->show();
     end->show();
@@ -179,7 +206,13 @@ void GuiNormDialog::ChangedType(int idx)
   default:
     std::cerr << "idx of normalization type not as expected..." << std::endl;
   }
+  // A standardised column has no bounds: mean 0, deviation 1.
+  for (QWidget* w : {static_cast<QWidget*>(minlab), static_cast<QWidget*>(minline),
+         static_cast<QWidget*>(maxlab), static_cast<QWidget*>(maxline)})
+    w->setVisible(idx != Standardize);
   ShowRanges();
+  // Fewer rows shown: the labels stay beside their boxes.
+  adjustSize();
 }
 
 void GuiNormDialog::ChangedStart(int idx)

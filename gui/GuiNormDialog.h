@@ -25,7 +25,9 @@ public:
 
   int GetStartIdx() const { return startint; }
   int GetEndIdx() const { return endint; }
-  // 0 each tuple, 1 one column, 2 each column, 3 all
+  // 0 each tuple, 1 one column, 2 each column, 3 all, 4 (Standardize) each
+  // column to mean 0 and standard deviation 1 (no bounds)
+  enum { Standardize = 4 };
   int GetNormalizationType() const { return type; }
   int GetComponent() const { return comp; }
   float GetMinVal() const { return min; }
@@ -41,6 +43,7 @@ public:
     AllOfTheDimension = 2
   };
   // Always ThisDataSet for "Normalize each tuple", whose ranges are the tuple's own.
+  // For Standardize: whose means and standard deviations ("Use the statistics of").
   int GetRangesOf() const { return rangesOf; }
   // For AnotherDataSet: the index into the list given to OfferRangesOf.
   int GetRangesDataSet() const { return rangesDataSet; }

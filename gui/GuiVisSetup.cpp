@@ -88,6 +88,8 @@ GuiVisSetup::GuiVisSetup(QWidget* parent, const char* name) : QWidget(parent)
   const auto activated = QOverload<int>::of(&QComboBox::activated);
   connect(ui.glyphtype, activated, this, &GuiVisSetup::gtypeChanged);
   connect(ui.vistype, activated, this, &GuiVisSetup::visTypeChanged);
+  // Before the record is looked up: a map chosen anew brings the data set it was trained on.
+  connect(ui.somcombo, activated, this, [this](int) { followMap(); });
   for (QComboBox* c : {ui.somcombo, ui.dscombo})
     connect(c, activated, this, &GuiVisSetup::UpdateMapping);
   for (QComboBox* c : {ui.extraDscombo, ui.clusterCombo})
@@ -197,6 +199,7 @@ void GuiVisSetup::refresh(Settings* carry)
       choose(c.box, c.name);
     else if (c.box == ui.clusterCombo)
       c.box->setCurrentIndex(-1);
+  followMap();
   for (QWidget* w : std::initializer_list<QWidget*>{
            ui.dslabel, ui.dscombo, ui.somlabel, ui.somcombo, ui.extraDataLabel, ui.extraDscombo,
            ui.clusterLabel, ui.clusterCombo, ui.addgroup, ui.fishColourLabel, ui.fishColour})
@@ -279,6 +282,15 @@ void GuiVisSetup::UpdateDataSets()
       break;
     }
   }
+}
+
+void GuiVisSetup::followMap()
+{
+  const std::string som = text(ui.somcombo);
+  if (som == followedSom)
+    return;
+  followedSom = som;
+  SceneSetChoices::ChooseTrainedOn(ui);
 }
 
 void GuiVisSetup::UpdateMapping()
@@ -780,6 +792,8 @@ void GuiVisSetup::SetRecords(const std::vector<SessionFile::Record>& records, in
     if (r.cluster == kNoDataset || !choose(ui.clusterCombo, r.cluster))
       ui.clusterCombo->setCurrentIndex(-1);
   }
+  // The session's data set stays the choice.
+  followedSom = text(ui.somcombo);
   refresh(nullptr);
   Settings* rec = current();
   if (!hasCurrent || rec != set[static_cast<size_t>(currentIndex)])

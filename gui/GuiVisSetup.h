@@ -117,6 +117,9 @@ private:
   void showCurrent(Settings* carry, bool wholeRecord = true);
   // Writes the editor's second column into the record it shows.
   void takeEditorColumn();
+  // A SOM chosen anew (by the user or as the newest map) makes the data set
+  // it was trained on the data set choice, when that is stored.
+  void followMap();
 
   std::vector<Settings*> set;
   // The record whose mapping the editor shows, or null.
@@ -125,6 +128,8 @@ private:
   Settings* rendered = nullptr;
   VisSetupWidgets ui;
   RenderFlow* renderFlow = nullptr;
+  // The SOM followMap last saw chosen.
+  std::string followedSom;
 };
 
 #endif

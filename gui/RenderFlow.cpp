@@ -1,6 +1,7 @@
 #include "gui/RenderFlow.h"
 
 #include "data/DSContainer.h"
+#include "data/MapFit.h"
 #include "gui/NameText.h"
 #include "scene/CountText.h"
 #include "scene/Renderer.h"
@@ -75,21 +76,21 @@ public:
       return [p, what](int done, int all) {
         p->setMaximum(std::max(all, 1));
         p->setValue(std::min(done, std::max(all, 1)));
-        p->setLabelText(QStringLiteral("%1 of %2 %3")
-                          .arg(Count(done), Count(all), QLatin1String(what)));
+        p->setLabelText(
+            QStringLiteral("%1 of %2 %3").arg(Count(done), Count(all), QLatin1String(what)));
         QCoreApplication::processEvents();
       };
     };
-    renderer->SetProgressCallback([scan = report("tuples assigned to nodes"),
-                                   place = report("fish placed"), build = report("fish built")](
-                                      RenderStage stage, int done, int all) {
-      if (stage == RenderStage::Winners)
-        scan(done, all);
-      else if (stage == RenderStage::Clouds)
-        place(done, all);
-      else
-        build(done, all);
-    });
+    renderer->SetProgressCallback(
+        [scan = report("tuples assigned to nodes"), place = report("fish placed"),
+         build = report("fish built")](RenderStage stage, int done, int all) {
+          if (stage == RenderStage::Winners)
+            scan(done, all);
+          else if (stage == RenderStage::Clouds)
+            place(done, all);
+          else
+            build(done, all);
+        });
     p->setLabelText(QStringLiteral("0 of %1 fish built").arg(Count(total)));
     progress->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -148,14 +149,14 @@ LargeSceneAnswer askLargeScene(QWidget* parent, vtkIdType tuples, vtkIdType samp
                                  "A sample keeps each node's share of the tuples it wins, and at "
                                  "least one fish for every node that wins any.\n"
                                  "Drawing every tuple may take long and make the view slow.")
-                    .arg(Count(tuples), Count(budget)),
+                      .arg(Count(tuples), Count(budget)),
                   QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("large scene question"));
-  QPushButton* all =
-    box.addButton(QStringLiteral("Draw all %1 tuples").arg(Count(tuples)), QMessageBox::AcceptRole);
+  QPushButton* all = box.addButton(QStringLiteral("Draw all %1 tuples").arg(Count(tuples)),
+                                   QMessageBox::AcceptRole);
   all->setObjectName(QStringLiteral("draw all button"));
-  QPushButton* sample =
-    box.addButton(QStringLiteral("Draw a sample of %1").arg(Count(sampled)), QMessageBox::AcceptRole);
+  QPushButton* sample = box.addButton(QStringLiteral("Draw a sample of %1").arg(Count(sampled)),
+                                      QMessageBox::AcceptRole);
   sample->setObjectName(QStringLiteral("draw sample button"));
   QPushButton* cancel = box.addButton(QMessageBox::Cancel);
   box.setDefaultButton(sample);
@@ -171,12 +172,49 @@ LargeSceneAnswer askLargeScene(QWidget* parent, vtkIdType tuples, vtkIdType samp
 
 RenderFlow::RenderFlow(QWidget* parent) : QObject(parent), dialogParent(parent) {}
 
+bool RenderFlow::MapAndDataAgree(Settings* rec)
+{
+  if (rec->getVisType() != 1 && rec->getVisType() != 2)
+    return true;
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* map = store->GetDS(rec->getSomDS());
+  vtkFloatArray* data = store->GetDS(rec->getDataset());
+  std::string question;
+  if (!MapFit::ShouldAsk(map, data, question))
+    return true;
+  for (const auto& pair : renderedAnyway)
+    if (pair.first == map && pair.second == data)
+      return true;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Map and data differ"),
+                  NameText::ToText(question), QMessageBox::NoButton, dialogParent);
+  box.setObjectName(QStringLiteral("names differ question"));
+  box.setInformativeText(
+      QStringLiteral("On the Mapping page, choose the data set the map was trained on, or one "
+                     "with the same components in the same order."));
+  QPushButton* render = box.addButton(QStringLiteral("Render anyway"), QMessageBox::AcceptRole);
+  render->setObjectName(QStringLiteral("render anyway button"));
+  render->setToolTip(QStringLiteral(
+      "Finds the winners all the same; later renders of this map and data ask no more"));
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() != render)
+    return false;
+  renderedAnyway.emplace_back(map, data);
+  return true;
+}
+
 bool RenderFlow::Run(Settings* rec)
 {
   Renderer* r = Renderer::GetMe();
   if (!r)
     return false;
 
+  if (!MapAndDataAgree(rec)) {
+    std::cout << "render cancelled: map and data name their components differently" << std::endl;
+    return false;
+  }
   std::cout << "ready to start Renderer" << std::endl;
   QString refusal;
   QString reason;

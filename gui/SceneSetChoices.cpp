@@ -14,6 +14,7 @@
 #include "data/DSContainer.h"
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
+#include "data/MapFit.h"
 #include "gui/NameText.h"
 #include "gui/VisSetupWidgets.h"
 #include "state/Settings.h"
@@ -95,4 +96,14 @@ void SceneSetChoices::ShowLabelChoices(VisSetupWidgets& ui, Settings* rec)
   ui.hitsTerrain->setEnabled(aboveMap);
   ui.nodeErrorTerrain->setEnabled(aboveMap);
   ui.groupBoundaries->setChecked(!rec || rec->getGroupBoundaries());
+}
+
+bool SceneSetChoices::ChooseTrainedOn(VisSetupWidgets& ui)
+{
+  DSContainer* store = DSContainer::GetMe();
+  vtkFloatArray* som = store->GetDS(NameText::Chosen(ui.somcombo));
+  const std::string trainedOn = som ? MapFit::TrainedOn(som) : std::string();
+  if (trainedOn.empty() || store->GetDSType(trainedOn) != DATA)
+    return false;
+  return NameText::Choose(ui.dscombo, trainedOn);
 }

@@ -27,6 +27,9 @@ public:
   static void KeepFitting(Settings* rec);
   // Fish colour box, boundaries and the terrains the record can show.
   static void ShowLabelChoices(VisSetupWidgets& ui, Settings* rec);
+  // The data set the chosen SOM was trained on (MapFit::TrainedOn), when it
+  // is stored as a DATA set, becomes the data set choice; false otherwise.
+  static bool ChooseTrainedOn(VisSetupWidgets& ui);
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include "gui/GuiVisSetup.h"
 #include "gui/NameText.h"
 #include "gui/RecentFolders.h"
+#include "gui/UnsavedDataSets.h"
 #include "scene/Renderer.h"
 #include "state/SessionDataSets.h"
 #include "state/SessionFile.h"
@@ -175,6 +176,7 @@ void SessionCommands::Save()
   for (size_t i = 0; i < written.size(); ++i)
     if (written[i])
       store->SetSource(int(i), SessionDataSets::Stamp(session.dataSets[i].path));
+  UnsavedDataSets::SessionSaved();
   std::cout << "session saved: " << file << std::endl;
   Remember(path);
 }

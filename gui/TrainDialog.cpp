@@ -67,6 +67,14 @@ TrainDialog::TrainDialog(QWidget* parent, int tuples) : QDialog(parent)
   seed->setValue(1);
   seed->setEnabled(false);
 
+  standardizeFirst = new QCheckBox(
+      QStringLiteral("Standardize each column first (mean 0, standard deviation 1)"), this);
+  standardizeFirst->setObjectName(QStringLiteral("standardize first check box"));
+  standardizeFirst->setToolTip(QStringLiteral(
+      "Trains on a standardised copy, stored as \"<data> standardized\": columns of large\n"
+      "values no longer outweigh the others. The map remembers the means and deviations\n"
+      "and brings raw data into its units when it draws them."));
+
   auto* form = new QFormLayout();
   form->addRow(QStringLiteral("Width (nodes):"), width);
   form->addRow(QStringLiteral("Height (nodes):"), height);
@@ -77,6 +85,7 @@ TrainDialog::TrainDialog(QWidget* parent, int tuples) : QDialog(parent)
   form->addRow(QStringLiteral("End radius:"), endRadius);
   form->addRow(QStringLiteral("Start:"), initialisation);
   form->addRow(QStringLiteral("Seed:"), seed);
+  form->addRow(QStringLiteral("Data:"), standardizeFirst);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Train"));
@@ -126,4 +135,9 @@ SomTrainer::Options TrainDialog::GetOptions() const
                                                                : SomTrainer::PrincipalComponents;
   options.seed = static_cast<unsigned>(seed->value());
   return options;
+}
+
+bool TrainDialog::StandardizeFirst() const
+{
+  return standardizeFirst->isChecked();
 }

@@ -11,7 +11,8 @@ class QDoubleSpinBox;
 class QSpinBox;
 
 // "Train SOM...": the map's size and topology, the number of epochs, the
-// neighbourhood radius at the start and the end, and how the map starts.
+// neighbourhood radius at the start and the end, how the map starts, and
+// whether the data are standardised first.
 class TrainDialog : public QDialog
 {
   Q_OBJECT
@@ -20,6 +21,9 @@ public:
   TrainDialog(QWidget* parent, int tuples);
 
   SomTrainer::Options GetOptions() const;
+  // Train on a standardised copy of the data (each column to mean 0 and
+  // standard deviation 1), stored beside the map.
+  bool StandardizeFirst() const;
 
 private slots:
   void UpdateDefaultRadius();
@@ -35,6 +39,7 @@ private:
   QDoubleSpinBox* endRadius = nullptr;
   QComboBox* initialisation = nullptr;
   QSpinBox* seed = nullptr;
+  QCheckBox* standardizeFirst = nullptr;
 };
 
 #endif

@@ -57,7 +57,11 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(gui));
     ConsoleCapture quiet;
     for (const char* file : {"data/iris.csv", "data/iris-som.sm"}) {
-      ModalAnswer answer({ModalAnswer::ChooseFile(examples + QLatin1String(file))});
+      std::vector<ModalAnswer::Step> steps = {ModalAnswer::ChooseFile(examples + QLatin1String(file))};
+      // A CSV file's preview is accepted as detected.
+      if (QString::fromLatin1(file).endsWith(QLatin1String(".csv")))
+        steps.push_back(ModalAnswer::PressEnter());
+      ModalAnswer answer(steps);
       gui->AddDS();
       ASSERT_TRUE(answer.done());
     }

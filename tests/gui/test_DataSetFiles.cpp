@@ -95,13 +95,16 @@ TEST_F(DataSetFilesGui, SeveralFilesAtOnceEachStoredWholeOrWithItsOwnMessage)
   ModalAnswer answer(
       {ChooseFiles(dir.filePath(QStringLiteral("mine")),
                    {QStringLiteral("wine.csv"), QStringLiteral("bad.csv"), QStringLiteral("a.sm")}),
-       ModalAnswer::Accept()});
+       // each CSV file's preview, accepted as detected; then the box about bad.csv
+       ModalAnswer::PressEnter(), ModalAnswer::PressEnter(), ModalAnswer::Accept()});
   gui->AddDS();
   EXPECT_TRUE(answer.done());
   EXPECT_EQ(answer.unexpected(), 0);
-  ASSERT_EQ(answer.seen().size(), 2u);
-  EXPECT_EQ(answer.seen()[1].title, "File Error");
-  EXPECT_EQ(answer.seen()[1].text,
+  ASSERT_EQ(answer.seen().size(), 4u);
+  EXPECT_EQ(answer.seen()[1].objectName, "csv import preview");
+  EXPECT_EQ(answer.seen()[2].objectName, "csv import preview");
+  EXPECT_EQ(answer.seen()[3].title, "File Error");
+  EXPECT_EQ(answer.seen()[3].text,
             "Could not read \"bad.csv\":\nline 3, column 'alcohol': 'n/b' is not a number\n"
             "Correct the file at that place and add it again.");
 
@@ -131,18 +134,18 @@ TEST_F(DataSetFilesGui, SeveralFilesAtOnceEachStoredWholeOrWithItsOwnMessage)
 TEST_F(DataSetFilesGui, CancellingTheNameOfOneSetStoresNothingOfItsFile)
 {
   const QString path = Write(QStringLiteral("wine.csv"), wine);
-  ModalAnswer first({ModalAnswer::ChooseFile(path)});
+  ModalAnswer first({ModalAnswer::ChooseFile(path), ModalAnswer::PressEnter()});
   gui->AddDS();
   ASSERT_EQ(Rows(), 2);
 
   // the same file again: the first set gets a new name, the second's question is cancelled
-  ModalAnswer again({ModalAnswer::ChooseFile(path),
+  ModalAnswer again({ModalAnswer::ChooseFile(path), ModalAnswer::PressEnter(),
                      ModalAnswer::EnterText(QStringLiteral("wine 2")), ModalAnswer::Reject()});
   QSignalSpy added(gui, QOverload<>::of(&Gui::DataSetAdded));
   gui->AddDS();
   EXPECT_TRUE(again.done());
-  ASSERT_EQ(again.seen().size(), 3u);
-  EXPECT_EQ(again.seen()[2].value, "wine labels 2");
+  ASSERT_EQ(again.seen().size(), 4u);
+  EXPECT_EQ(again.seen()[3].value, "wine labels 2");
   EXPECT_EQ(added.count(), 0);
   EXPECT_EQ(Stored("wine 2"), nullptr);
   EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), 2);
@@ -155,11 +158,11 @@ TEST_F(DataSetFilesGui, AFileWhoseSetsDoNotAllFitTheStoreStoresNone)
     a->SetName(("filler " + std::to_string(i)).c_str());
     DSContainer::GetMe()->AddDS(a, DATA);
   }
-  ModalAnswer answer(
-      {ModalAnswer::ChooseFile(Write(QStringLiteral("wine.csv"), wine)), ModalAnswer::Accept()});
+  ModalAnswer answer({ModalAnswer::ChooseFile(Write(QStringLiteral("wine.csv"), wine)),
+                      ModalAnswer::PressEnter(), ModalAnswer::Accept()});
   gui->AddDS();
-  ASSERT_EQ(answer.seen().size(), 2u);
-  EXPECT_EQ(answer.seen()[1].text,
+  ASSERT_EQ(answer.seen().size(), 3u);
+  EXPECT_EQ(answer.seen()[2].text,
             "There are already 256 data sets in your data set list.\nCan not add more. Aborting.\n"
             "Remove data sets you no longer need first: DS, Remove data set from list.");
   EXPECT_EQ(DSContainer::GetMe()->GetNumberOfArrays(), DSContainer::maxDataSets - 1);
@@ -169,7 +172,7 @@ TEST_F(DataSetFilesGui, AFileWhoseSetsDoNotAllFitTheStoreStoresNone)
 TEST_F(DataSetFilesGui, SavingAsCsvWritesTheComponentNames)
 {
   const QString path = Write(QStringLiteral("wine.csv"), wine);
-  ModalAnswer add({ModalAnswer::ChooseFile(path)});
+  ModalAnswer add({ModalAnswer::ChooseFile(path), ModalAnswer::PressEnter()});
   gui->AddDS();
   QTreeWidget* table = gui->GetTables()->GetTable();
   const QList<QTreeWidgetItem*> found =
@@ -210,7 +213,8 @@ TEST_F(DataSetFilesGui, FileDialogsStartWhereTheyWereLastUsed)
     started = qobject_cast<QFileDialog*>(w)->directory().absolutePath();
   };
 
-  ModalAnswer first({ModalAnswer::Inspect(look, ModalAnswer::ChooseFile(path))});
+  ModalAnswer first(
+      {ModalAnswer::Inspect(look, ModalAnswer::ChooseFile(path)), ModalAnswer::PressEnter()});
   gui->AddDS();
   EXPECT_EQ(started, QDir::currentPath()); // the first time: the working directory
 

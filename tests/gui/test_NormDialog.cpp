@@ -53,7 +53,7 @@ TEST_F(NormDialogTest, OpensWithTheRangeOfAllColumnsAndUnitBounds)
   for (int i = 0; i < type->count(); ++i)
     types << type->itemText(i);
   EXPECT_EQ(types, QStringList({"Normalize each tuple", "Normalize one column", "Normalize each column",
-                     "Normalize all"}));
+                     "Normalize all", "Standardize each column (mean 0, standard deviation 1)"}));
   for (const char* name : {"startcombo", "endcombo", "compcombo"}) {
     QComboBox* box = Find<QComboBox>(name);
     QStringList items;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -77,6 +78,19 @@ public:
       }
       if (auto* d = qobject_cast<QDialog*>(w))
         d->accept();
+    };
+  }
+  // Presses Enter in the dialog where its focus is, as a user accepts what it shows.
+  static Step PressEnter()
+  {
+    return [](QWidget* w) {
+      QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+      const QPointer<QWidget> still(focus);
+      QApplication::sendEvent(focus, &press);
+      if (still)
+        QApplication::sendEvent(still, &release);
     };
   }
   // Clicks one of a message box's standard buttons.
