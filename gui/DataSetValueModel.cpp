@@ -2,16 +2,16 @@
 
 #include "data/ComponentNames.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
+#include "data/TupleNames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vtkFloatArray.h>
 
-DataSetValueModel::DataSetValueModel(QObject* parent)
-  : QAbstractTableModel(parent)
-{
-}
+DataSetValueModel::DataSetValueModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 DataSetValueModel::~DataSetValueModel() = default;
 
@@ -22,6 +22,8 @@ void DataSetValueModel::SetArray(vtkFloatArray* a)
   order.clear();
   order.shrink_to_fit();
   labelTexts = LabelTexts::Get(a);
+  missing = a && MissingValues::Marked(a);
+  named = a && TupleNames::Has(a);
   if (a) {
     tuples = static_cast<int>(std::min<vtkIdType>(a->GetNumberOfTuples(), INT32_MAX));
     components = a->GetNumberOfComponents();
@@ -52,17 +54,25 @@ int DataSetValueModel::columnCount(const QModelIndex& parent) const
 QString DataSetValueModel::CellText(int row, int column) const
 {
   const int tuple = TupleOfRow(row);
-  if (column == 0)
+  if (column == 0) {
+    if (named)
+      return QString::number(tuple) + QStringLiteral(" (") +
+             QString::fromStdString(TupleNames::Name(array, tuple)) + QLatin1Char(')');
     return QString::number(tuple);
+  }
+  const float value = array->GetValue(static_cast<vtkIdType>(tuple) * components + column - 1);
+  // As the pick panel says it: "nan" would read as a value.
+  if (missing && std::isnan(value))
+    return QStringLiteral("missing");
   char text[32];
-  std::snprintf(text, sizeof text, "%g",
-    static_cast<double>(array->GetValue(static_cast<vtkIdType>(tuple) * components + column - 1)));
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
   if (!labelTexts.empty()) {
-    const int i = LabelTexts::IndexOf(array->GetValue(static_cast<vtkIdType>(tuple) * components + column - 1),
-      static_cast<int>(labelTexts.size()));
+    const int i = LabelTexts::IndexOf(
+        array->GetValue(static_cast<vtkIdType>(tuple) * components + column - 1),
+        static_cast<int>(labelTexts.size()));
     if (i >= 0)
       return QString::fromLatin1(text) + QStringLiteral(" (") +
-        QString::fromStdString(labelTexts[static_cast<size_t>(i)]) + QLatin1Char(')');
+             QString::fromStdString(labelTexts[static_cast<size_t>(i)]) + QLatin1Char(')');
   }
   return QString::fromLatin1(text);
 }
@@ -70,14 +80,15 @@ QString DataSetValueModel::CellText(int row, int column) const
 QVariant DataSetValueModel::data(const QModelIndex& index, int role) const
 {
   if (role != Qt::DisplayRole || !array || !index.isValid() || index.row() >= tuples ||
-    index.column() > components)
+      index.column() > components)
     return QVariant();
   return CellText(index.row(), index.column());
 }
 
 QVariant DataSetValueModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section > components || !array)
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+      section > components || !array)
     return QVariant();
   if (section == 0)
     return QStringLiteral("ID");
@@ -108,8 +119,8 @@ void DataSetValueModel::sort(int column, Qt::SortOrder sortOrder)
     else
       std::sort(order.begin(), order.end(), std::greater<int>());
   } else {
-    // Compares like the row texts do: a not-a-number value is neither smaller
-    // nor larger than anything. The merge sort stays within bounds even so.
+    // Missing (not-a-number) values go last in either order: compared as
+    // numbers they would break the order and scatter through the column.
     // Keys sit next to their rows so the sort reads memory in order.
     const float* values = array->GetPointer(0);
     const vtkIdType stride = components;
@@ -117,12 +128,12 @@ void DataSetValueModel::sort(int column, Qt::SortOrder sortOrder)
     std::vector<std::pair<float, int>> keyed(order.size());
     for (size_t r = 0; r < order.size(); ++r)
       keyed[r] = {values[order[r] * stride + c], order[r]};
-    if (ascending)
-      std::stable_sort(keyed.begin(), keyed.end(),
-        [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
-    else
-      std::stable_sort(keyed.begin(), keyed.end(),
-        [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return b.first < a.first; });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [ascending](const std::pair<float, int>& a, const std::pair<float, int>& b) {
+                       if (std::isnan(a.first) || std::isnan(b.first))
+                         return !std::isnan(a.first) && std::isnan(b.first);
+                       return ascending ? a.first < b.first : b.first < a.first;
+                     });
     for (size_t r = 0; r < order.size(); ++r)
       order[r] = keyed[r].second;
   }
@@ -134,7 +145,8 @@ void DataSetValueModel::sort(int column, Qt::SortOrder sortOrder)
     QModelIndexList after;
     after.reserve(before.size());
     for (int k = 0; k < before.size(); ++k)
-      after.push_back(index(rowOfTuple[static_cast<size_t>(oldTuples[static_cast<size_t>(k)])], before[k].column()));
+      after.push_back(index(rowOfTuple[static_cast<size_t>(oldTuples[static_cast<size_t>(k)])],
+                            before[k].column()));
     changePersistentIndexList(before, after);
   }
   emit layoutChanged(QList<QPersistentModelIndex>(), QAbstractItemModel::VerticalSortHint);

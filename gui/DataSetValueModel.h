@@ -7,12 +7,12 @@
 #include <vtkFloatArray.h>
 #include <vtkSmartPointer.h>
 
-
 // The values of one data set as a table: column "ID" holds the tuple index,
 // column j+1 component j in %g notation (a labels set's value followed by its
-// label, "0.5 (Grignolino)"). Cells are formatted when the view
-// asks for them, straight from the float array, so a data set of millions of
-// tuples costs no copy. Sorting reorders a row index only.
+// label, "0.5 (Grignolino)"; a missing value as "missing"), the tuple index
+// followed by the tuple's name where the file named its rows, "0 (f0)". Cells are formatted when
+// the view asks for them, straight from the float array, so a data set of millions of tuples costs
+// no copy. Sorting reorders a row index only.
 class DataSetValueModel : public QAbstractTableModel
 {
   Q_OBJECT
@@ -32,7 +32,8 @@ public:
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
   // The text a cell shows, as the view displays it.
@@ -46,6 +47,8 @@ private:
   std::vector<int> order;
   // The class names of a labels set (LabelTexts), shown beside its values.
   std::vector<std::string> labelTexts;
+  bool missing = false;
+  bool named = false;
 };
 
 #endif

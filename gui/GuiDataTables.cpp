@@ -1,6 +1,7 @@
 #include "gui/GuiDataTables.h"
 
 #include "data/DSContainer.h"
+#include "data/MissingValues.h"
 #include "gui/DataSetValueModel.h"
 #include "gui/MyListViewItem.h"
 #include "gui/NameText.h"
@@ -228,25 +229,35 @@ void GuiDataTables::PrintVariances()
 
   // Both passes walk the tuples in order and keep one float sum per
   // component, so each component adds up exactly as a pass of its own would.
+  // Missing values are left out: each component over its present values.
+  const bool missing = MissingValues::Marked(array);
   const size_t d = static_cast<size_t>(dim);
   std::vector<float> mean(d, 0.0f);
+  std::vector<vtkIdType> present(d, n);
   for (vtkIdType t = 0; t < n; ++t) {
     const float* tuple = values + t * dim;
-    for (size_t c = 0; c < d; ++c)
+    for (size_t c = 0; c < d; ++c) {
+      if (missing && std::isnan(tuple[c])) {
+        --present[c];
+        continue;
+      }
       mean[c] += tuple[c];
+    }
   }
   for (size_t c = 0; c < d; ++c)
-    mean[c] = mean[c] / static_cast<float>(n);
+    mean[c] = mean[c] / static_cast<float>(present[c]);
   std::vector<float> variance(d, 0.0f);
   for (vtkIdType t = 0; t < n; ++t) {
     const float* tuple = values + t * dim;
     for (size_t c = 0; c < d; ++c) {
+      if (missing && std::isnan(tuple[c]))
+        continue;
       const float diff = tuple[c] - mean[c];
       variance[c] += diff * diff;
     }
   }
   for (size_t c = 0; c < d; ++c)
-    variance[c] = variance[c] / static_cast<float>(n - 1);
+    variance[c] = present[c] < 2 ? NAN : variance[c] / static_cast<float>(present[c] - 1);
 
   // Fewer than two tuples give not-a-number; ordering those first keeps the
   // sort well-defined, and they match each other when looked up.

@@ -1,14 +1,18 @@
 // The "Data sets" page on its own, fed from the store.
 #include "data/DSContainer.h"
+#include "data/MissingValues.h"
+#include "data/TupleNames.h"
 #include "gui/DataSetValueModel.h"
 #include "gui/GuiDataTables.h"
 #include "gui/MyListViewItem.h"
 #include "support/ConsoleCapture.h"
 
 #include <QHeaderView>
+#include <QSet>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
@@ -225,5 +229,42 @@ TEST_F(DataTablesTest, VarianceListingStopsAtSeventeenOrTheDimension)
     // equal variances name the first component each time
     EXPECT_EQ(console.Out().find(" row: 1\n"), std::string::npos);
   }
+}
+
+TEST_F(DataTablesTest, MissingValuesAndRowNamesReadAsTheFileMeantThem)
+{
+  // tuple t: (t, 10 - t), with component 0 missing in tuples 1 and 3
+  Store("na", 5, 2, DATA, [](int t, int c) { return (c == 0 && t % 2 == 1) ? NAN : float(c == 0 ? t : 10 - t); });
+  vtkFloatArray* stored = DSContainer::GetMe()->GetDS(std::string("na"));
+  MissingValues::Mark(stored);
+  TupleNames::SetTexts(stored, {"f0", "f1", "f2", "f3", "f4"});
+  Add("na");
+  ConsoleCapture console;
+  Select(0);
+  DataSetValueModel* model = tables->GetDataModel();
+  ASSERT_EQ(model->rowCount(), 5);
+  EXPECT_EQ(model->index(1, 0).data().toString(), "1 (f1)");
+  EXPECT_EQ(model->index(1, 1).data().toString(), "missing");
+  EXPECT_EQ(model->index(1, 2).data().toString(), "9");
+  EXPECT_EQ(console.Out().find("nan"), std::string::npos) << console.Out();
+
+  // missing values sort last whichever way the column is ordered
+  QHeaderView* header = tables->GetDataView()->header();
+  const auto ids = [&] {
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+      out << model->index(r, 0).data().toString();
+    return out;
+  };
+  ClickHeader(header, 1);
+  const QStringList first = ids();
+  ClickHeader(header, 1);
+  const QStringList second = ids();
+  const QStringList up({"0 (f0)", "2 (f2)", "4 (f4)"}), down({"4 (f4)", "2 (f2)", "0 (f0)"});
+  EXPECT_TRUE((first.mid(0, 3) == up && second.mid(0, 3) == down) ||
+    (first.mid(0, 3) == down && second.mid(0, 3) == up))
+    << first.join(',').toStdString() << " / " << second.join(',').toStdString();
+  EXPECT_EQ(QSet<QString>(first.begin() + 3, first.end()), QSet<QString>({"1 (f1)", "3 (f3)"}));
+  EXPECT_EQ(QSet<QString>(second.begin() + 3, second.end()), QSet<QString>({"1 (f1)", "3 (f3)"}));
 }
 }
