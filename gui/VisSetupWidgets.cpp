@@ -167,11 +167,14 @@ void VisSetupWidgets::Build(QWidget* page)
   pixlabel->setObjectName(QStringLiteral("pixlabel"));
   pixlabel->setMinimumSize(450, 340);
   pixlabel->setAlignment(Qt::AlignCenter);
-  const QString picture =
-      QDir::currentPath() + QStringLiteral("/") +
-      QString::fromStdString(GlyphWrapper::GetDescFile(glyphtype->currentIndex()));
+  const QString descFile = QString::fromStdString(GlyphWrapper::GetDescFile(glyphtype->currentIndex()));
+  const QString picture = QDir::currentPath() + QStringLiteral("/") + descFile;
   std::cout << picture.toStdString() << std::endl;
   infoimg = new QPixmap(picture);
+  // Started elsewhere (a data file named on the command line, a desktop
+  // launcher), the program shows the copy it carries with its help texts.
+  if (infoimg->isNull() && !descFile.isEmpty())
+    infoimg->load(QStringLiteral(":/help/examples/") + descFile);
   if (!infoimg->isNull())
     pixlabel->setPixmap(*infoimg);
   infoLayout->addWidget(pixlabel);

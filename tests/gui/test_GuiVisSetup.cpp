@@ -134,9 +134,9 @@ TEST_F(GuiVisSetupTest, EmptyStoreShowsTypeZeroRowsAndStoresNothing)
   EXPECT_EQ(button("render button")->text(), QString("Render glyphs"));
   EXPECT_EQ(button("automatic button")->text(), QString("Automatic Mapping"));
   EXPECT_EQ(child<QLabel>(panel.get(), "pixlabel")->minimumSize(), QSize(450, 340));
-  // No "fishT.png" in this working directory: the label stays empty.
+  // No "fishT.png" in this working directory: the picture the program carries.
   ASSERT_FALSE(QFile::exists("fishT.png"));
-  EXPECT_TRUE(child<QLabel>(panel.get(), "pixlabel")->pixmap(Qt::ReturnByValue).isNull());
+  EXPECT_EQ(child<QLabel>(panel.get(), "pixlabel")->pixmap(Qt::ReturnByValue).size(), QSize(450, 340));
 
   struct Row
   {
