@@ -460,6 +460,7 @@ void SceneBuilder::ColourByLabels(Settings* set, BuiltScene& scene)
   contents.fishByLabels = true;
   contents.fishPerLabel.assign(static_cast<size_t>(texts), 0);
   contents.fishWithoutLabel = 0;
+  contents.prototypeFish = 0;
   for (size_t node = 0; node < scene.glyphs.size(); ++node) {
     FishCloud* cloud = scene.glyphs[node]->GetCloud();
     if (!cloud)
@@ -467,11 +468,13 @@ void SceneBuilder::ColourByLabels(Settings* set, BuiltScene& scene)
     const std::vector<vtkIdType>& tuples = contents.nodeTuples[node];
     // The cloud's first fish show the node's tuples in order; a prototype follows (type 1).
     for (int j = 0; j < cloud->GetNumberOfGlyphs(); ++j) {
-      const int label = static_cast<size_t>(j) < tuples.size()
-                            ? index[static_cast<size_t>(tuples[static_cast<size_t>(j)])]
-                            : -1;
+      const bool prototype = static_cast<size_t>(j) >= tuples.size();
+      const int label =
+          prototype ? -1 : index[static_cast<size_t>(tuples[static_cast<size_t>(j)])];
       if (label >= 0)
         ++contents.fishPerLabel[static_cast<size_t>(label)];
+      else if (prototype)
+        ++contents.prototypeFish;
       else
         ++contents.fishWithoutLabel;
       const LabelPalette::Rgb colour =

@@ -40,11 +40,12 @@ struct SceneContents
   std::vector<long long> nodeHits;
   std::vector<double> nodeError;
   // The fish are coloured by their tuples' labels; per label the fish of
-  // the scene that carry it, and the fish that carry none (prototypes,
-  // tuples without a label).
+  // the scene that carry it, the tuples' fish that carry none, and the
+  // nodes' prototype fish (type 1), which are no tuples and so have no label.
   bool fishByLabels = false;
   std::vector<long long> fishPerLabel;
   long long fishWithoutLabel = 0;
+  long long prototypeFish = 0;
   // What the winners were found on when that is not the data as loaded
   // (the map's transform brought onto raw data), for the distances a pick
   // tells; null otherwise.

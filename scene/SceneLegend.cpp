@@ -3,6 +3,7 @@
 #include "scene/CountText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -397,8 +398,11 @@ void SceneLegend::BuildBarTable(Grid* grid, vtkActor* terrain)
   // the swatches; the bar then lays out its own title, below them.
   indexedBar = source->GetIndexedLookup() != 0;
   bar->SetTitle(indexedBar ? barTitle.c_str() : "");
-  if (indexedBar)
+  if (indexedBar) {
+    if (grid->HasNodesWithoutValue())
+      AddNoTuplesSwatch();
     return;
+  }
 
   // The bar runs over the quantity's range; its colours are those the
   // terrain's mapper gives the scalars found at the lowest and highest node
@@ -457,6 +461,26 @@ void SceneLegend::BuildBarTable(Grid* grid, vtkActor* terrain)
   }
 }
 
+void SceneLegend::AddNoTuplesSwatch()
+{
+  // The bar lays out the NaN swatch's text apart from the categories' texts,
+  // so next to the last category the two ran into each other: "no tuples"
+  // becomes one more category, laid out with the others.
+  const vtkIdType annotated = barTable->GetNumberOfAnnotatedValues();
+  const vtkIdType colours = barTable->GetNumberOfTableValues();
+  if (colours < 1)
+    return;
+  std::vector<std::array<double, 4>> table(static_cast<size_t>(annotated) + 1);
+  for (vtkIdType k = 0; k < annotated; ++k)
+    barTable->GetTableValue(k % colours, table[static_cast<size_t>(k)].data());
+  barTable->GetNanColor(table.back().data());
+  barTable->SetNumberOfTableValues(annotated + 1);
+  for (vtkIdType k = 0; k <= annotated; ++k)
+    barTable->SetTableValue(k, table[static_cast<size_t>(k)].data());
+  barTable->SetAnnotation(vtkVariant("no tuples"), "no tuples");
+  bar->SetDrawNanAnnotation(false);
+}
+
 void SceneLegend::SetVisible(bool on)
 {
   visible = on;
@@ -504,7 +528,8 @@ bool SceneLegend::Box::Meets(const Box& other) const
 }
 
 void SceneLegend::SetFishLabels(const std::vector<std::string>& texts,
-                                const std::vector<long long>& counts, long long without)
+                                const std::vector<long long>& counts, long long without,
+                                long long prototypes)
 {
   for (auto& text : labelTexts)
     overlay->RemoveViewProp(text);
@@ -532,6 +557,8 @@ void SceneLegend::SetFishLabels(const std::vector<std::string>& texts,
         LabelPalette::Colour(k, count));
   if (without > 0)
     add("no label " + CountText(without), LabelPalette::Unlabelled());
+  if (prototypes > 0)
+    add("node prototypes " + CountText(prototypes), LabelPalette::Unlabelled());
   ApplyVisibility();
 }
 

@@ -55,9 +55,10 @@ public:
   // After Refresh.
   void SetShownTuples(long long shown, long long total);
   // Fish coloured by label: per text its swatch and `counts` fish, and
-  // `without` fish that carry no label (grey). After Refresh.
+  // `without` tuples' fish that carry no label and `prototypes` fish of the
+  // nodes' prototypes (both grey, each on a line of its own). After Refresh.
   void SetFishLabels(const std::vector<std::string>& texts, const std::vector<long long>& counts,
-                     long long without);
+                     long long without, long long prototypes = 0);
   // Lines on how map and data met (SceneContents::fitNotes: "data
   // standardized as the map was trained", "winners from the first 13 of 30
   // components", ...) as the key's last lines. After Refresh.
@@ -114,6 +115,8 @@ public:
 
 private:
   void BuildBarTable(Grid* grid, vtkActor* terrain);
+  // Indexed bars: the nodes without a value as a last category of their own.
+  void AddNoTuplesSwatch();
   void ApplyVisibility();
 
   bool visible = true;

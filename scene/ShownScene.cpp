@@ -118,7 +118,7 @@ bool ShownScene::Replace(std::unique_ptr<BuiltScene> next, Settings* set)
     const SceneContents& contents = scene->contents;
     if (contents.fishByLabels)
       legend->SetFishLabels(contents.nodeLabels.texts, contents.fishPerLabel,
-                            contents.fishWithoutLabel);
+                            contents.fishWithoutLabel, contents.prototypeFish);
     legend->AddNotes(scene->contents.fitNotes);
   } else {
     legend->Clear();

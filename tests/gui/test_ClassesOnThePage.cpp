@@ -247,7 +247,7 @@ TEST_F(ClassesOnThePage, FishColourByLabelsAndTheLabelsTerrain)
   ASSERT_EQ(gui->GetTabs()->currentIndex(), 2);
   SceneLegend* legend = Renderer::GetMe()->GetLegend();
   EXPECT_EQ(legend->GetLabelLines(), (std::vector<std::string>{"setosa 50", "versicolor 50",
-                                                               "virginica 50", "no label 80"}));
+                                                               "virginica 50", "node prototypes 80"}));
   EXPECT_EQ(legend->GetBarTitle(), "majority label");
 
   // Single glyphs on the nodes carry no labels: neither the colour nor the terrain.

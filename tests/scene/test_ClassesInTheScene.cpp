@@ -441,7 +441,7 @@ TEST_F(ClassesInTheScene, FishColourByLabelsAndTheLegendsCounts)
   Render();
   SceneLegend* legend = renderer->GetLegend();
   EXPECT_EQ(legend->GetLabelLines(), (std::vector<std::string>{"setosa 50", "versicolor 50",
-                                                               "virginica 50", "no label 80"}));
+                                                               "virginica 50", "node prototypes 80"}));
   const std::vector<std::string>& key = legend->GetKeyLines();
   EXPECT_NE(std::find(key.begin(), key.end(), "colour <- labels iris labels"), key.end());
   for (const std::string& l : key)
@@ -470,6 +470,15 @@ TEST_F(ClassesInTheScene, FishColourByLabelsAndTheLegendsCounts)
     }
   }
   EXPECT_EQ(checked, 230);
+
+  // A tuple whose value names no label is a fish without label, apart from
+  // the prototypes.
+  Get(labels)->SetValue(0, 7.0f);
+  Get(labels)->Modified();
+  Render();
+  EXPECT_EQ(legend->GetLabelLines(),
+            (std::vector<std::string>{"setosa 49", "versicolor 50", "virginica 50", "no label 1",
+                                      "node prototypes 80"}));
 }
 
 // Legend, bar and corner marks never overlap each other or the map: the
