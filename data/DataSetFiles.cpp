@@ -45,6 +45,53 @@ bool startsNative(const std::string& path)
          std::string(head, sizeof head) == "ShoalMark";
 }
 
+// The labels companion beside a native file, read whole (bounded) and
+// checked to belong to it; `lines` counts its lines after the header.
+struct LabelsCompanionText
+{
+  std::string path;
+  std::string content;
+  std::size_t body = 0;
+  long long lines = 0;
+  bool missing = false;
+  std::string fault;
+};
+
+LabelsCompanionText readLabelsCompanionText(CompanionFile::Data& data)
+{
+  LabelsCompanionText text;
+  text.path = DataSetFiles::LabelsCompanion(data.Path());
+  text.fault = CompanionFile::ReadBounded(text.path, maxCompanionBytes, text.content, text.missing);
+  if (text.missing)
+    return text;
+  if (text.fault.empty())
+    text.fault = CompanionFile::Check(text.content, data, text.body);
+  if (text.fault.empty()) {
+    const std::string& c = text.content;
+    text.lines = std::count(c.begin() + std::ptrdiff_t(text.body), c.end(), '\n') +
+                 (c.size() > text.body && c.back() != '\n' ? 1 : 0);
+  }
+  return text;
+}
+
+// Its lines after the header, without their line ends (LF or CR LF).
+std::vector<std::string> companionLines(const LabelsCompanionText& text)
+{
+  std::vector<std::string> lines;
+  const std::string& content = text.content;
+  for (std::size_t start = text.body; start < content.size();) {
+    std::size_t stop = content.find('\n', start);
+    if (stop == std::string::npos)
+      stop = content.size();
+    std::size_t length = stop - start;
+    if (length > 0 && content[start + length - 1] == '\r')
+      --length;
+    lines.emplace_back(content, start, length);
+    start = stop + 1;
+  }
+  return lines;
+}
+
 // The texts of the labels companion, or none when it is missing, does not
 // fit the set or was saved with another data file (said on standard error).
 // A valid companion has no more texts than the set has tuples: a longer one
@@ -52,34 +99,15 @@ bool startsNative(const std::string& path)
 std::vector<std::string> readLabelsCompanion(CompanionFile::Data& data, vtkFloatArray* array)
 {
   std::vector<std::string> texts;
-  const std::string path = DataSetFiles::LabelsCompanion(data.Path());
-  std::string content;
-  bool missing = false;
-  std::string fault = CompanionFile::ReadBounded(path, maxCompanionBytes, content, missing);
-  if (missing)
+  LabelsCompanionText text = readLabelsCompanionText(data);
+  if (text.missing)
     return texts;
-  std::size_t body = 0;
-  if (fault.empty())
-    fault = CompanionFile::Check(content, data, body);
+  std::string& fault = text.fault;
+  if (fault.empty() && text.lines > static_cast<long long>(array->GetNumberOfValues()))
+    fault = "it has " + std::to_string(text.lines) + " texts for " +
+            std::to_string(array->GetNumberOfValues()) + " tuples";
   if (fault.empty()) {
-    const long long lines =
-        std::count(content.begin() + std::ptrdiff_t(body), content.end(), '\n') +
-        (content.size() > body && content.back() != '\n' ? 1 : 0);
-    if (lines > static_cast<long long>(array->GetNumberOfValues()))
-      fault = "it has " + std::to_string(lines) + " texts for " +
-              std::to_string(array->GetNumberOfValues()) + " tuples";
-  }
-  if (fault.empty()) {
-    for (std::size_t start = body; start < content.size();) {
-      std::size_t stop = content.find('\n', start);
-      if (stop == std::string::npos)
-        stop = content.size();
-      std::size_t length = stop - start;
-      if (length > 0 && content[start + length - 1] == '\r')
-        --length;
-      texts.emplace_back(content, start, length);
-      start = stop + 1;
-    }
+    texts = companionLines(text);
     // Every value must name one of the texts.
     const vtkIdType n = array->GetNumberOfValues();
     for (vtkIdType i = 0; i < n && !texts.empty(); ++i)
@@ -89,7 +117,7 @@ std::vector<std::string> readLabelsCompanion(CompanionFile::Data& data, vtkFloat
       }
   }
   if (!fault.empty())
-    std::cerr << "Label texts file \"" << path << "\" ignored: " << fault << "." << std::endl;
+    std::cerr << "Label texts file \"" << text.path << "\" ignored: " << fault << "." << std::endl;
   return texts;
 }
 
@@ -99,39 +127,18 @@ std::vector<std::string> readLabelsCompanion(CompanionFile::Data& data, vtkFloat
 // standard error).
 std::vector<std::string> readTupleLabels(CompanionFile::Data& data, long long tuples)
 {
-  std::vector<std::string> texts;
-  const std::string path = DataSetFiles::LabelsCompanion(data.Path());
-  std::string content;
-  bool missing = false;
-  std::string fault = CompanionFile::ReadBounded(path, maxCompanionBytes, content, missing);
-  if (missing)
-    return texts;
-  std::size_t body = 0;
-  if (fault.empty())
-    fault = CompanionFile::Check(content, data, body);
-  if (fault.empty()) {
-    const long long lines =
-        std::count(content.begin() + std::ptrdiff_t(body), content.end(), '\n') +
-        (content.size() > body && content.back() != '\n' ? 1 : 0);
-    if (lines != tuples)
-      fault =
-          "it has " + std::to_string(lines) + " labels for " + std::to_string(tuples) + " tuples";
-  }
+  LabelsCompanionText text = readLabelsCompanionText(data);
+  if (text.missing)
+    return {};
+  std::string& fault = text.fault;
+  if (fault.empty() && text.lines != tuples)
+    fault = "it has " + std::to_string(text.lines) + " labels for " + std::to_string(tuples) +
+            " tuples";
   if (!fault.empty()) {
-    std::cerr << "Labels file \"" << path << "\" ignored: " << fault << "." << std::endl;
-    return texts;
+    std::cerr << "Labels file \"" << text.path << "\" ignored: " << fault << "." << std::endl;
+    return {};
   }
-  for (std::size_t start = body; start < content.size();) {
-    std::size_t stop = content.find('\n', start);
-    if (stop == std::string::npos)
-      stop = content.size();
-    std::size_t length = stop - start;
-    if (length > 0 && content[start + length - 1] == '\r')
-      --length;
-    texts.emplace_back(content, start, length);
-    start = stop + 1;
-  }
-  return texts;
+  return companionLines(text);
 }
 
 // The sets of a delimited text file: its numbers as a DATA set named after

@@ -422,38 +422,33 @@ DataTransform::Step DataTransform::FitStandardize(const std::vector<vtkFloatArra
   const std::size_t n = last >= first ? std::size_t(last - first + 1) : 0;
   std::vector<long long> count(n, 0);
   std::vector<double> sum(n, 0.0), squares(n, 0.0);
-  for (vtkFloatArray* array : statistics) {
-    const int width = array->GetNumberOfComponents();
-    const long long tuples = array->GetNumberOfTuples();
-    const float* v = tuples > 0 ? array->GetPointer(0) : nullptr;
-    const int upTo = std::min(last, width - 1);
-    for (long long k = 0; k < tuples; ++k)
-      for (int c = first; c <= upTo; ++c) {
-        const float x = v[k * width + c];
-        if (std::isnan(x))
-          continue;
-        ++count[std::size_t(c - first)];
-        sum[std::size_t(c - first)] += x;
-      }
-  }
+  // Every present value of components first..last, in file order.
+  const auto eachPresent = [&](auto take) {
+    for (vtkFloatArray* array : statistics) {
+      const int width = array->GetNumberOfComponents();
+      const long long tuples = array->GetNumberOfTuples();
+      const float* v = tuples > 0 ? array->GetPointer(0) : nullptr;
+      const int upTo = std::min(last, width - 1);
+      for (long long k = 0; k < tuples; ++k)
+        for (int c = first; c <= upTo; ++c) {
+          const float x = v[k * width + c];
+          if (!std::isnan(x))
+            take(std::size_t(c - first), x);
+        }
+    }
+  };
+  eachPresent([&](std::size_t p, float x) {
+    ++count[p];
+    sum[p] += x;
+  });
   s.a.assign(n, 0.0);
   for (std::size_t p = 0; p < n; ++p)
     s.a[p] = count[p] > 0 ? sum[p] / double(count[p]) : 0.0;
   // The deviations in a second pass: no cancellation of large sums.
-  for (vtkFloatArray* array : statistics) {
-    const int width = array->GetNumberOfComponents();
-    const long long tuples = array->GetNumberOfTuples();
-    const float* v = tuples > 0 ? array->GetPointer(0) : nullptr;
-    const int upTo = std::min(last, width - 1);
-    for (long long k = 0; k < tuples; ++k)
-      for (int c = first; c <= upTo; ++c) {
-        const float x = v[k * width + c];
-        if (std::isnan(x))
-          continue;
-        const double d = double(x) - s.a[std::size_t(c - first)];
-        squares[std::size_t(c - first)] += d * d;
-      }
-  }
+  eachPresent([&](std::size_t p, float x) {
+    const double d = double(x) - s.a[p];
+    squares[p] += d * d;
+  });
   s.b.assign(n, 1.0);
   for (std::size_t p = 0; p < n; ++p) {
     const double sd = count[p] > 1 ? std::sqrt(squares[p] / double(count[p] - 1)) : 0.0;
