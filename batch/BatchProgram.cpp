@@ -133,8 +133,8 @@ std::string BatchProgram::CommandUsage(const std::string& command)
   const Command* c = Find(command);
   if (!c)
     return std::string();
-  return std::string("Usage:\n") + c->usage() + (c->inPlace ? InPlaceText() : "") +
-         CommonText() + ExitText();
+  return std::string("Usage:\n") + c->usage() + (c->inPlace ? InPlaceText() : "") + CommonText() +
+         ExitText();
 }
 
 int BatchProgram::Run(const std::vector<std::string>& arguments, std::ostream& out,

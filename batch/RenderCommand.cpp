@@ -241,7 +241,8 @@ int RenderCommand::Run(const std::vector<std::string>& given, BatchOutput& outpu
       terrain = Settings::UMatrix;
     if (terrain < 0)
       throw BatchRefusal("option --terrain takes umat, component N, cluster, labels, hits or "
-                         "error, not '" + word + "'");
+                         "error, not '" +
+                         word + "'");
   }
   int terrainColours = -1;
   if (args.Has("--terrain-colours")) {

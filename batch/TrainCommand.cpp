@@ -56,8 +56,7 @@ bool StopOnInterrupt(int, int, double)
 }
 } // namespace
 
-int TrainCommand::Run(const std::vector<std::string>& all, BatchOutput& output,
-                      RankGroup& ranks)
+int TrainCommand::Run(const std::vector<std::string>& all, BatchOutput& output, RankGroup& ranks)
 {
   const BatchArguments args(
       all,

@@ -193,8 +193,7 @@ int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const s
 
 } // namespace
 
-int WinnersCommand::Run(const std::vector<std::string>& all, BatchOutput& output,
-                        RankGroup& ranks)
+int WinnersCommand::Run(const std::vector<std::string>& all, BatchOutput& output, RankGroup& ranks)
 {
   const BatchArguments args(all, {"-o", "--memory"}, {"--hits", "--stream"});
   const auto& files = args.Positional(2, "winners SOM DATA -o winners.csv");
