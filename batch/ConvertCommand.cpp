@@ -120,6 +120,10 @@ int ConvertCommand::Run(const std::vector<std::string>& all, BatchOutput& output
   const auto som = std::find(all.begin(), all.end(), "--som");
   if (som != all.end())
     return ConvertPrototypes(all, std::size_t(som - all.begin()), output);
+  for (const char* mapOnly : {"--hex", "--order"})
+    if (std::find(all.begin(), all.end(), mapOnly) != all.end())
+      throw BatchRefusal(std::string("option ") + mapOnly +
+                         " goes with --som W H, which makes a map of CODES.csv (see --help)");
   const BatchArguments args(all, {"--columns", "--labels"}, {"--in-place", "--row-names"});
   const auto& files = args.Positional(2, "convert IN OUT");
   if (!BatchOutput::IsStandardOutput(files[1]))
