@@ -8,9 +8,11 @@
 
 class RankGroup;
 
-// The program without a window: converts data set files, trains maps and
-// lists winning nodes. Run returns the exit status: 0 on success, 2 for bad
-// arguments or bad input, after one line on `err` that says why.
+// The program without a window: converts data set files, trains maps, lists
+// winning nodes, groups nodes and draws scenes. Run returns the exit status:
+// 0 on success, 2 for bad arguments or bad input, after one line on `err`
+// that says why, 130 when Ctrl+C stopped it (BatchInterrupt). `out` gets
+// data only; the messages go to `err`, none with --quiet.
 class BatchProgram
 {
 public:
@@ -21,6 +23,8 @@ public:
                  RankGroup& ranks);
   // The --help text.
   static std::string Usage();
+  // The text of `COMMAND --help`; empty for no such command.
+  static std::string CommandUsage(const std::string& command);
 };
 
 #endif

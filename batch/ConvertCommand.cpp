@@ -2,6 +2,7 @@
 
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
+#include "batch/BatchOutput.h"
 #include "batch/BatchRefusal.h"
 #include "data/CsvReader.h"
 #include "data/DSContainer.h"
@@ -29,7 +30,8 @@ const char* ConvertCommand::Usage()
          "      refuses them. For a CSV file IN: --columns keeps only the numeric\n"
          "      columns named or numbered (from 1) in the comma-separated LIST,\n"
          "      --labels NAME reads column NAME as the labels, --row-names takes\n"
-         "      the first column as the tuples' names (R's row names).\n"
+         "      the first column as the tuples' names (R's row names). OUT - writes\n"
+         "      CSV to standard output.\n"
          "  convert --som W H [--hex] [--order kohonen] CODES.csv MAP\n"
          "      Makes a W x H map from a table of prototype vectors, one row per\n"
          "      node with a header of component names (R's kohonen:\n"
@@ -67,7 +69,7 @@ std::vector<std::string> SplitList(const std::string& list)
   }
 }
 
-int ConvertPrototypes(const std::vector<std::string>& all, std::size_t somAt, std::ostream& out)
+int ConvertPrototypes(const std::vector<std::string>& all, std::size_t somAt, BatchOutput& output)
 {
   if (somAt + 2 >= all.size())
     throw BatchRefusal("option --som needs a width and a height");
@@ -88,6 +90,8 @@ int ConvertPrototypes(const std::vector<std::string>& all, std::size_t somAt, st
     throw BatchRefusal("option --order takes kohonen or sompak, not '" + order + "'");
   const MapTopology topology =
       args.Has("--hex") ? MapTopology::Hexagonal : MapTopology::Rectangular;
+  BatchOutput::RefuseStandardOutput(files[1], "a map (its size and topology would be lost)",
+                                    "a file, MAP.sm or MAP.cod");
   BatchDataSets::CheckWritable(files[1], args.Has("--in-place"));
   vtkSmartPointer<vtkFloatArray> map;
   try {
@@ -104,21 +108,26 @@ int ConvertPrototypes(const std::vector<std::string>& all, std::size_t somAt, st
   set.height = height;
   set.topology = topology;
   const std::string name = BatchDataSets::Store(set);
-  BatchDataSets::Save(name, files[1], args.Has("--in-place"));
-  out << "wrote " << files[1] << std::endl;
+  output.Save(name, files[1], args.Has("--in-place"));
+  output.Wrote(files[1]);
   return 0;
 }
 
 } // namespace
 
-int ConvertCommand::Run(const std::vector<std::string>& all, std::ostream& out)
+int ConvertCommand::Run(const std::vector<std::string>& all, BatchOutput& output)
 {
   const auto som = std::find(all.begin(), all.end(), "--som");
   if (som != all.end())
-    return ConvertPrototypes(all, std::size_t(som - all.begin()), out);
+    return ConvertPrototypes(all, std::size_t(som - all.begin()), output);
+  for (const char* mapOnly : {"--hex", "--order"})
+    if (std::find(all.begin(), all.end(), mapOnly) != all.end())
+      throw BatchRefusal(std::string("option ") + mapOnly +
+                         " goes with --som W H, which makes a map of CODES.csv (see --help)");
   const BatchArguments args(all, {"--columns", "--labels"}, {"--in-place", "--row-names"});
   const auto& files = args.Positional(2, "convert IN OUT");
-  BatchDataSets::CheckWritable(files[1], args.Has("--in-place"));
+  if (!BatchOutput::IsStandardOutput(files[1]))
+    BatchDataSets::CheckWritable(files[1], args.Has("--in-place"));
   const bool chosen = args.Has("--columns") || args.Has("--labels") || args.Has("--row-names");
   std::vector<std::string> names;
   std::string labelsColumn;
@@ -174,7 +183,7 @@ int ConvertCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     labels->SetName(LabelSet::NameFor(data).c_str());
     std::replace(labelSets.begin(), labelSets.end(), main, LabelSet::NameFor(data));
   }
-  BatchDataSets::Save(data, files[1], args.Has("--in-place"), labelSets);
-  out << "wrote " << files[1] << std::endl;
+  output.Save(data, files[1], args.Has("--in-place"), labelSets);
+  output.Wrote(files[1]);
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
+#include "batch/BatchOutput.h"
 #include "batch/BatchRefusal.h"
 #include "data/DSContainer.h"
 #include "data/MapGrouping.h"
@@ -21,10 +22,11 @@ const char* GroupCommand::Usage()
          "      k-means with 10 k-means++ starts (seed 1 unless --seed). Writes a\n"
          "      cluster set with one value per node, \"<SOM> groups <K>\" with texts\n"
          "      \"group 1\" ... (CSV if OUT ends in .csv); prints the average\n"
-         "      silhouette and the within-group sum of squares.\n";
+         "      silhouette and the within-group sum of squares (on standard error\n"
+         "      when -o - writes the CSV to standard output).\n";
 }
 
-int GroupCommand::Run(const std::vector<std::string>& all, std::ostream& out)
+int GroupCommand::Run(const std::vector<std::string>& all, BatchOutput& output)
 {
   const BatchArguments args(all, {"-k", "-o", "--method", "--seed"},
                             {"--contiguous", "--in-place"});
@@ -67,8 +69,9 @@ int GroupCommand::Run(const std::vector<std::string>& all, std::ostream& out)
   const std::string setName = BatchDataSets::FreeName(set->GetName());
   set->SetName(setName.c_str());
   store->AddDS(set, CLUSTER);
-  BatchDataSets::Save(setName, args.Text("-o"), args.Has("--in-place"));
-  out << "average silhouette: " << silhouette << std::endl;
-  out << "within-group sum of squares: " << sumOfSquares << std::endl;
+  const std::string& path = args.Text("-o");
+  output.Save(setName, path, args.Has("--in-place"));
+  output.Figures(path) << "average silhouette: " << silhouette << std::endl;
+  output.Figures(path) << "within-group sum of squares: " << sumOfSquares << std::endl;
   return 0;
 }

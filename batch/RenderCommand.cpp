@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include <vtkFloatArray.h>
@@ -11,8 +12,11 @@
 
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
+#include "batch/BatchInterrupt.h"
+#include "batch/BatchOutput.h"
 #include "batch/BatchRefusal.h"
 #include "data/ClusterSetFit.h"
+#include "data/ComponentNames.h"
 #include "data/DSContainer.h"
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
@@ -113,6 +117,52 @@ std::string LoadLabels(const std::string& path, const std::string& dataPath,
 const char* const kTerrains[Settings::terrainTypes] = {"umatrix", "component", "cluster",
                                                        "labels",  "hits",      "error"};
 
+// --terrain-colours' words for the terrain colour maps (Grid::ColourMap).
+const char* const kTerrainColours[] = {"hue", "viridis", "categorical"};
+
+// "--terrain component N": the word after "component", unless it is an
+// option, is the component; it is taken out of the arguments here, so that
+// the option parser sees one value.
+std::string TakeTerrainComponent(std::vector<std::string>& all)
+{
+  for (size_t i = 1; i + 2 < all.size(); ++i)
+    if (all[i] == "--terrain" && all[i + 1] == "component" &&
+        !(all[i + 2].size() > 1 && all[i + 2][0] == '-')) {
+      const std::string component = all[i + 2];
+      all.erase(all.begin() + std::ptrdiff_t(i) + 2);
+      return component;
+    }
+  return std::string();
+}
+
+// The component of the map that `wanted` names: its number from 0 (as the
+// legend numbers them) or its name.
+int ComponentOf(vtkFloatArray* som, const std::string& wanted)
+{
+  const int components = som ? som->GetNumberOfComponents() : 0;
+  for (int c = 0; c < components; ++c)
+    if (ComponentNames::Name(som, c) == wanted)
+      return c;
+  int c = -1;
+  const auto parsed = std::from_chars(wanted.data(), wanted.data() + wanted.size(), c);
+  if (parsed.ec == std::errc() && parsed.ptr == wanted.data() + wanted.size() && c >= 0 &&
+      c < components)
+    return c;
+  throw BatchRefusal("--terrain component " + Quoted(wanted) + ": the SOM has no such component (" +
+                     std::to_string(components) + " components, numbered from 0 to " +
+                     std::to_string(components - 1) + ", or their names)");
+}
+
+// --fish-size: the factor every fish is drawn at, within what the window offers.
+float FishSizeOf(const std::string& text)
+{
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || !(value >= 0.25 && value <= 4.0))
+    throw BatchRefusal("option --fish-size takes a factor from 0.25 to 4, not '" + text + "'");
+  return static_cast<float>(value);
+}
+
 } // namespace
 
 const char* RenderCommand::Usage()
@@ -121,8 +171,9 @@ const char* RenderCommand::Usage()
          "  render --som SOM [--data DATA] [--extra EXTRA] [--cluster CLUSTER]\n"
          "         --settings SETTINGS.txt [--type 0|1|2] -o view.png [--size WxH]\n"
          "         [--view oblique|top|map] [--scale] [--budget N | --all]\n"
-         "         [--labels L] [--fish-colour mapping|labels]\n"
-         "         [--terrain umatrix|component|cluster|labels|hits|error] [--no-boundaries]\n"
+         "         [--labels L] [--fish-colour mapping|labels] [--fish-size F]\n"
+         "         [--terrain umat|component N|cluster|labels|hits|error] [--no-boundaries]\n"
+         "         [--terrain-colours hue|viridis|categorical] [--seed N]\n"
          "      Draws the scene without a window or display and writes it as PNG, legend\n"
          "      included. The type is 0 (single glyphs on SOM nodes), 1 (data above\n"
          "      SOM, the default with --data) or 2 (data above SOM with extra data for\n"
@@ -139,22 +190,32 @@ const char* RenderCommand::Usage()
          "      of texts, or a file of one labelled value per tuple; the pick panel's\n"
          "      texts, --fish-colour labels (a colour per label, the legend counting\n"
          "      them) and --terrain labels (the majority label per node) use them.\n"
-         "      --terrain overrides the settings file's grid type: hits and error (the\n"
-         "      mean distance of a node's tuples to its prototype) need --data. Lines\n"
+         "      --terrain overrides the settings file's grid type (umat, also umatrix:\n"
+         "      the U-matrix; component N: the plane of the map's component N,\n"
+         "      numbered from 0 as the legend shows them, or named; component alone\n"
+         "      keeps the settings file's): hits and error (the\n"
+         "      mean distance of a node's tuples to its prototype) need --data.\n"
+         "      --terrain-colours colours the terrain by the hue ramp (the default),\n"
+         "      viridis, or one colour per cluster (categorical, for --terrain\n"
+         "      cluster). --fish-size draws every fish at F times its size (0.25 to\n"
+         "      4, 1 by default), as the window's fish size slider. Lines\n"
          "      between nodes of different clusters or labels are drawn unless\n"
          "      --no-boundaries. --view map draws the flat map from above.\n"
          "      DATA naming a component otherwise than SOM is refused; raw DATA on a SOM\n"
          "      trained on standardized or normalized data find their winners in the\n"
          "      SOM's units; what the legend says of how map and data met (wider data,\n"
-         "      a crowded node, tuples without values) goes to standard error too.\n";
+         "      a crowded node, tuples without values) goes to standard error too.\n"
+         "      -o - writes the PNG to standard output.\n";
 }
 
-int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
+int RenderCommand::Run(const std::vector<std::string>& given, BatchOutput& output)
 {
+  std::vector<std::string> all = given;
+  const std::string terrainComponent = TakeTerrainComponent(all);
   const BatchArguments args(all,
                             {"--session", "--som", "--data", "--extra", "--cluster", "--settings",
                              "--type", "-o", "--size", "--view", "--budget", "--seed", "--labels",
-                             "--fish-colour", "--terrain"},
+                             "--fish-colour", "--terrain", "--terrain-colours", "--fish-size"},
                             {"--scale", "--all", "--no-boundaries"});
   args.Positional(0, "render (--session S.json | --som SOM --settings SETTINGS) -o view.png");
   if (!args.Has("-o"))
@@ -176,10 +237,24 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     for (int t = 0; t < Settings::terrainTypes; ++t)
       if (word == kTerrains[t])
         terrain = t;
+    if (word == "umat")
+      terrain = Settings::UMatrix;
     if (terrain < 0)
-      throw BatchRefusal("option --terrain takes umatrix, component, cluster, labels, hits or "
-                         "error, not '" + word + "'");
+      throw BatchRefusal("option --terrain takes umat, component N, cluster, labels, hits or "
+                         "error, not '" +
+                         word + "'");
   }
+  int terrainColours = -1;
+  if (args.Has("--terrain-colours")) {
+    const std::string word = args.Text("--terrain-colours");
+    for (int c = 0; c < 3; ++c)
+      if (word == kTerrainColours[c])
+        terrainColours = c;
+    if (terrainColours < 0)
+      throw BatchRefusal("option --terrain-colours takes hue, viridis or categorical, not '" +
+                         word + "'");
+  }
+  const float fishSize = args.Has("--fish-size") ? FishSizeOf(args.Text("--fish-size")) : 0.0f;
 
   Settings settings;
   SessionFile::Camera camera;
@@ -248,17 +323,33 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
                                                   : Settings::ColourFromMapping);
   if (terrain >= 0)
     settings.setGridType(terrain);
+  if (!terrainComponent.empty())
+    settings.setComponent(
+        ComponentOf(DSContainer::GetMe()->GetDS(settings.getSomDS()), terrainComponent));
   if (args.Has("--no-boundaries"))
     settings.setGroupBoundaries(false);
+  if (terrainColours >= 0)
+    settings.setColourMap(terrainColours);
+  // One colour per cluster value is what a cluster plane shows; on another
+  // terrain the window offers no such choice either.
+  if (terrainColours == 2 && settings.getGridType() != Settings::ClusterPlane &&
+      settings.getGridType() != Settings::LabelsTerrain)
+    throw BatchRefusal("--terrain-colours categorical colours the clusters of a cluster plane: "
+                       "it needs --terrain cluster (and --cluster)");
+  if (args.Has("--fish-size"))
+    settings.setFishSize(fishSize);
 
   if (args.Has("--budget") && args.Has("--all"))
     throw BatchRefusal("render takes either --budget or --all, not both (see --help)");
   // The picture's file is made ready before anything is drawn: a target that
   // cannot be written is refused at once, not after the whole scene.
   const std::string& path = args.Text("-o");
-  ReplacingFile file(path);
-  if (!file.IsOpen())
-    throw BatchRefusal(path + ": " + BatchDataSets::WhyNotWritable(path, file));
+  std::unique_ptr<ReplacingFile> file;
+  if (!BatchOutput::IsStandardOutput(path)) {
+    file = std::make_unique<ReplacingFile>(path);
+    if (!file->IsOpen())
+      throw BatchRefusal(path + ": " + BatchDataSets::WhyNotWritable(path, *file));
+  }
   if (args.Has("--budget"))
     settings.setFishBudget(args.Whole("--budget", Settings::defaultFishBudget, 1, 2147483647));
   const Renderer::Fishes fishes =
@@ -290,21 +381,31 @@ int RenderCommand::Run(const std::vector<std::string>& all, std::ostream& out)
     request.view = view == "top"   ? OffscreenPicture::View::Top
                    : view == "map" ? OffscreenPicture::View::Map
                                    : OffscreenPicture::View::Oblique;
+  // Ctrl+C stops the render between its stages (OffscreenPicture::CancelledException).
+  request.progress = [](RenderStage, int, int) { return !BatchInterrupt::Requested(); };
   OffscreenPicture picture;
   try {
     picture = OffscreenPicture::Draw(settings, request);
+  } catch (const OffscreenPicture::ValuesOutOfRange& r) {
+    throw BatchRefusal(std::string(r.what()) + "; --scale shows values as loaded");
   } catch (const OffscreenPicture::Refusal& r) {
     throw BatchRefusal(r.what());
   }
   const std::vector<unsigned char> png = picture.Png();
-  if (png.empty() || !file.Write(png.data(), png.size()) || !file.Commit())
+  if (png.empty())
     throw BatchRefusal(path + ": could not be written");
+  if (file) {
+    BatchInterrupt::Check();
+    if (!file->Write(png.data(), png.size()) || !file->Commit())
+      throw BatchRefusal(path + ": could not be written");
+  } else
+    output.Write(path, png.data(), png.size());
   for (const std::string& note : picture.FitNotes())
     std::cerr << "shoalmark-batch: " << note << std::endl;
   if (picture.ShownTuples() < picture.TotalTuples())
-    out << "showing " << picture.ShownTuples() << " of " << picture.TotalTuples()
-        << " tuples: a sample within the fish budget of " << settings.getFishBudget()
-        << " (--all draws every tuple)" << std::endl;
-  out << "wrote " << path << " (" << width << " x " << height << ")" << std::endl;
+    output.Said() << "shoalmark-batch: showing " << picture.ShownTuples() << " of "
+                  << picture.TotalTuples() << " tuples: a sample within the fish budget of "
+                  << settings.getFishBudget() << " (--all draws every tuple)" << std::endl;
+  output.Wrote(path, " (" + std::to_string(width) + " x " + std::to_string(height) + ")");
   return 0;
 }

@@ -1,9 +1,10 @@
 #ifndef SHOALMARK_BATCH_RENDERCOMMAND_H
 #define SHOALMARK_BATCH_RENDERCOMMAND_H
 
-#include <iosfwd>
 #include <string>
 #include <vector>
+
+class BatchOutput;
 
 // shoalmark-batch render: draws a scene without a window and writes it as PNG.
 class RenderCommand
@@ -11,7 +12,7 @@ class RenderCommand
 public:
   // `all` starts with the command word. Returns the exit status; bad
   // arguments or input throw BatchRefusal.
-  static int Run(const std::vector<std::string>& all, std::ostream& out);
+  static int Run(const std::vector<std::string>& all, BatchOutput& output);
   // The command's part of the --help text.
   static const char* Usage();
 };

@@ -9,6 +9,8 @@
 
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
+#include "batch/BatchInterrupt.h"
+#include "batch/BatchOutput.h"
 #include "batch/BatchRefusal.h"
 #include "batch/StreamedData.h"
 #include "data/DSContainer.h"
@@ -42,10 +44,19 @@ const char* TrainCommand::Usage()
          "      (each column to 0..1); the map keeps that transform (SOM.transform\n"
          "      beside a native SOM, comment lines in a .cod), so that winners and\n"
          "      render bring raw data into the map's units. Every map keeps the name\n"
-         "      of the data set it was trained on.\n";
+         "      of the data set it was trained on. SOM is a file: standard output\n"
+         "      (-o -) takes no map.\n";
 }
 
-int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks)
+namespace {
+// After each epoch: Ctrl+C cancels the training (SomTrainer::CancelledException).
+bool StopOnInterrupt(int, int, double)
+{
+  return !BatchInterrupt::Requested();
+}
+} // namespace
+
+int TrainCommand::Run(const std::vector<std::string>& all, BatchOutput& output, RankGroup& ranks)
 {
   const BatchArguments args(
       all,
@@ -79,6 +90,8 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
     throw BatchRefusal("train takes --standardize or --normalize, not both");
 
   // Training can take long: an output that cannot be written is refused first.
+  BatchOutput::RefuseStandardOutput(args.Text("-o"), "a map (its size and topology would be lost)",
+                                    "a file, SOM.sm or SOM.cod");
   BatchDataSets::CheckWritable(args.Text("-o"), args.Has("--in-place"));
   std::string dataName;
   SomTrainer::Result result;
@@ -90,7 +103,7 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
     const auto source = StreamedData::Open(dataPath, ranks, StreamedData::MemoryBytes(args));
     dataName = StreamedData::NameOf(*source);
     try {
-      result = SomTrainer::Train(*source, options, SomTrainer::Progress(), ranks);
+      result = SomTrainer::Train(*source, options, StopOnInterrupt, ranks);
     } catch (const SomTrainer::BadInputException& e) {
       throw BatchRefusal(dataPath + ": " + e.reason());
     }
@@ -112,7 +125,7 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
       data = made;
     }
     try {
-      result = SomTrainer::Train(data, options);
+      result = SomTrainer::Train(data, options, StopOnInterrupt);
     } catch (const SomTrainer::BadInputException& e) {
       throw BatchRefusal(dataPath + ": " + e.reason());
     }
@@ -132,8 +145,8 @@ int TrainCommand::Run(const std::vector<std::string>& all, std::ostream& out, Ra
   DSContainer::GetMe()->AddDS(result.codebook, options.width, options.height, SOM,
                               options.hexagonal ? MapTopology::Hexagonal
                                                 : MapTopology::Rectangular);
-  BatchDataSets::Save(mapName, args.Text("-o"), args.Has("--in-place"));
-  out << "quantisation error: " << result.quantisationError << std::endl;
-  out << "topographic error: " << result.topographicError << std::endl;
+  output.Save(mapName, args.Text("-o"), args.Has("--in-place"));
+  output.Data() << "quantisation error: " << result.quantisationError << std::endl;
+  output.Data() << "topographic error: " << result.topographicError << std::endl;
   return 0;
 }

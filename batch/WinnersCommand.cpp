@@ -15,6 +15,8 @@
 #include "batch/BatchArguments.h"
 #include "batch/BatchDataSets.h"
 #include "batch/BatchFit.h"
+#include "batch/BatchInterrupt.h"
+#include "batch/BatchOutput.h"
 #include "batch/BatchRefusal.h"
 #include "batch/StreamedData.h"
 #include "data/DSContainer.h"
@@ -36,7 +38,8 @@ const char* WinnersCommand::Usage()
          "      --memory as for train. DATA narrower than SOM, or naming a\n"
          "      component otherwise than SOM does, is refused; raw DATA on a SOM\n"
          "      trained on standardized or normalized data is brought into the\n"
-         "      SOM's units first (standard error says so), and so are streamed parts.\n";
+         "      SOM's units first (standard error says so), and so are streamed parts.\n"
+         "      -o - writes the table to standard output.\n";
 }
 
 namespace {
@@ -52,7 +55,7 @@ void CheckWidth(vtkFloatArray* som, int components, const std::string& file)
 // winners, rank 0 writes them in tuple order, its own first, then each
 // other rank's as they arrive.
 int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const std::string& path,
-             const BatchArguments& args, std::ostream& out, RankGroup& ranks)
+             const BatchArguments& args, BatchOutput& output, RankGroup& ranks)
 {
   const auto source = StreamedData::Open(dataPath, ranks, StreamedData::MemoryBytes(args));
   CheckWidth(som, source->Components(), dataPath);
@@ -73,21 +76,28 @@ int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const s
   const bool missing = source->HoldsMissing();
   std::vector<long long> counts(static_cast<size_t>(nodes), 0);
   long long empty = 0;
-  // Rank 0 writes as it goes; the others keep their winners and distances.
+  // Rank 0 writes as it goes, to the file or standard output; the others
+  // keep their winners and distances.
+  const bool toStream = BatchOutput::IsStandardOutput(path);
   std::unique_ptr<ReplacingFile> file;
   std::ostringstream text;
   text << std::setprecision(9);
   bool written = true;
   auto flush = [&](bool force) {
-    if (file && (force || text.tellp() > (1 << 22))) {
+    if (ranks.First() && (force || text.tellp() > (1 << 22))) {
       const std::string t = text.str();
-      written = written && file->Write(t.data(), t.size());
+      if (toStream)
+        written = written && output.Data().write(t.data(), std::streamsize(t.size()));
+      else
+        written = written && file->Write(t.data(), t.size());
       text.str(std::string());
     }
   };
   if (ranks.First()) {
-    file = std::make_unique<ReplacingFile>(path);
-    written = file->IsOpen();
+    if (!toStream) {
+      file = std::make_unique<ReplacingFile>(path);
+      written = file->IsOpen();
+    }
     if (!hits)
       text << WinnersTable::Header(false);
   }
@@ -99,6 +109,7 @@ int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const s
   source->Rewind();
   const float* tuples = nullptr;
   for (long long n; (n = source->Next(tuples)) > 0;) {
+    BatchInterrupt::Check();
     if (fit.transformed) {
       transformed.assign(tuples, tuples + n * source->Components());
       for (std::size_t s = fit.fromStep; s < fit.transform.steps.size(); ++s)
@@ -169,28 +180,33 @@ int Streamed(vtkFloatArray* som, int width, const std::string& dataPath, const s
     for (int p = 0; p < nodes; ++p)
       WinnersTable::NodeRow(text, p, width, counts[p]);
   }
+  BatchInterrupt::Check();
   flush(true);
-  if (!written || !file->Commit())
+  if (toStream) {
+    if (!written || !output.Data().flush())
+      throw BatchRefusal("standard output could not be written");
+  } else if (!written || !file->Commit())
     throw BatchRefusal(path + ": could not be written");
-  out << "wrote " << path << std::endl;
+  output.Wrote(path);
   return 0;
 }
 
 } // namespace
 
-int WinnersCommand::Run(const std::vector<std::string>& all, std::ostream& out, RankGroup& ranks)
+int WinnersCommand::Run(const std::vector<std::string>& all, BatchOutput& output, RankGroup& ranks)
 {
   const BatchArguments args(all, {"-o", "--memory"}, {"--hits", "--stream"});
   const auto& files = args.Positional(2, "winners SOM DATA -o winners.csv");
   if (!args.Has("-o"))
     throw BatchRefusal("winners needs -o FILE (see --help)");
-  BatchDataSets::CheckWritable(args.Text("-o"), false);
+  if (!BatchOutput::IsStandardOutput(args.Text("-o")))
+    BatchDataSets::CheckWritable(args.Text("-o"), false);
   const std::string somName = BatchDataSets::Load(files[0]);
   vtkFloatArray* som = BatchDataSets::StoredOfType(somName, files[0], SOM);
   const int width = DSContainer::GetMe()->GetSOMwidth(somName);
   const std::string& path = args.Text("-o");
   if (StreamedData::Wanted(args, files[1], ranks))
-    return Streamed(som, width, files[1], path, args, out, ranks);
+    return Streamed(som, width, files[1], path, args, output, ranks);
   const std::string dataName = BatchDataSets::Load(files[1]);
   vtkFloatArray* data = BatchDataSets::StoredOfType(dataName, files[1], DATA);
   CheckWidth(som, data->GetNumberOfComponents(), files[1]);
@@ -199,10 +215,9 @@ int WinnersCommand::Run(const std::vector<std::string>& all, std::ostream& out, 
   if (const long long empty = MissingValues::EmptyTuples(data, som->GetNumberOfComponents()))
     std::cerr << "shoalmark-batch: " << MapFit::EmptyTuples(empty, "no winner") << std::endl;
   std::vector<int> winners;
-  if (!WinnersTable::Write(path,
-                           WinnersTable::Csv(som, width, scanned, args.Has("--hits"), &winners)))
-    throw BatchRefusal(path + ": could not be written");
+  const std::string table = WinnersTable::Csv(som, width, scanned, args.Has("--hits"), &winners);
+  output.Write(path, table.data(), table.size());
   BatchFit::SayCrowded(winners, width, static_cast<int>(som->GetNumberOfTuples()));
-  out << "wrote " << path << std::endl;
+  output.Wrote(path);
   return 0;
 }

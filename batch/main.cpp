@@ -1,3 +1,4 @@
+#include "batch/BatchInterrupt.h"
 #include "batch/BatchProgram.h"
 #include "data/RankGroup.h"
 #ifdef SHOALMARK_WITH_MPI
@@ -28,6 +29,16 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 int main(int argc, char** argv)
 {
   qInstallMessageHandler(QtMessages);
+#ifdef SHOALMARK_WITH_MPI
+  const bool launched = MpiRanks::Launched();
+#else
+  const bool launched = false;
+#endif
+  // Ctrl+C stops a command cleanly (exit status 130). Under mpirun the
+  // launcher passes it on to every process, which could not agree when to
+  // stop: there it ends them as before.
+  if (!launched)
+    BatchInterrupt::Install();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   // The scene's renderer is a Qt object, but no window is ever shown: Qt's
   // offscreen platform needs no display. Qt sees none of the arguments.
@@ -39,7 +50,7 @@ int main(int argc, char** argv)
   std::unique_ptr<RankGroup> ranks;
 #ifdef SHOALMARK_WITH_MPI
   // Under mpirun the processes share the data; started plainly, no MPI at all.
-  if (MpiRanks::Launched())
+  if (launched)
     ranks = std::make_unique<MpiRanks>(&argc, &argv);
 #endif
   if (!ranks)

@@ -354,6 +354,8 @@ py::tuple Render(const py::handle& som, const py::object& data, const py::object
       picture = OffscreenPicture::Draw(*settings, request);
     } catch (const OffscreenPicture::CancelledException&) {
       stopped = true;
+    } catch (const OffscreenPicture::ValuesOutOfRange& r) {
+      refusal = std::string(r.what()) + "; scale=True shows values as loaded";
     } catch (const OffscreenPicture::Refusal& r) {
       refusal = r.what();
     }

@@ -44,7 +44,7 @@ OffscreenPicture OffscreenPicture::Draw(Settings& settings, const Request& reque
   try {
     renderer->Render(&settings, request.fishes);
   } catch (const Renderer::ValuesOutOfRangeException&) {
-    throw Refusal("Value(s) out of Range: the mapped values must lie in [0, 1]");
+    throw ValuesOutOfRange("Value(s) out of Range: the mapped values must lie in [0, 1]");
   } catch (const Renderer::IncompatibleDataException& e) {
     throw Refusal(e.reason());
   }

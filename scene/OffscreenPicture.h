@@ -30,6 +30,13 @@ public:
   public:
     using std::runtime_error::runtime_error;
   };
+  // The mapping feeds the fish values outside [0, 1]: a refusal the caller
+  // may add its own way out to (display scaling).
+  class ValuesOutOfRange : public Refusal
+  {
+  public:
+    using Refusal::Refusal;
+  };
   // The progress callback asked to stop; nothing was drawn.
   using CancelledException = RenderCancelledException;
 

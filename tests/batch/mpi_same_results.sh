@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # shoalmark-batch train and winners under mpirun with 1 to 4 processes write
-# the bytes one process writes (codebook and winners), for CSV and native
-# data. Usage: mpi_same_results.sh SHOALMARK_BATCH MPIEXEC
+# the bytes one process writes (codebook and winners, to a file and to
+# standard output), for CSV and native data.
+# Usage: mpi_same_results.sh SHOALMARK_BATCH MPIEXEC
 set -euo pipefail
 batch="$1"
 mpiexec="$2"
@@ -26,6 +27,9 @@ for data in data.csv data.sm; do
     cmp one.txt "k$k.txt" || { echo "$data: the errors of $k processes differ"; exit 1; }
     run "$k" "$batch" winners one.sm "$data" -o "k$k.csv" > /dev/null
     cmp one.csv "k$k.csv" || { echo "$data: the winners of $k processes differ"; exit 1; }
+    # Rank 0 alone writes to standard output: the table once, nothing else.
+    run "$k" "$batch" winners one.sm "$data" -o - 2> /dev/null > "k$k-out.csv"
+    cmp one.csv "k$k-out.csv" || { echo "$data: winners -o - of $k processes differ"; exit 1; }
   done
 done
 echo "1 passed, 0 failed"

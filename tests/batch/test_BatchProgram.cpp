@@ -205,8 +205,9 @@ TEST_F(BatchProgramTest, RendersASceneToPngWithoutADisplay)
   // env -u DISPLAY: no X server to be had.
   const Outcome drawn = Run(scene + " -o " + Path("view.png") + " --size 400x300");
   ASSERT_EQ(drawn.status, 0) << drawn.err;
-  EXPECT_EQ(drawn.err, "");
-  EXPECT_EQ(drawn.out, "wrote " + Path("view.png") + " (400 x 300)\n");
+  // Standard output carries data only; the message goes to standard error.
+  EXPECT_EQ(drawn.err, "wrote " + Path("view.png") + " (400 x 300)\n");
+  EXPECT_EQ(drawn.out, "");
 
   vtkNew<vtkPNGReader> png;
   png->SetFileName(Path("view.png").c_str());
@@ -302,21 +303,23 @@ TEST_F(BatchProgramTest, RenderKeepsToTheFishBudgetUnlessAllAreAskedFor)
   const std::string tail = " of 600 tuples: a sample within the fish budget of 200 (--all draws "
                            "every tuple)\nwrote " +
                            Path("v.png") + " (200 x 150)\n";
-  ASSERT_EQ(sampled.out.rfind("showing ", 0), 0u) << sampled.out;
-  const size_t of = sampled.out.find(tail);
-  ASSERT_NE(of, std::string::npos) << sampled.out;
-  const int shown = std::stoi(sampled.out.substr(8, of - 8));
+  const std::string showing = "shoalmark-batch: showing ";
+  EXPECT_EQ(sampled.out, "");
+  ASSERT_EQ(sampled.err.rfind(showing, 0), 0u) << sampled.err;
+  const size_t of = sampled.err.find(tail);
+  ASSERT_NE(of, std::string::npos) << sampled.err;
+  const int shown = std::stoi(sampled.err.substr(showing.size(), of - showing.size()));
   EXPECT_GE(shown, 200);
   EXPECT_LE(shown, 320); // at most one more for each of the 120 nodes
-  EXPECT_EQ(Run(scene + " --budget 200").out, sampled.out);
+  EXPECT_EQ(Run(scene + " --budget 200").err, sampled.err);
 
   EXPECT_EQ(Run(scene + " --budget 200 --all").err,
             "shoalmark-batch: render takes either --budget or --all, not both (see --help)\n");
   const Outcome all = Run(scene + " --all");
   ASSERT_EQ(all.status, 0) << all.err;
-  EXPECT_EQ(all.out, "wrote " + Path("v.png") + " (200 x 150)\n");
+  EXPECT_EQ(all.err, "wrote " + Path("v.png") + " (200 x 150)\n");
   // The default budget of 200,000 holds the 600 tuples.
-  EXPECT_EQ(Run(scene).out, all.out);
+  EXPECT_EQ(Run(scene).err, all.err);
   EXPECT_EQ(Run(scene + " --budget 0").status, 2);
 }
 
@@ -437,7 +440,8 @@ TEST_F(BatchProgramTest, ComponentNamesTravelInTheCompanionFiles)
   const Outcome misfit = Run("convert " + Path("map.sm") + " " + Path("copy.sm"));
   ASSERT_EQ(misfit.status, 0) << misfit.err;
   EXPECT_EQ(misfit.err, "Component names file \"" + Path("map.sm.names") +
-                            "\" ignored: it has 1 line for 2 components.\n");
+                            "\" ignored: it has 1 line for 2 components.\nwrote " +
+                            Path("copy.sm") + "\n");
   EXPECT_FALSE(fs::exists(dir / "copy.sm.names"));
 }
 
@@ -584,7 +588,7 @@ TEST_F(BatchProgramTest, RenderChecksTheTerrainsSetsAndDrawsClasses)
       {" --terrain labels", 2, "needs a labels set of the data set \"iris\""},
       {" --labels " + Path("classes.sm"), 2, "holds no labels set"},
       {" --terrain hits --type 0", 2, "the terrain \"Hits\" needs data above the map"},
-      {" --terrain sideways", 2, "option --terrain takes umatrix, component, cluster, labels"},
+      {" --terrain sideways", 2, "option --terrain takes umat, component N, cluster, labels"},
       {" --labels " + examples + "data/iris.csv --fish-colour labels --terrain labels", 0, ""},
       {" --labels " + examples + "data/iris.csv --terrain hits --view map", 0, ""},
       {" --terrain error --view map", 0, ""},
@@ -599,7 +603,7 @@ TEST_F(BatchProgramTest, RenderChecksTheTerrainsSetsAndDrawsClasses)
     }
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     if (c.status == 0) {
-      EXPECT_NE(o.out.find("wrote "), std::string::npos);
+      EXPECT_NE(o.err.find("wrote "), std::string::npos);
     }
   }
   // A settings file asking for the Cluster terrain, no cluster set given.

@@ -210,7 +210,7 @@ TEST_F(BatchRefusalsTest, ThreadCountsFollowWhatTheProcessMayUse)
   const BatchRun::Outcome winners =
       Run("winners " + Path("m.sm") + " " + Path("points.sm") + " -o " + Path("w.csv"), oneCore);
   EXPECT_EQ(winners.status, 0);
-  EXPECT_EQ(winners.err, "");
+  EXPECT_EQ(winners.err, "wrote " + Path("w.csv") + "\n");
   const BatchRun::Outcome drawn =
       Run("render --som " + examples + "data/example_som.sm --data " + examples +
               "data/example_data.sm --cluster " + examples + "data/example_clusters.sm --settings " +
@@ -218,8 +218,8 @@ TEST_F(BatchRefusalsTest, ThreadCountsFollowWhatTheProcessMayUse)
               " --size 200x150",
           oneCore);
   EXPECT_EQ(drawn.status, 0);
-  EXPECT_EQ(drawn.err, "");
-  EXPECT_EQ(drawn.out, "wrote " + Path("v.png") + " (200 x 150)\n");
+  EXPECT_EQ(drawn.err, "wrote " + Path("v.png") + " (200 x 150)\n");
+  EXPECT_EQ(drawn.out, "");
 }
 
 // render --session loads the session's data sets as the window does and
@@ -379,7 +379,7 @@ TEST_F(BatchRefusalsTest, InPlaceSavesReplaceTheNamesInPlaceToo)
   // Read back with its names, and no word about them.
   const BatchRun::Outcome back = Run("convert " + out + " " + Path("back.sm"));
   EXPECT_EQ(back.status, 0);
-  EXPECT_EQ(back.err, "");
+  EXPECT_EQ(back.err, "wrote " + Path("back.sm") + "\n");
   EXPECT_EQ(BatchRun::Slurp(dir / "back.sm.names")
                 .substr(BatchRun::Slurp(dir / "back.sm.names").find('\n') + 1),
             "width\nheight\n");

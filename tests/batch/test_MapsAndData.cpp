@@ -83,7 +83,8 @@ TEST_F(MapsAndDataTest, AStandardizedMapBringsRawDataIntoItsUnits)
 
   const BatchRun::Outcome raw = Run("winners " + map + " " + iris + " -o " + dir.Path("w.csv"));
   ASSERT_EQ(raw.status, 0) << raw.err;
-  EXPECT_EQ(raw.err, "shoalmark-batch: data standardized as the map was trained\n");
+  EXPECT_EQ(raw.err, "shoalmark-batch: data standardized as the map was trained\nwrote " +
+                         dir.Path("w.csv") + "\n");
   // Streamed in parts, the same.
   const BatchRun::Outcome streamed =
       Run("winners " + map + " " + iris + " --stream -o " + dir.Path("ws.csv"));
@@ -161,7 +162,8 @@ TEST_F(MapsAndDataTest, FitChecksSayWhatTheyFind)
   const BatchRun::Outcome w =
       Run("winners " + map + " " + dir.Write("wider.csv", wider) + " -o " + dir.Path("w.csv"));
   EXPECT_EQ(w.status, 0);
-  EXPECT_EQ(w.err, "shoalmark-batch: winners from the first 4 of 5 components\n");
+  EXPECT_EQ(w.err, "shoalmark-batch: winners from the first 4 of 5 components\nwrote " +
+                       dir.Path("w.csv") + "\n");
 
   const BatchRun::Outcome s =
       Run("winners " + map + " " + dir.Write("swapped.csv", swapped) + " -o " + dir.Path("s.csv"));
@@ -172,17 +174,22 @@ TEST_F(MapsAndDataTest, FitChecksSayWhatTheyFind)
   EXPECT_FALSE(fs::exists(dir.Path("s.csv")));
 
   const BatchRun::Outcome f =
-      Run("winners " + map + " " + dir.Write("far.csv", far) + " -o " + dir.Path("f.csv"));
+      Run("winners " + map + " " + dir.Write("far.csv", far) + " -o " + dir.Path("f.csv") +
+          " --quiet");
+  EXPECT_EQ(f.err, "");
+  const BatchRun::Outcome said =
+      Run("winners " + map + " " + dir.Path("far.csv") + " -o " + dir.Path("f.csv"));
   EXPECT_EQ(f.status, 0);
   const std::vector<int> nodes = NodesOf(BatchRun::Slurp(dir.Path("f.csv")));
   const int node = nodes[0];
   EXPECT_EQ(std::count(nodes.begin(), nodes.end(), node), 150);
-  EXPECT_EQ(f.err, "shoalmark-batch: 100 % of tuples win node (" + std::to_string(node % 4) + ", " +
-                       std::to_string(node / 4) +
-                       "): are the map and the data in the same units?\n");
+  const std::string crowded = "shoalmark-batch: 100 % of tuples win node (" +
+                              std::to_string(node % 4) + ", " + std::to_string(node / 4) +
+                              "): are the map and the data in the same units?\n";
+  EXPECT_EQ(said.err, crowded + "wrote " + dir.Path("f.csv") + "\n");
   const BatchRun::Outcome hits = Run("winners " + map + " " + dir.Path("far.csv") +
                                      " --hits --stream -o " + dir.Path("h.csv"));
-  EXPECT_EQ(hits.err, f.err);
+  EXPECT_EQ(hits.err, crowded + "wrote " + dir.Path("h.csv") + "\n");
 }
 
 // The README's way in from R's kohonen, and a hexagonal map kept in the

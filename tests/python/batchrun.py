@@ -37,6 +37,14 @@ def batch(*args):
     return run
 
 
+def messages(run):
+    """What a run that succeeded said beyond "wrote ...", as the module's
+    warnings say it: the lines of standard error under the program's name,
+    without it."""
+    prefix = "shoalmark-batch: "
+    return [line[len(prefix):] for line in run.stderr.splitlines() if line.startswith(prefix)]
+
+
 def refusal(*args):
     """The one line shoalmark-batch refuses the arguments with, without its prefix."""
     run = subprocess.run([BATCH, *map(str, args)], capture_output=True, text=True)

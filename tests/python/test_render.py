@@ -9,7 +9,7 @@ import warnings
 import numpy as np
 
 import shoalmark
-from batchrun import SETTINGS, ScratchTest, batch, example, png_pixels, refusal
+from batchrun import SETTINGS, ScratchTest, batch, example, messages, png_pixels, refusal
 
 SIZE = (160, 120)
 SIZE_ARG = "160x120"
@@ -119,8 +119,7 @@ class SamePicture(ScratchTest):
                                    settings=settings_file("iris_view.txt"), scale=True,
                                    terrain="error", size=SIZE)
         np.testing.assert_array_equal(rgb, png_pixels(theirs))
-        self.assertEqual([str(w.message) for w in said],
-                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        self.assertEqual([str(w.message) for w in said], messages(run))
         self.assertEqual([str(w.message) for w in said],
                          ["data standardized as the map was trained"])
         # The node error of raw data is that of the data standardized: the
@@ -148,7 +147,7 @@ class SamePicture(ScratchTest):
                              cluster=shoalmark.read(example("example_clusters.sm")),
                              budget=100, size=SIZE)
         self.assertEqual([str(w.message) for w in said],
-                         [run.stdout.splitlines()[0].replace("--all", "budget='all'")])
+                         [line.replace("--all", "budget='all'") for line in messages(run)])
 
 
 class Refusals(ScratchTest):
@@ -159,7 +158,7 @@ class Refusals(ScratchTest):
         with self.assertRaises(ValueError) as caught:
             shoalmark.render(example("iris-som.sm"), example("iris.csv"),
                              settings=settings_file("iris_view.txt"), size=SIZE)
-        self.assertEqual(str(caught.exception), out_of_range)
+        self.assertEqual(str(caught.exception), out_of_range.replace("--scale", "scale=True"))
         with self.assertRaises(IsADirectoryError) as caught:
             shoalmark.render(example("iris-som.sm"), example("iris.csv"), scale=True,
                              settings=settings_file("iris_view.txt"), size=SIZE, save=self.dir)

@@ -11,7 +11,7 @@ import warnings
 import numpy as np
 
 import shoalmark
-from batchrun import ScratchTest, batch, csv_table, example, refusal
+from batchrun import ScratchTest, batch, csv_table, example, messages, refusal
 
 FIXTURES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data",
                         "fixtures")
@@ -97,15 +97,13 @@ class SameAsTheBatchProgram(ScratchTest):
         out = self.path("map.cod")
         run = batch("train", holes, "-W", 6, "-H", 5, "--epochs", 8, "-o", out)
         np.testing.assert_array_equal(som.codebook, shoalmark.read(out).values)
-        self.assertEqual([str(w.message) for w in said],
-                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        self.assertEqual([str(w.message) for w in said], messages(run))
         table = self.path("winners.csv")
         run = batch("winners", out, holes, "-o", table)
         with warnings.catch_warnings(record=True) as said:
             warnings.simplefilter("always")
             winners = som.winners(X)
-        self.assertEqual([str(w.message) for w in said],
-                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        self.assertEqual([str(w.message) for w in said], messages(run))
         import pandas as pd
 
         nodes = pd.read_csv(table)["node index"]
@@ -150,8 +148,7 @@ class SameAsTheBatchProgram(ScratchTest):
         with warnings.catch_warnings(record=True) as said:
             warnings.simplefilter("always")
             winners, distances = som.winners(self.data, return_distance=True)
-        self.assertEqual([str(w.message) for w in said],
-                         [line.split(": ", 1)[1] for line in run.stderr.splitlines()])
+        self.assertEqual([str(w.message) for w in said], messages(run))
         self.assertEqual([str(w.message) for w in said],
                          ["data standardized as the map was trained"])
         _, rows = csv_table(table)
