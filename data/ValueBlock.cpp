@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include <sys/mman.h>
@@ -20,14 +19,6 @@ void ValueBlock::Reserve(long long count)
 {
   if (count > capacity)
     Resize(count);
-}
-
-void ValueBlock::Append(const ValueBlock& other)
-{
-  if (other.size == 0)
-    return;
-  std::memcpy(Room(other.size), other.values, std::size_t(other.size) * sizeof(float));
-  size += other.size;
 }
 
 void ValueBlock::Grow(long long more)

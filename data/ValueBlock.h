@@ -35,8 +35,6 @@ public:
   const float* Data() const { return values; }
   // Empty again, keeping the memory for the next values.
   void Clear() { size = 0; }
-  // Appends the values of another block.
-  void Append(const ValueBlock& other);
 
   // The array takes the values (and frees them); the block is empty after.
   // The array keeps its number of components; without values it is emptied.
