@@ -101,7 +101,10 @@ public:
 
   void Place() override
   {
-    std::memcpy(into, values.Data(), std::size_t(placed) * sizeof(float));
+    if (placed > 0)
+    {
+      std::memcpy(into, values.Data(), std::size_t(placed) * sizeof(float));
+    }
   }
 
   ValueBlock values;
