@@ -1,6 +1,7 @@
 #include "data/CsvReader.h"
 
 #include "data/ComponentNames.h"
+#include "data/FilePieces.h"
 #include "data/LabelTexts.h"
 #include "data/MissingValues.h"
 #include "data/ReplacingFile.h"
@@ -142,6 +143,7 @@ public:
       own.reset(grown);
       cap = larger;
     }
+    base += from - data;
     data = own.get();
     end = data + kept;
     from = data;
@@ -169,6 +171,19 @@ public:
   }
 
   bool IsFile() const { return own != nullptr; }
+  bool CarriageReturnsOnly() const { return crOnly; }
+  int Descriptor() const { return fd; }
+  // The offset in the file (or buffer) of a byte of the window.
+  long long Offset(const char* at) const { return base + (at - data); }
+  // The window empty at `offset` of the file, the bytes after it to come.
+  void Seek(long long offset)
+  {
+    if (::lseek(fd, off_t(offset), SEEK_SET) != off_t(offset))
+      throw Error("the file could not be read");
+    data = end = own.get();
+    base = offset;
+    atEnd = false;
+  }
 
   const char* data = nullptr;
   const char* end = nullptr;
@@ -176,6 +191,7 @@ public:
 
 private:
   int fd = -1;
+  long long base = 0;
   std::size_t cap = 0;
   std::unique_ptr<char, void (*)(void*)> own{nullptr, &std::free};
   bool crOnly = false;
@@ -406,6 +422,114 @@ private:
     std::vector<std::uint32_t> rows;
   };
 
+public:
+  // What each column is for.
+  struct Roles
+  {
+    std::size_t columns = 0;
+    std::size_t numeric = 0;
+    std::vector<bool> isNumber;
+    std::vector<bool> isLabel;
+    std::vector<std::size_t> labelSlot;
+    long long rowNames = -1;
+    long long firstLine = 0;
+  };
+
+  // What the rows read so far gave.
+  struct Rows
+  {
+    ValueBlock block;
+    std::vector<Labels> labels;
+    std::vector<std::string> rowNameTexts;
+    long long firstRowNumber = -1;
+    bool numbered = true;
+    bool anyMissing = false;
+    long long rowCount = 0;
+
+    // Empty again for the rows of another piece, with `labelColumns` label columns.
+    void Clear(std::size_t labelColumns)
+    {
+      block.Clear();
+      labels.assign(labelColumns, Labels());
+      rowNameTexts.clear();
+      firstRowNumber = -1;
+      numbered = true;
+      anyMissing = false;
+      rowCount = 0;
+    }
+
+    // Appends the rows `piece` read after these, as one reading of both
+    // would have; the values only get their place (`into`, `placed`), for
+    // the piece to put them there. False, with nothing changed, for a piece
+    // that failed, would make too many values or does not fit the block.
+    bool Take(Rows& piece, bool failed, std::size_t perRow, bool rowNames, float*& into,
+              long long& placed)
+    {
+      placed = 0;
+      if (failed || (rowCount + piece.rowCount) * (long long)perRow > maxValues ||
+          block.Free() < piece.block.Size())
+        return false;
+      placed = piece.block.Size();
+      into = block.Room(placed);
+      block.Added(placed);
+      for (std::size_t l = 0; l < labels.size(); ++l) {
+        Labels& to = labels[l];
+        Labels& from = piece.labels[l];
+        std::vector<std::uint32_t> global(from.texts.size());
+        for (std::size_t t = 0; t < from.texts.size(); ++t) {
+          auto found = to.index.find(from.texts[t]);
+          if (found == to.index.end()) {
+            found = to.index.emplace(from.texts[t], std::uint32_t(to.texts.size())).first;
+            to.texts.push_back(std::move(from.texts[t]));
+          }
+          global[t] = found->second;
+        }
+        to.rows.reserve(to.rows.size() + from.rows.size());
+        for (const std::uint32_t r : from.rows)
+          to.rows.push_back(global[r]);
+      }
+      if (rowNames && piece.rowCount > 0) {
+        // The piece counted its row names from its own first row.
+        const bool counting =
+            piece.numbered && (rowCount == 0 || piece.firstRowNumber == firstRowNumber + rowCount);
+        if (numbered && counting) {
+          if (rowCount == 0)
+            firstRowNumber = piece.firstRowNumber;
+        } else {
+          if (numbered)
+            for (long long i = 0; i < rowCount; ++i)
+              rowNameTexts.push_back(std::to_string(firstRowNumber + i));
+          numbered = false;
+          if (piece.numbered)
+            for (long long i = 0; i < piece.rowCount; ++i)
+              rowNameTexts.push_back(std::to_string(piece.firstRowNumber + i));
+          else
+            for (std::string& name : piece.rowNameTexts)
+              rowNameTexts.push_back(std::move(name));
+        }
+      }
+      anyMissing = anyMissing || piece.anyMissing;
+      rowCount += piece.rowCount;
+      return true;
+    }
+  };
+
+  // Reads the rows from `at` on `line` to the end of the input into `rows`.
+  void readRows(const Roles& roles, Rows& rows, const char*& at, long long& line);
+
+  // Reads with the delimiter, decimal mark and column names of `other`.
+  void Follow(const Parser& other)
+  {
+    delim = other.delim;
+    decimal = other.decimal;
+    names = other.names;
+  }
+
+  // How a large file is read on every thread.
+  FilePieces::Split split;
+
+private:
+
   std::string column(std::size_t c) const
   {
     if (c < names.size() && !names[c].empty())
@@ -610,6 +734,55 @@ private:
   char delim = ',';
   char decimal = '.';
   std::vector<std::string> names;
+};
+
+// The rows of a piece of the file, read on its own thread as the whole
+// file's rows are.
+class CsvPiece : public FilePieces::Piece
+{
+public:
+  CsvPiece(const Parser& whole, const Parser::Roles& roles)
+      : parser(input, nullptr, nullptr, 0), roles(roles)
+  {
+    parser.Follow(whole);
+  }
+
+  void Parse(char* begin, char* end) override
+  {
+    std::size_t labelColumns = 0;
+    for (const bool label : roles.isLabel)
+      labelColumns += label ? 1 : 0;
+    rows.Clear(labelColumns);
+    input.data = begin;
+    input.end = end;
+    input.atEnd = true;
+    const char* q = begin;
+    long long line = 1;
+    failed = false;
+    try {
+      parser.readRows(roles, rows, q, line);
+    } catch (const Error&) {
+      // Read again on one thread, which names the fault.
+      failed = true;
+    }
+    lines = line - 1;
+  }
+
+  void Place() override
+  {
+    if (placed > 0)
+      std::memcpy(into, rows.block.Data(), std::size_t(placed) * sizeof(float));
+  }
+
+  Input input{nullptr, 0};
+  Parser parser;
+  const Parser::Roles& roles;
+  Parser::Rows rows;
+  bool failed = false;
+  // The line ends the piece passed.
+  long long lines = 0;
+  float* into = nullptr;
+  long long placed = 0;
 };
 
 // Column 0 holds R's row names or pandas' index: under an empty header, the
@@ -857,36 +1030,183 @@ CsvReader::Table Parser::Run(long long fileSize)
     isNumber[c] = role[c] == CsvLayout::Role::Number && !leftOut[c];
     numeric += isNumber[c] ? 1 : 0;
   }
-  std::vector<Labels> labels;
-  std::vector<std::size_t> labelSlot(columns, 0);
+  Roles roles;
+  roles.columns = columns;
+  roles.numeric = numeric;
+  roles.isNumber = isNumber;
+  roles.isLabel = isLabel;
+  roles.labelSlot.assign(columns, 0);
+  roles.rowNames = rowNames;
+  roles.firstLine = firstLine;
+  Rows rows;
   for (std::size_t c = 0; c < columns; ++c)
     if (isLabel[c]) {
-      labelSlot[c] = labels.size();
-      labels.emplace_back();
+      roles.labelSlot[c] = rows.labels.size();
+      rows.labels.emplace_back();
     }
 
-  ValueBlock block;
+  ValueBlock& block = rows.block;
   const char* rowStart = header ? afterFirst : q;
   long long line = header ? linesAfterFirst : 1;
+  // Where the rows start in the file, and how many bytes are left from there.
+  const long long rowOffset = in.Offset(rowStart);
+  const long long rest = fileSize >= 0 ? fileSize - rowOffset : (long long)(in.end - rowStart);
+  const bool pieces = in.IsFile() && !in.CarriageReturnsOnly() && fileSize >= 0 &&
+                      FilePieces::Splits(split, rest);
   if (numeric > 0) {
     // Rows like the first data row fill the rest of the file; a value takes
     // at least two bytes, which bounds the guess whatever the rows look like.
     const long long rowBytes =
         std::max<long long>(1, header ? afterSecond - afterFirst : afterFirst - q);
-    const long long rest = fileSize >= 0 ? fileSize : (long long)(in.end - rowStart);
-    const long long rows = rest / rowBytes + 16;
-    block.Reserve(std::min<long long>((rows + rows / 8) * (long long)numeric, rest / 2 + 1));
+    const long long guess = rest / rowBytes + 16;
+    // Read in pieces, the block may not move: room for twice the guess
+    // (only what is filled takes memory).
+    const long long rowsFor = pieces ? 2 * guess : guess + guess / 8;
+    block.Reserve(std::min<long long>(rowsFor * (long long)numeric, rest / 2 + 1));
   }
+  q = rowStart;
+  if (pieces) {
+    const auto take = [&](FilePieces::Piece& p, long long, long long) {
+      CsvPiece& piece = static_cast<CsvPiece&>(p);
+      return rows.Take(piece.rows, piece.failed, std::max<std::size_t>(numeric, 1),
+                       rowNames >= 0, piece.into, piece.placed) &&
+             (line += piece.lines, true);
+    };
+    const long long resume =
+        FilePieces::Read(in.Descriptor(), rowOffset, fileSize, FilePieces::Boundary::LineFeed,
+                         split, [&] { return std::make_unique<CsvPiece>(*this, roles); }, take);
+    // The rest, from the first piece not taken, as on one thread.
+    in.Seek(resume);
+    q = in.data;
+  }
+  readRows(roles, rows, q, line);
+  const bool anyMissing = rows.anyMissing;
+  const long long rowCount = rows.rowCount;
+  const long long firstRowNumber = rows.firstRowNumber;
+  const bool numbered = rows.numbered;
+  std::vector<std::string>& rowNameTexts = rows.rowNameTexts;
+  std::vector<Labels>& labels = rows.labels;
+
+  CsvReader::Table table;
+  table.delimiter = delim;
+  table.decimal = decimal;
+  table.header = header;
+  if (numeric > 0) {
+    table.values = vtkSmartPointer<vtkFloatArray>::New();
+    table.values->SetNumberOfComponents(int(numeric));
+    block.HandTo(table.values);
+    int k = 0;
+    for (std::size_t c = 0; c < columns; ++c)
+      if (isNumber[c]) {
+        if (header)
+          table.values->SetComponentName(vtkIdType(k), names[c].c_str());
+        ++k;
+      }
+    if (anyMissing)
+      MissingValues::Mark(table.values);
+    if (rowNames >= 0 && rowCount > 0) {
+      if (numbered && firstRowNumber + rowCount - 1 <= INT_MAX)
+        TupleNames::SetNumbered(table.values, int(firstRowNumber));
+      else {
+        if (numbered)
+          for (long long i = 0; i < rowCount; ++i)
+            rowNameTexts.push_back(std::to_string(firstRowNumber + i));
+        TupleNames::SetTexts(table.values, rowNameTexts);
+      }
+    }
+  }
+  table.rowNames = rowNames >= 0;
+  std::size_t l = 0;
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (!isLabel[c])
+      continue;
+    Labels& ls = labels[l++];
+    CsvReader::LabelColumn out;
+    out.name = header ? names[c] : std::string();
+    out.indices = vtkSmartPointer<vtkFloatArray>::New();
+    out.indices->SetNumberOfComponents(1);
+    out.indices->SetNumberOfTuples(vtkIdType(ls.rows.size()));
+    const double scale = ls.texts.size() > 1 ? 1.0 / double(ls.texts.size() - 1) : 0.0;
+    float* v = out.indices->GetPointer(0);
+    for (std::size_t r = 0; r < ls.rows.size(); ++r)
+      v[r] = float(double(ls.rows[r]) * scale);
+    if (!out.name.empty())
+      out.indices->SetComponentName(0, out.name.c_str());
+    out.texts = std::move(ls.texts);
+    LabelTexts::Set(out.indices, out.texts);
+    table.labels.push_back(std::move(out));
+  }
+  return table;
+}
+
+// A header or label text as a CSV field, quoted when it needs to be.
+void putField(std::string& out, const std::string& s)
+{
+  const bool quote = s.empty() || s.find_first_of(",;\t\"\r\n") != std::string::npos ||
+                     s.front() == ' ' || s.back() == ' ' || s == "NA" ||
+                     s.compare(0, 3, "\xEF\xBB\xBF") == 0; // not taken for a byte-order mark
+  if (!quote) {
+    out += s;
+    return;
+  }
+  out += '"';
+  for (char c : s) {
+    out += c;
+    if (c == '"')
+      out += '"';
+  }
+  out += '"';
+}
+
+bool writeAll(int fd, const std::string& s)
+{
+  const char* p = s.data();
+  std::size_t n = s.size();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return false;
+    p += w;
+    n -= std::size_t(w);
+  }
+  return true;
+}
+void Parser::readRows(const Roles& roles, Rows& rows, const char*& at, long long& line)
+{
+  const std::size_t columns = roles.columns;
+  const std::size_t numeric = roles.numeric;
+  const std::vector<bool>& isNumber = roles.isNumber;
+  const std::vector<bool>& isLabel = roles.isLabel;
+  const std::vector<std::size_t>& labelSlot = roles.labelSlot;
+  const long long rowNames = roles.rowNames;
+  const long long firstLine = roles.firstLine;
+  const bool tabIsBlank = delim != '\t';
+  ValueBlock& block = rows.block;
+  std::vector<Labels>& labels = rows.labels;
   std::vector<Raw> pending(labels.size());
   Raw pendingName, skipped;
   // Row names stay a number while they count up from the first one.
-  std::vector<std::string> rowNameTexts;
-  long long firstRowNumber = -1;
-  bool numbered = true;
-  bool anyMissing = false;
+  std::vector<std::string>& rowNameTexts = rows.rowNameTexts;
+  long long& firstRowNumber = rows.firstRowNumber;
+  bool& numbered = rows.numbered;
+  bool anyMissing = rows.anyMissing;
   const float missing = std::numeric_limits<float>::quiet_NaN();
-  long long rowCount = 0;
-  q = rowStart;
+  long long rowCount = rows.rowCount;
+  // Counted back into the rows however the reading ends.
+  struct Counts
+  {
+    Rows& rows;
+    const long long& count;
+    const bool& missing;
+    ~Counts()
+    {
+      rows.rowCount = count;
+      rows.anyMissing = missing;
+    }
+  } counts{rows, rowCount, anyMissing};
+  const char* q = at;
   for (;;) {
     const char* row = q;
     long long rowLines = line;
@@ -896,8 +1216,10 @@ CsvReader::Table Parser::Run(long long fileSize)
       q = row;
       continue;
     }
-    if (blank == End::Record)
+    if (blank == End::Record) {
+      line = rowLines; // the blank lines at the end count for what follows
       break;
+    }
     const long long thisLine = rowLines;
     float* out = block.Room((long long)numeric);
     std::size_t k = 0;
@@ -1021,92 +1343,9 @@ CsvReader::Table Parser::Run(long long fileSize)
                   " values");
   }
 
-  CsvReader::Table table;
-  table.delimiter = delim;
-  table.decimal = decimal;
-  table.header = header;
-  if (numeric > 0) {
-    table.values = vtkSmartPointer<vtkFloatArray>::New();
-    table.values->SetNumberOfComponents(int(numeric));
-    block.HandTo(table.values);
-    int k = 0;
-    for (std::size_t c = 0; c < columns; ++c)
-      if (isNumber[c]) {
-        if (header)
-          table.values->SetComponentName(vtkIdType(k), names[c].c_str());
-        ++k;
-      }
-    if (anyMissing)
-      MissingValues::Mark(table.values);
-    if (rowNames >= 0 && rowCount > 0) {
-      if (numbered && firstRowNumber + rowCount - 1 <= INT_MAX)
-        TupleNames::SetNumbered(table.values, int(firstRowNumber));
-      else {
-        if (numbered)
-          for (long long i = 0; i < rowCount; ++i)
-            rowNameTexts.push_back(std::to_string(firstRowNumber + i));
-        TupleNames::SetTexts(table.values, rowNameTexts);
-      }
-    }
-  }
-  table.rowNames = rowNames >= 0;
-  std::size_t l = 0;
-  for (std::size_t c = 0; c < columns; ++c) {
-    if (!isLabel[c])
-      continue;
-    Labels& ls = labels[l++];
-    CsvReader::LabelColumn out;
-    out.name = header ? names[c] : std::string();
-    out.indices = vtkSmartPointer<vtkFloatArray>::New();
-    out.indices->SetNumberOfComponents(1);
-    out.indices->SetNumberOfTuples(vtkIdType(ls.rows.size()));
-    const double scale = ls.texts.size() > 1 ? 1.0 / double(ls.texts.size() - 1) : 0.0;
-    float* v = out.indices->GetPointer(0);
-    for (std::size_t r = 0; r < ls.rows.size(); ++r)
-      v[r] = float(double(ls.rows[r]) * scale);
-    if (!out.name.empty())
-      out.indices->SetComponentName(0, out.name.c_str());
-    out.texts = std::move(ls.texts);
-    LabelTexts::Set(out.indices, out.texts);
-    table.labels.push_back(std::move(out));
-  }
-  return table;
+  at = q;
 }
 
-// A header or label text as a CSV field, quoted when it needs to be.
-void putField(std::string& out, const std::string& s)
-{
-  const bool quote = s.empty() || s.find_first_of(",;\t\"\r\n") != std::string::npos ||
-                     s.front() == ' ' || s.back() == ' ' || s == "NA" ||
-                     s.compare(0, 3, "\xEF\xBB\xBF") == 0; // not taken for a byte-order mark
-  if (!quote) {
-    out += s;
-    return;
-  }
-  out += '"';
-  for (char c : s) {
-    out += c;
-    if (c == '"')
-      out += '"';
-  }
-  out += '"';
-}
-
-bool writeAll(int fd, const std::string& s)
-{
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR)
-      continue;
-    if (w <= 0)
-      return false;
-    p += w;
-    n -= std::size_t(w);
-  }
-  return true;
-}
 } // namespace
 
 namespace {
@@ -1125,7 +1364,7 @@ CsvReader::Table readBuffer(const char* data, std::size_t size, const CsvLayout*
 }
 
 CsvReader::Table readFile(const std::string& path, const CsvLayout* given, CsvLayout* detected,
-                          int previewRows)
+                          int previewRows, const FilePieces::Split& split = {})
 {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
@@ -1148,7 +1387,9 @@ CsvReader::Table readFile(const std::string& path, const CsvLayout* given, CsvLa
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   Input in(fd);
-  return Parser(in, given, detected, previewRows).Run(size);
+  Parser parser(in, given, detected, previewRows);
+  parser.split = split;
+  return parser.Run(size);
 }
 } // namespace
 
@@ -1170,6 +1411,17 @@ CsvReader::Table CsvReader::ReadBuffer(const char* data, std::size_t size, const
 CsvReader::Table CsvReader::ReadFile(const std::string& path, const CsvLayout& layout)
 {
   return readFile(path, &layout, nullptr, 0);
+}
+
+CsvReader::Table CsvReader::ReadFile(const std::string& path, const FilePieces::Split& split)
+{
+  return readFile(path, nullptr, nullptr, 0, split);
+}
+
+CsvReader::Table CsvReader::ReadFile(const std::string& path, const CsvLayout& layout,
+                                     const FilePieces::Split& split)
+{
+  return readFile(path, &layout, nullptr, 0, split);
 }
 
 bool CsvReader::IsMissing(const std::string& cell)

@@ -9,6 +9,7 @@
 #include <vtkSmartPointer.h>
 
 #include "data/CsvLayout.h"
+#include "data/FilePieces.h"
 
 class vtkFloatArray;
 
@@ -34,7 +35,10 @@ class vtkFloatArray;
 // skipped; lines may end in LF, CR LF or (throughout the file) CR alone. The
 // file is read in bounded chunks: memory is the values plus the label texts
 // plus one chunk (grown only for a row longer than it; a row longer than
-// 16 MiB is refused).
+// 16 MiB is refused). A large file is read on every thread, in pieces that
+// begin where a line does; a piece whose rows do not read as the first
+// rows say (a fault, a quoted field open over its end) and all after it are
+// read on one thread, so that values and messages stay those of one thread.
 class CsvReader
 {
 public:
@@ -98,6 +102,11 @@ public:
   // hold numbers (or missing values).
   static Table ReadFile(const std::string& path, const CsvLayout& layout);
   static Table ReadBuffer(const char* data, std::size_t size, const CsvLayout& layout);
+  // The same, with a large file read on every thread as `split` says; the
+  // others read so with FilePieces' defaults.
+  static Table ReadFile(const std::string& path, const FilePieces::Split& split);
+  static Table ReadFile(const std::string& path, const CsvLayout& layout,
+                        const FilePieces::Split& split);
 
   // Writes the array with a header of its component names (a component
   // without a name is written as "component <index>"); values in the

@@ -25,6 +25,7 @@
 #include <string>
 
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,18 +64,68 @@ void readShortLine(std::istream& in, std::string& line, std::size_t limit)
   }
 }
 
-// How many bytes of the file are left after the stream's position, or -1.
-long long remainingBytes(const std::string& path, std::ifstream& in)
+// The size of a regular file, or -1.
+long long regularFileSize(const std::string& path)
 {
-  // Asked of the buffer itself: tellg() would fail the stream at its end.
-  const std::streamoff position = in.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
   struct stat st;
-  if (position < 0 || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
   {
     return -1;
   }
-  return std::max<long long>(0, static_cast<long long>(st.st_size) - position);
+  return static_cast<long long>(st.st_size);
 }
+
+// The values of a piece of the file, decoded on its own thread.
+class NativePiece : public FilePieces::Piece
+{
+public:
+  void Parse(char* begin, char* end) override
+  {
+    values.Clear();
+    ValueScanner scanner(begin, end);
+    // A value takes a character and a separator, but for the last.
+    const long long most = (end - begin) / 2 + 1;
+    for (;;)
+    {
+      float* room = values.Room(most);
+      const long long wanted = values.Free();
+      const long long got = scanner.Read(room, wanted);
+      values.Added(got);
+      if (got < wanted)
+      {
+        break;
+      }
+    }
+    failed = scanner.Failed();
+  }
+
+  void Place() override
+  {
+    if (placed > 0)
+    {
+      std::memcpy(into, values.Data(), std::size_t(placed) * sizeof(float));
+    }
+  }
+
+  ValueBlock values;
+  // Where the first `placed` values go.
+  float* into = nullptr;
+  long long placed = 0;
+  // The values ended at a token that stops the one-thread reader.
+  bool failed = false;
+};
+
+struct Descriptor
+{
+  int fd;
+  ~Descriptor()
+  {
+    if (fd >= 0)
+    {
+      ::close(fd);
+    }
+  }
+};
 
 } // namespace
 
@@ -279,10 +330,13 @@ void DataReader::OpenFile(std::string filename)
   ValueBlock block;
   // Values already in the array stay in front of the new ones.
   const vtkIdType existing = darray->GetNumberOfValues();
+  // Asked of the buffer itself: tellg() would fail the stream at its end.
+  const long long start = in.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+  const long long size = regularFileSize(filename);
+  const long long rest = start < 0 || size < 0 ? -1 : std::max(0LL, size - start);
   {
     // Each value takes at least one character and one separator, so the
     // rest of the file bounds the reservation.
-    const long long rest = remainingBytes(filename, in);
     const long long fits = rest < 0 ? unknownSizeReserve : (rest + 1) / 2;
     block.Reserve(existing + std::min(total, fits));
     for (vtkIdType i = 0; i < existing; ++i)
@@ -291,9 +345,62 @@ void DataReader::OpenFile(std::string filename)
     }
   }
 
-  ValueScanner values(in.rdbuf());
   long long read = 0;
-  while (read < total)
+  // Whether a value follows the last one wanted, once the pieces tell.
+  bool settled = false;
+  bool surplus = false;
+  if (total > 0 && FilePieces::Splits(split, rest))
+  {
+    const Descriptor file{ ::open(filename.c_str(), O_RDONLY | O_CLOEXEC) };
+    if (file.fd >= 0)
+    {
+      const auto take = [&](FilePieces::Piece& p, long long, long long) {
+        NativePiece& piece = static_cast<NativePiece&>(p);
+        piece.placed = 0;
+        const long long got = piece.values.Size();
+        const long long needed = total - read;
+        if (needed == 0)
+        {
+          // Only the question whether another value follows is left.
+          settled = got > 0 || piece.failed;
+          surplus = got > 0;
+          return !settled;
+        }
+        if (got < needed && piece.failed)
+        {
+          return false; // read on one thread from this piece
+        }
+        const long long used = std::min(got, needed);
+        if (block.Free() < used)
+        {
+          return false; // the block may not move while pieces are placed
+        }
+        float* into = block.Room(used);
+        block.Added(used);
+        read += used;
+        settled = got > needed || (got == needed && piece.failed);
+        surplus = got > needed;
+        if (settled)
+        {
+          // The last piece read: it is not taken, so its values go in here.
+          std::memcpy(into, piece.values.Data(), std::size_t(used) * sizeof(float));
+          return false;
+        }
+        piece.into = into;
+        piece.placed = used;
+        return true;
+      };
+      const long long resume = FilePieces::Read(file.fd, start, size, FilePieces::Boundary::Blank,
+        split, [] { return std::make_unique<NativePiece>(); }, take);
+      if (!settled && in.rdbuf()->pubseekpos(resume, std::ios_base::in) != resume)
+      {
+        throw FileNotOpenedException();
+      }
+    }
+  }
+
+  ValueScanner values(in.rdbuf());
+  while (!settled && read < total)
   {
     // Decode straight into the block, as far as it has room.
     float* room = block.Room(1);
@@ -324,7 +431,7 @@ void DataReader::OpenFile(std::string filename)
               << std::endl;
     throw NotEnoughFloatsException();
   }
-  if (values.Next(v))
+  if (settled ? surplus : values.Next(v))
   {
     std::cerr << std::endl
               << "WARNING: There are still values to be found after reading <dimension> * <# of points> values!"

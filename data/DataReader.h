@@ -1,6 +1,8 @@
 #ifndef SHOALMARK_DATA_DATAREADER_H
 #define SHOALMARK_DATA_DATAREADER_H
 
+#include "data/FilePieces.h"
+
 #include <istream>
 #include <string>
 #include <utility>
@@ -83,8 +85,9 @@ public:
 
   void Init();
 
-  // native format
+  // native format; a large file is read on every thread (SetSplit says how)
   void OpenFile(std::string filename);
+  void SetSplit(const FilePieces::Split& how) { split = how; }
   // Writes through a temporary; overwrites in place only when inPlace is set.
   static void SaveFile(std::string filename, std::string data, bool inPlace = false);
 
@@ -116,6 +119,7 @@ private:
   int numberOfPoints;
   int somDimX;
   int somDimY;
+  FilePieces::Split split;
 };
 
 #endif

@@ -32,6 +32,9 @@ public:
   void Added(long long count) { size += count; }
   long long Free() const { return capacity - size; }
   long long Size() const { return size; }
+  const float* Data() const { return values; }
+  // Empty again, keeping the memory for the next values.
+  void Clear() { size = 0; }
 
   // The array takes the values (and frees them); the block is empty after.
   // The array keeps its number of components; without values it is emptied.

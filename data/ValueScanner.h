@@ -59,6 +59,17 @@ public:
   {
   }
 
+  // The values of the bytes [begin, end), decoded where they are; a token
+  // of readChunk bytes or more ends the values as it does above.
+  ValueScanner(const char* begin, const char* end)
+    : sb(nullptr)
+    , cap(readChunk)
+    , p(const_cast<char*>(begin))
+    , e(const_cast<char*>(end))
+    , atEnd(true)
+  {
+  }
+
   // Extracts the next value; false where the stream extraction would fail.
   bool Next(float& value)
   {
@@ -92,7 +103,14 @@ public:
       const Scan result = scan(p, e, atEnd, length, value);
       if (result != Scan::More)
       {
+        if (length >= cap)
+        {
+          // Only in place: a buffer holds less than readChunk of a token.
+          tooLong = true;
+          return false;
+        }
         p += length;
+        failed = result != Scan::Number;
         return result == Scan::Number;
       }
       // The token runs into the end of what is buffered: fetch more and look again.
@@ -105,6 +123,9 @@ public:
 
   // The values ended at a token longer than readChunk.
   bool TokenTooLong() const { return tooLong; }
+  // The values ended at a token that is no number, or too long; false
+  // while they go on or where the input simply ended.
+  bool Failed() const { return failed || tooLong; }
 
   // Extracts up to `wanted` values into `out` and returns how many; fewer
   // only where an extraction failed.
@@ -373,6 +394,7 @@ private:
   char* e;
   bool atEnd = false;
   bool tooLong = false;
+  bool failed = false;
 };
 
 #endif

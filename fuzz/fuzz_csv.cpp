@@ -49,11 +49,14 @@ void require(bool condition, const char* what)
 }
 
 // The outcome of a read: the message of a refusal, or empty with the table.
-std::string read(bool fromFile, const std::uint8_t* data, std::size_t size, CsvReader::Table& table)
+// From the file with `split`, when given: small pieces read on several threads.
+std::string read(bool fromFile, const std::uint8_t* data, std::size_t size, CsvReader::Table& table,
+                 const FilePieces::Split* split = nullptr)
 {
   try {
-    table = fromFile ? CsvReader::ReadFile(inputPath)
-                     : CsvReader::ReadBuffer(reinterpret_cast<const char*>(data), size);
+    table = split      ? CsvReader::ReadFile(inputPath, *split)
+            : fromFile ? CsvReader::ReadFile(inputPath)
+                       : CsvReader::ReadBuffer(reinterpret_cast<const char*>(data), size);
     return std::string();
   } catch (const CsvReader::FormatException& e) {
     require(e.what()[0] != '\0', "a refusal without a message");
@@ -93,6 +96,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string inMemory = read(false, data, size, memory);
   const std::string inFile = read(true, data, size, file);
   require(inMemory == inFile, "the file and the same bytes in memory read differently");
+  // The file in pieces of a few bytes reads as on one thread.
+  FilePieces::Split pieces;
+  pieces.threads = 3;
+  pieces.smallBytes = 0;
+  pieces.pieceBytes = 1 + std::int64_t(size % 23);
+  pieces.lineBytes = 1 + std::int64_t(size % 7) * 8;
+  CsvReader::Table split;
+  require(read(true, data, size, split, &pieces) == inFile,
+          "the file read in pieces is refused differently");
+  require(sameValues(split.values, file.values), "values differ when read in pieces");
+  require(split.labels.size() == file.labels.size(), "label columns differ when read in pieces");
+  for (std::size_t l = 0; l < split.labels.size(); ++l)
+    require(split.labels[l].texts == file.labels[l].texts &&
+                sameValues(split.labels[l].indices, file.labels[l].indices),
+            "labels differ when read in pieces");
+  if (file.values)
+    require(TupleNames::Has(split.values) == TupleNames::Has(file.values) &&
+                MissingValues::Marked(split.values) == MissingValues::Marked(file.values),
+            "row names or the missing-values mark differ when read in pieces");
+  if (file.values && TupleNames::Has(file.values))
+    for (vtkIdType k = 0; k < file.values->GetNumberOfTuples(); ++k)
+      require(TupleNames::Name(split.values, k) == TupleNames::Name(file.values, k),
+              "a row name differs when read in pieces");
   if (!inMemory.empty())
     return 0;
   require(sameValues(memory.values, file.values), "values differ between file and memory");

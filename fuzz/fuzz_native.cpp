@@ -42,9 +42,10 @@ void removeTemps()
 }
 
 // Reads the file; true with the reader filled when it is accepted.
-bool readFile(DataReader& reader, const std::string& path)
+bool readFile(DataReader& reader, const std::string& path, const FilePieces::Split& split = {})
 {
   reader.Init();
+  reader.SetSplit(split);
   try
   {
     reader.OpenFile(path);
@@ -95,7 +96,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
 
   DataReader first;
-  if (!readFile(first, inputPath))
+  const bool accepted = readFile(first, inputPath);
+  // The file in pieces of a few bytes reads as on one thread.
+  FilePieces::Split pieces;
+  pieces.threads = 3;
+  pieces.smallBytes = 0;
+  pieces.pieceBytes = 1 + static_cast<long long>(size % 23);
+  pieces.lineBytes = 1 + static_cast<long long>(size % 7) * 8;
+  DataReader split;
+  const std::string warned = sink.str();
+  require(readFile(split, inputPath, pieces) == accepted, "accepted differently in pieces");
+  require(sink.str() == warned + warned, "warned differently in pieces");
+  require(split.GetDataArray()->GetNumberOfValues() == first.GetDataArray()->GetNumberOfValues() &&
+      (first.GetDataArray()->GetNumberOfValues() == 0 ||
+        std::memcmp(split.GetDataArray()->GetPointer(0), first.GetDataArray()->GetPointer(0),
+          sizeof(float) * static_cast<std::size_t>(first.GetDataArray()->GetNumberOfValues())) == 0),
+    "values differ when read in pieces");
+  if (!accepted)
   {
     return 0;
   }

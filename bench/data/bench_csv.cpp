@@ -1,8 +1,9 @@
 // shoalmark-bench: own-main
 // Reading a CSV file of 1,000,000 rows x 10 numeric columns with a header,
 // against pandas' read_csv (C engine) on the same file in the same run
-// (pandas from bench/setup-baselines.sh). Peak memory of ReadFile is measured
-// in a child process of its own.
+// (pandas from bench/setup-baselines.sh), against reading the file's bytes
+// from the page cache, and on every thread against one thread. Peak memory
+// of ReadFile is measured in a child process of its own.
 #include "data/CsvReader.h"
 
 #include <vtkFloatArray.h>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include "bench/support/PeakMemory.h"
+#include "bench/support/ReaderBaselines.h"
 
 namespace fs = std::filesystem;
 
@@ -47,42 +49,13 @@ void makeFile(const std::string& path)
   array->Delete();
 }
 
-double readOnce(const std::string& path, long long& values)
+double readOnce(const std::string& path, long long& values, const FilePieces::Split& split = {})
 {
   const auto start = std::chrono::steady_clock::now();
-  const CsvReader::Table t = CsvReader::ReadFile(path);
+  const CsvReader::Table t = CsvReader::ReadFile(path, split);
   const auto end = std::chrono::steady_clock::now();
   values = t.values ? (long long)t.values->GetNumberOfValues() : 0;
   return std::chrono::duration<double, std::milli>(end - start).count();
-}
-
-// pandas' fastest of `rounds` reads in ms, or a negative value without pandas.
-double pandasMs(const std::string& path)
-{
-  const std::string script = "import time, sys, pandas\n"
-                             "best = 1e30\n"
-                             "for _ in range(" +
-                             std::to_string(rounds) +
-                             "):\n"
-                             "    t = time.perf_counter()\n"
-                             "    d = pandas.read_csv(sys.argv[1], engine='c')\n"
-                             "    best = min(best, time.perf_counter() - t)\n"
-                             "    assert d.shape == (" +
-                             std::to_string(rows) + ", " + std::to_string(columns) +
-                             ")\n"
-                             "print(best * 1000)\n";
-  const std::string scriptPath = path + ".py";
-  std::ofstream(scriptPath) << script;
-  // Debian's interpreter, which Debian's pandas belongs to.
-  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  const std::string command = python + " " + scriptPath + " " + path + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  if (!p)
-    return -1;
-  double ms = -1;
-  if (std::fscanf(p, "%lf", &ms) != 1)
-    ms = -1;
-  return pclose(p) == 0 ? ms : -1;
 }
 
 int peakChild(const std::string& path)
@@ -118,18 +91,31 @@ int main(int argc, char** argv)
   std::vector<double> ours;
   for (int r = 0; r < rounds; ++r)
     ours.push_back(readOnce(path, values));
-  const double pandas = pandasMs(path);
+  const double pandas = readerbaselines::PandasReadCsvMs(path, ", engine='c'", rounds, rows, columns);
   // ShoalMark again after pandas, in case the machine's load moved meanwhile.
   for (int r = 0; r < rounds; ++r)
     ours.push_back(readOnce(path, values));
   const double best = *std::min_element(ours.begin(), ours.end());
+  std::vector<double> cache, single;
+  long long bytes = 0;
+  FilePieces::Split one;
+  one.threads = 1;
+  for (int r = 0; r < rounds; ++r) {
+    cache.push_back(readerbaselines::PageCacheReadMs(path, bytes));
+    single.push_back(readOnce(path, values, one));
+  }
+  const double cached = *std::min_element(cache.begin(), cache.end());
+  const double oneThread = *std::min_element(single.begin(), single.end());
   std::sort(ours.begin(), ours.end());
   std::printf("CsvReader::ReadFile: fastest %.1f ms, median %.1f ms of %zu reads (%lld values)\n",
               best, ours[ours.size() / 2], ours.size(), values);
+  std::printf("read: ReadFile %.1f ms on every thread is %.2fx the time of a read() loop over the "
+              "file in the page cache, %.1f ms (target <= 4x); one thread %.1f ms, %.1fx\n",
+              best, best / cached, cached, oneThread, oneThread / cached);
   int status = 0;
   if (pandas > 0) {
     std::printf("pandas.read_csv (C engine): fastest %.1f ms of %d reads\n", pandas, rounds);
-    std::printf("read: ReadFile is %.2fx faster than pandas.read_csv (target >= 2x)\n",
+    std::printf("read: ReadFile is %.2fx faster than pandas.read_csv (target >= 15x)\n",
                 pandas / best);
   } else {
     std::printf("pandas.read_csv: not available (run bench/setup-baselines.sh)\n");

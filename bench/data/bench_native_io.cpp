@@ -1,7 +1,8 @@
 // shoalmark-bench: own-main
 // Reading and writing a native DATA file of 1,000,000 tuples x 10 components,
 // against a plain std::ifstream >> float loop and a plain fprintf("%g\t") loop
-// measured in the same run. Peak memory of OpenFile is measured in a child
+// measured in the same run; the read on every thread also against one thread,
+// a read() loop over the file in the page cache and pandas' read_csv. Peak memory of OpenFile is measured in a child
 // process of its own.
 #include "data/DSContainer.h"
 #include "data/DataReader.h"
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include "bench/support/PeakMemory.h"
+#include "bench/support/ReaderBaselines.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +78,30 @@ void BM_OpenFile(benchmark::State& state)
     reader.Init();
     reader.OpenFile(dataFile);
     benchmark::DoNotOptimize(reader.GetDataArray()->GetPointer(0));
+  }
+}
+
+void BM_OpenFileOneThread(benchmark::State& state)
+{
+  FilePieces::Split one;
+  one.threads = 1;
+  for (auto _ : state)
+  {
+    DataReader reader;
+    reader.Init();
+    reader.SetSplit(one);
+    reader.OpenFile(dataFile);
+    benchmark::DoNotOptimize(reader.GetDataArray()->GetPointer(0));
+  }
+}
+
+void BM_PageCacheRead(benchmark::State& state)
+{
+  for (auto _ : state)
+  {
+    long long bytes = 0;
+    readerbaselines::PageCacheReadMs(dataFile, bytes);
+    benchmark::DoNotOptimize(bytes);
   }
 }
 
@@ -226,7 +252,12 @@ int main(int argc, char** argv)
   std::printf("data file: %d tuples x %d components, %.1f MB; %u cores\n", tuples, components,
     double(fs::file_size(dataFile)) / 1e6, std::thread::hardware_concurrency());
 
-  for (auto* b : { benchmark::RegisterBenchmark("OpenFile", BM_OpenFile),
+  // The file in the page cache before anything is timed.
+  long long fileBytes = 0;
+  readerbaselines::PageCacheReadMs(dataFile, fileBytes);
+  for (auto* b : { benchmark::RegisterBenchmark("PageCacheRead", BM_PageCacheRead),
+         benchmark::RegisterBenchmark("OpenFile", BM_OpenFile),
+         benchmark::RegisterBenchmark("OpenFileOneThread", BM_OpenFileOneThread),
          benchmark::RegisterBenchmark("IfstreamBaseline", BM_IfstreamBaseline),
          benchmark::RegisterBenchmark("SaveFile", BM_SaveFile),
          benchmark::RegisterBenchmark("FprintfBaseline", BM_FprintfBaseline) })
@@ -261,6 +292,23 @@ int main(int argc, char** argv)
     reporter.best["FprintfBaseline"]);
   std::printf("read:  OpenFile is %.1fx the ifstream >> float baseline (target >= 10x)\n",
     ratio("IfstreamBaseline", "OpenFile"));
+  std::printf("read:  OpenFile %.1f ms on every thread is %.2fx the time of a read() loop over "
+              "the file in the page cache, %.1f ms (target <= 3x); one thread %.1f ms, %.1fx\n",
+    reporter.best["OpenFile"], ratio("OpenFile", "PageCacheRead"), reporter.best["PageCacheRead"],
+    reporter.best["OpenFileOneThread"], ratio("OpenFileOneThread", "PageCacheRead"));
+  // pandas reads the values after the five header lines, split at white space.
+  const double pandas = readerbaselines::PandasReadCsvMs(
+    dataFile, ", engine='c', delim_whitespace=True, skiprows=5, header=None", 5, tuples, components);
+  if (pandas > 0)
+  {
+    std::printf("read:  OpenFile is %.1fx faster than pandas.read_csv (C engine, float64) of the "
+                "same file, %.1f ms (target >= 15x)\n",
+      pandas / reporter.best["OpenFile"], pandas);
+  }
+  else
+  {
+    std::printf("read:  pandas.read_csv not available (run bench/setup-baselines.sh)\n");
+  }
   std::printf("write: SaveFile is %.1fx the fprintf(\"%%g\\t\") baseline (target >= 3x)\n",
     ratio("FprintfBaseline", "SaveFile"));
 

@@ -6,6 +6,8 @@
 #include "data/DataSetFiles.h"
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
+#include "data/TupleNames.h"
 #include "support/ScratchDir.h"
 
 #include <vtkFloatArray.h>
@@ -15,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -462,3 +466,116 @@ TEST_F(DataSetFilesTest, LabelTextsTravelWithANativeFileInItsCompanion)
   EXPECT_THROW(types[1].Save(dir.Path("no/dir.csv"), "w", false), DataReader::FileNotOpenedException);
 }
 } // namespace
+
+namespace {
+// All a reading gives, or the message of its refusal, as one text.
+// With `firstColumnNames`, the first column is read as row names, whatever
+// its values look like.
+std::string Outcome(const std::string& path, const FilePieces::Split& split,
+                    bool firstColumnNames = false)
+{
+  std::string o;
+  try {
+    CsvLayout layout;
+    if (firstColumnNames) {
+      layout = CsvReader::Detect(path);
+      layout.columns[0].role = CsvLayout::Role::RowNames;
+    }
+    const CsvReader::Table t = firstColumnNames ? CsvReader::ReadFile(path, layout, split)
+                                                : CsvReader::ReadFile(path, split);
+    o += std::string("delimiter ") + t.delimiter + " decimal " + t.decimal +
+         (t.header ? " header" : "") + (t.rowNames ? " row names" : "") + "\n";
+    if (t.values) {
+      for (const std::string& n : Names(t.values))
+        o += "[" + n + "]";
+      o += MissingValues::Marked(t.values) ? " marked\n" : "\n";
+      for (vtkIdType i = 0; i < t.values->GetNumberOfValues(); ++i) {
+        const float v = t.values->GetValue(i);
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        o += std::to_string(bits) + " ";
+      }
+      o += "\n";
+      if (TupleNames::Has(t.values))
+        for (vtkIdType k = 0; k < t.values->GetNumberOfTuples(); ++k)
+          o += "<" + TupleNames::Name(t.values, k) + ">";
+      o += "\n";
+    }
+    for (const CsvReader::LabelColumn& l : t.labels) {
+      o += l.name + ":";
+      for (const std::string& text : l.texts)
+        o += " {" + text + "}";
+      for (const float v : Values(l.indices))
+        o += " " + std::to_string(v);
+      o += "\n";
+    }
+  } catch (const CsvReader::FormatException& e) {
+    o = std::string("refused: ") + e.what();
+  }
+  return o;
+}
+} // namespace
+
+// Pieces of a few bytes, so that small files are read on several threads,
+// give what one thread reads: values, labels, row names, refusals and lines.
+TEST(CsvReader, PiecesOnEveryThreadReadAsOneThread)
+{
+  std::string rows;
+  for (int i = 1; i <= 40; ++i)
+    rows += std::to_string(i) + "," + std::to_string(i * 0.37 - 5) + "," +
+            (i % 7 == 0 ? "NA" : std::to_string(i * 3)) + "\n";
+  std::string labelled;
+  for (int i = 1; i <= 40; ++i)
+    labelled += std::to_string(i * 1.5) + ";" + std::string(1, char('a' + i % 5)) + ";" +
+                std::to_string(i % 3) + "\r\n";
+  std::string named = ",x,y\n";
+  for (int i = 1; i <= 30; ++i)
+    named += std::to_string(i) + "," + std::to_string(i) + ",0.5\n";
+  std::string renamed = named;
+  renamed.replace(renamed.find("\n17,"), 4, "\n99,"); // the count breaks in a later piece
+  std::string texts = ",x\n";
+  for (int i = 1; i <= 30; ++i)
+    texts += "r" + std::to_string(i % 4) + "," + std::to_string(i) + "\n";
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"header, missing values", "a,b,c\n" + rows},
+      {"no header", rows},
+      {"blank lines", "a,b,c\n\n" + rows + "\n\n\n1,2,3\n\n"},
+      {"CR LF, labels, semicolons", "v;kind;n\r\n" + labelled},
+      {"CR LF and blank lines", "v;kind;n\r\n\r\n" + labelled + "\r\n\r\n"},
+      {"row names counting", named},
+      {"row names that stop counting (given as such)", renamed},
+      {"row names counting (given as such)", named},
+      {"row names as texts", texts},
+      {"quoted fields with line breaks", "a,b,c\n" + rows + "\"7\n8\",2,3\n" + rows},
+      {"quoted fields", "a,b,\"c\"\n" + rows + "\"1\",\"2\",\"\"\"x\"\"\"\n" + rows},
+      {"a bad value in the last piece", "a,b,c\n" + rows + "1,2,oops\n"},
+      {"a bad value early", "a,b,c\n1,2,3\n4,five,6\n" + rows + "7,8,nine\n"},
+      {"a ragged row late", "a,b,c\n" + rows + "1,2\n" + rows},
+      {"a row too long late", "a,b,c\n" + rows + "1,2,3,4\n" + rows},
+      {"an unclosed quote at the end", "a,b,c\n" + rows + "1,2,\"3\n"},
+      {"text after a closing quote", "a,b,c\n" + rows + "1,\"2\"x,3\n"},
+      {"an infinity late", "a,b,c\n" + rows + "1,inf,3\n"},
+      {"decimal commas", "a;b\n" + std::string("1,5;2\n3,25;4\n5;6,5\n7,125;8\n9;10\n") +
+                             "11,5;12\n13;14,75\n15,5;16\n"},
+      {"no line end at the end", "a,b,c\n" + rows + "1,2,3"},
+  };
+  FilePieces::Split one;
+  one.threads = 1;
+  ScratchDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const std::string path = dir.Write("pieces.csv", c.second);
+    const bool given = std::string(c.first).find("given") != std::string::npos;
+    const std::string expected = Outcome(path, one, given);
+    for (const long long piece : {1LL, 3LL, 8LL, 29LL, 200LL})
+      for (const long long line : {2LL, 1LL << 20}) {
+        FilePieces::Split split;
+        split.threads = 4;
+        split.smallBytes = 0;
+        split.pieceBytes = piece;
+        split.lineBytes = line;
+        EXPECT_EQ(Outcome(path, split, given), expected)
+            << "pieces of " << piece << " bytes, lines up to " << line;
+      }
+  }
+}

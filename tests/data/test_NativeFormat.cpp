@@ -71,12 +71,13 @@ void expectSame(const Outcome& expected, const Outcome& actual, const std::strin
     << actual.values.size() << " values against " << expected.values.size();
 }
 
-Outcome readWithDataReader(const std::string& path)
+Outcome readWithDataReader(const std::string& path, const FilePieces::Split& split = {})
 {
   Outcome o;
   ConsoleCapture console; // also takes the reader's farewell line
   DataReader reader;
   reader.Init();
+  reader.SetSplit(split);
   try
   {
     reader.OpenFile(path);
@@ -616,6 +617,72 @@ TEST_F(NativeFormatTest, LongInputsAndTokensAcrossBufferEnds)
     catch (const DataReader::TooLongException& e)
     {
       EXPECT_EQ(e.reason(), "a value after the header is longer than 1 MiB");
+    }
+  }
+}
+
+// Pieces of a few bytes, so that small files are read on several threads.
+std::vector<FilePieces::Split> smallPieces()
+{
+  std::vector<FilePieces::Split> splits;
+  for (const long long piece : { 1LL, 2LL, 5LL, 16LL, 61LL })
+    for (const long long line : { 3LL, 1LL << 20 })
+    {
+      FilePieces::Split split;
+      split.threads = 4;
+      split.smallBytes = 0;
+      split.pieceBytes = piece;
+      split.lineBytes = line;
+      splits.push_back(split);
+    }
+  return splits;
+}
+
+TEST_F(NativeFormatTest, PiecesOnEveryThreadReadAsOneThread)
+{
+  FilePieces::Split one;
+  one.threads = 1;
+  const std::string values = "1.5 -2e3\t3\r\n\n4 0.000001 6e-45 7\n  8 9\r\n10\v11 12 ";
+  const std::vector<std::string> bodies{
+    values,
+    values + "\n\n\n", // blank lines at the end
+    "\r\n\r\n" + values, // CR LF and blank lines before the values
+    values + "13 and more\n", // values left over: the warning
+    values + "13", // the last value ends the file
+    "1 2 3 4 5 6 7 8 9 10 11 bad 13", // a bad value in the last piece
+    "1 2 3 4 5 6 7 8 9 10 11", // the file ends a value short
+    "1 2 x 4 5 6 7 8 9 10 11 12", // a bad value early, good ones after
+    "0.1234567890123456789 1.0000000000000000001e0 123456789012345678901234567890 4 5 6 7 8 9 "
+    "10 11 12", // long tokens over piece ends
+    "1 2 3 4 5 6 7 8 9 10 11 12 1.5e", // a token that is no number after the last value
+  };
+  std::mt19937 random(5);
+  std::vector<std::string> cases = bodies;
+  // Random tokens as in the test against the standard extraction.
+  const std::string alphabet = "0123456789000111+-..eE  \t\n\rx";
+  for (int round = 0; round < 40; ++round)
+  {
+    std::string body;
+    const int length = std::uniform_int_distribution<int>(0, 80)(random);
+    for (int i = 0; i < length; ++i)
+      body += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    cases.push_back(body);
+  }
+  for (const std::string& body : cases)
+  {
+    for (const std::string& head : { std::string("DATA\nd\n3\n4\n"), std::string("SOM\ns\n2\n3\n2 ") })
+    {
+      const std::string content = header + head + body;
+      const std::string path = write(content);
+      const Outcome expected = readWithDataReader(path, one);
+      for (const FilePieces::Split& split : smallPieces())
+      {
+        SCOPED_TRACE("pieces of " + std::to_string(split.pieceBytes) + " bytes, lines up to " +
+          std::to_string(split.lineBytes));
+        expectSame(expected, readWithDataReader(path, split), content);
+      }
+      if (HasFailure())
+        return;
     }
   }
 }
