@@ -107,7 +107,7 @@ struct Labels
     std::vector<std::uint32_t> global(piece.texts.size());
     for (std::size_t t = 0; t < piece.texts.size(); ++t)
       global[t] = Intern(piece.texts[t]);
-    perTuple.reserve(perTuple.size() + piece.perTuple.size());
+    // No reserve: a size just large enough would copy all again each piece.
     for (const std::uint32_t i : piece.perTuple)
       perTuple.push_back(global[i]);
   }
@@ -129,9 +129,25 @@ void readTuple(std::string_view text, std::size_t at, int dim, bool codebook, lo
   // A data file marks a missing value "x"; a codebook has none.
   int read = 0;
   std::string_view token;
-  while (read < dim && SomPakLineReader::NextToken(text, at, token)) {
+  const char* const end = text.data() + text.size();
+  while (read < dim) {
+    while (at < text.size() && SomPakLineReader::IsBlank(text[at]))
+      ++at;
+    if (at == text.size())
+      break;
     float value = 0;
     bool finite = true;
+    // Most tokens are numbers that fast_float reads up to a blank or the
+    // line's end, which is where the token ends: no need to find that first.
+    const auto r = fast_float::from_chars(text.data() + at, end, value);
+    if (r.ec == std::errc() && (r.ptr == end || SomPakLineReader::IsBlank(*r.ptr)) &&
+        std::isfinite(value)) {
+      into.values.Append(value);
+      at = std::size_t(r.ptr - text.data());
+      ++read;
+      continue;
+    }
+    SomPakLineReader::NextToken(text, at, token);
     if (token == "x" && !codebook) {
       into.values.Append(std::numeric_limits<float>::quiet_NaN());
       into.missing = true;
