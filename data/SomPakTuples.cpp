@@ -98,7 +98,8 @@ struct Labels
   void Append(Labels& piece, long long tuples, long long count)
   {
     if (!piece.any) {
-      if (any)
+      // A piece of comments has no "" to add: it would come too early.
+      if (any && tuples > 0)
         perTuple.insert(perTuple.end(), std::size_t(tuples), Intern(std::string()));
       return;
     }

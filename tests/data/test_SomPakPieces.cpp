@@ -155,6 +155,9 @@ std::vector<Case> cases()
       {"a codebook with too many prototypes", true, map + tuples(0, 40) + "\n#\n" + tuples(40, 2)},
       {"a codebook with too few prototypes", true, map + tuples(0, 39) + "\n"},
       {"a codebook ending in comments", true, map + tuples(0, 40) + "# end\n\n\n"},
+      {"found by fuzzing", false,
+       "2\n1 9 a b1\n#n a b c\n1 2 3 cat\r\n\n# c\n4 x 6\n7 8 9 dog weight-2\n#t step "
+       "standardize 0 1\n3 4 weight=2 fixed=1,2 c\n5 6\n"},
   };
   // Random lines: values, "x", labels, comments, blanks, CR and bad tokens.
   std::mt19937 random(11);
