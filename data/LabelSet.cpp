@@ -10,24 +10,31 @@
 vtkSmartPointer<vtkFloatArray> LabelSet::Make(const std::string& name,
                                               const std::vector<std::string>& labelPerTuple)
 {
-  std::unordered_map<std::string, std::size_t> indexOf;
+  std::unordered_map<std::string, std::uint32_t> indexOf;
   std::vector<std::string> texts;
-  std::vector<std::size_t> indices;
+  std::vector<std::uint32_t> indices;
   indices.reserve(labelPerTuple.size());
   for (const std::string& text : labelPerTuple) {
-    const auto found = indexOf.emplace(text, indexOf.size());
+    const auto found = indexOf.emplace(text, std::uint32_t(indexOf.size()));
     if (found.second)
       texts.push_back(text);
     indices.push_back(found.first->second);
   }
+  return Make(name, texts, indices);
+}
+
+vtkSmartPointer<vtkFloatArray> LabelSet::Make(const std::string& name,
+                                              const std::vector<std::string>& texts,
+                                              const std::vector<std::uint32_t>& indexPerTuple)
+{
   auto array = vtkSmartPointer<vtkFloatArray>::New();
   array->SetName(name.c_str());
   array->SetNumberOfComponents(1);
   array->SetComponentName(0, "label");
   const double last = texts.size() > 1 ? double(texts.size() - 1) : 1.0;
-  array->SetNumberOfTuples(static_cast<vtkIdType>(indices.size()));
-  for (std::size_t t = 0; t < indices.size(); ++t)
-    array->SetValue(static_cast<vtkIdType>(t), static_cast<float>(double(indices[t]) / last));
+  array->SetNumberOfTuples(static_cast<vtkIdType>(indexPerTuple.size()));
+  for (std::size_t t = 0; t < indexPerTuple.size(); ++t)
+    array->SetValue(static_cast<vtkIdType>(t), static_cast<float>(double(indexPerTuple[t]) / last));
   LabelTexts::Set(array, texts);
   return array;
 }

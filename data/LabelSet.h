@@ -4,6 +4,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkType.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ class LabelSet
 public:
   static vtkSmartPointer<vtkFloatArray> Make(const std::string& name,
                                              const std::vector<std::string>& labelPerTuple);
+  // The same from the distinct texts, in order of first appearance, and the
+  // index of each tuple's text among them.
+  static vtkSmartPointer<vtkFloatArray> Make(const std::string& name,
+                                             const std::vector<std::string>& texts,
+                                             const std::vector<std::uint32_t>& indexPerTuple);
   // "<name> labels", the name of the labels set of the data set `name`.
   static std::string NameFor(const std::string& name);
   // The label index of each tuple (by rounding, so that any number of labels

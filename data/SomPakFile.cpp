@@ -7,12 +7,12 @@
 #include "data/LabelTexts.h"
 #include "data/MissingValues.h"
 #include "data/ReplacingFile.h"
+#include "data/SomPakLineReader.h"
+#include "data/SomPakTuples.h"
 
 #include <vtkFloatArray.h>
 #include <vtkInformation.h>
 #include <vtkInformationStringKey.h>
-
-#include <fast_float/fast_float.h>
 
 #include <charconv>
 #include <cmath>
@@ -24,6 +24,10 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 vtkInformationKeyMacro(SomPakFile, NEIGHBOURHOOD, String);
 
 namespace {
@@ -32,18 +36,12 @@ constexpr long long maxValues = std::numeric_limits<int>::max();
 
 inline bool isBlank(char c)
 {
-  return c == ' ' || (c >= '\t' && c <= '\r');
+  return SomPakLineReader::IsBlank(c);
 }
 
-// A token as the messages show it: at most 24 characters, nothing unprintable.
 std::string shown(std::string_view token)
 {
-  std::string text;
-  for (char c : token.substr(0, 24))
-    text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-  if (token.size() > 24)
-    text += "...";
-  return "'" + text + "'";
+  return SomPakLineReader::Shown(token);
 }
 
 [[noreturn]] void fail(long long line, const std::string& what)
@@ -57,249 +55,6 @@ bool parseCount(std::string_view token, long long& value)
     token.remove_prefix(1);
   const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
   return r.ec == std::errc() && r.ptr == token.data() + token.size() && value > 0;
-}
-
-// Decimal float syntax, with a leading '+' too; false for anything else,
-// infinities and NaN included.
-bool parseValue(std::string_view token, float& value, bool& finite)
-{
-  finite = true;
-  if (token.size() > 1 && token[0] == '+' && token[1] != '+' && token[1] != '-')
-    token.remove_prefix(1);
-  const auto r = fast_float::from_chars(token.data(), token.data() + token.size(), value);
-  if (r.ec != std::errc() || r.ptr != token.data() + token.size())
-    return false;
-  finite = std::isfinite(value);
-  return finite;
-}
-
-// Reads the stream line by line, skipping blank lines and lines starting
-// with '#', and hands out a line's white-space separated tokens one by one
-// (a list of them would take several times the line's own size). Lines are
-// read in blocks and refused while they are read when they hold a zero byte
-// or grow beyond maxLineBytes, so no line takes more memory than that.
-class LineReader
-{
-public:
-  // 2^20 values of 16 characters: more than any line of a data set needs.
-  static constexpr std::size_t maxLineBytes = std::size_t(16) << 20;
-
-  explicit LineReader(std::istream& source) : in(source), block(new char[blockBytes]) {}
-
-  bool Next()
-  {
-    while (readLine()) {
-      ++number;
-      // Editors on some systems start a UTF-8 file with a byte order mark.
-      if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        line.erase(0, 3);
-      at = 0;
-      while (at < line.size() && isBlank(line[at]))
-        ++at;
-      if (at < line.size() && line[at] != '#')
-        return true;
-      if (names.empty() && line.compare(at, 2, "#n") == 0 &&
-          (at + 2 == line.size() || isBlank(line[at + 2]))) {
-        at += 2;
-        for (std::string_view name; Token(name);)
-          names.emplace_back(name);
-      }
-      // The transform the values were made by, one line of its text per
-      // comment "#t <line>".
-      if (line.compare(at, 3, "#t ") == 0 ||
-          (line.compare(at, 2, "#t") == 0 && at + 2 == line.size())) {
-        const std::size_t from = std::min(line.size(), at + 3);
-        if (transform.size() + (line.size() - from) < maxTransformBytes)
-          transform.append(line, from, std::string::npos).append("\n");
-        else
-          transformTooLong = true;
-      }
-    }
-    if (in.bad())
-      throw SomPakFile::FormatException("the file could not be read to its end");
-    return false;
-  }
-
-  // The next token of the current line; false at its end.
-  bool Token(std::string_view& token)
-  {
-    while (at < line.size() && isBlank(line[at]))
-      ++at;
-    const std::size_t start = at;
-    while (at < line.size() && !isBlank(line[at]))
-      ++at;
-    token = std::string_view(line.data() + start, at - start);
-    return at > start;
-  }
-
-  long long Number() const { return number; }
-  // The text of the "#t" comments so far; empty without any.
-  const std::string& Transform() const { return transform; }
-  bool TransformTooLong() const { return transformTooLong; }
-  // The component names of a "#n name ..." comment (SOM Toolbox's
-  // convention), if one came so far.
-  const std::vector<std::string>& Names() const { return names; }
-
-private:
-  static constexpr std::size_t blockBytes = std::size_t(1) << 16;
-
-  // The next line into `line`, without its line feed, as std::getline
-  // gives it; false at the end of the stream.
-  bool readLine()
-  {
-    line.clear();
-    bool any = false;
-    for (;;) {
-      if (from == to) {
-        if (ended)
-          return any;
-        const std::streamsize got = in.rdbuf()->sgetn(block.get(), blockBytes);
-        from = 0;
-        to = got > 0 ? std::size_t(got) : 0;
-        if (to == 0) {
-          ended = true;
-          return any;
-        }
-      }
-      any = true;
-      const char* start = block.get() + from;
-      const char* feed = static_cast<const char*>(std::memchr(start, '\n', to - from));
-      const std::size_t n = feed ? std::size_t(feed - start) : to - from;
-      if (std::memchr(start, '\0', n))
-        fail(number + 1, "holds a zero byte; this is no text file");
-      if (line.size() + n > maxLineBytes)
-        fail(number + 1, "is longer than " + std::to_string(maxLineBytes >> 20) +
-                             " MiB, more than a line of a data set needs");
-      // A long line gets room for the longest at once: only the part used
-      // takes memory, and no doubling goes past the limit.
-      if (line.size() + n > line.capacity() && line.size() + n > blockBytes * 16)
-        line.reserve(maxLineBytes);
-      line.append(start, n);
-      from += n;
-      if (feed) {
-        ++from;
-        return true;
-      }
-    }
-  }
-
-  static constexpr std::size_t maxTransformBytes = std::size_t(1) << 20;
-
-  std::vector<std::string> names;
-  std::string transform;
-  bool transformTooLong = false;
-  std::istream& in;
-  std::unique_ptr<char[]> block;
-  std::size_t from = 0;
-  std::size_t to = 0;
-  bool ended = false;
-  std::string line;
-  std::size_t at = 0;
-  long long number = 0;
-};
-
-bool isSomPakEntry(std::string_view token)
-{
-  return token.substr(0, 7) == "weight=" || token.substr(0, 6) == "fixed=";
-}
-
-// Reads the tuples after the header into content.values; `expected` < 0
-// takes as many as there are.
-void readTuples(LineReader& lines, int dim, long long expected, SomPakFile::Content& content,
-                const std::string& name)
-{
-  // A data file marks a missing value "x"; a codebook has none.
-  const bool codebook = expected >= 0;
-  bool missing = false;
-  auto values = vtkSmartPointer<vtkFloatArray>::New();
-  values->SetName(name.c_str());
-  // The array takes memory per component and the tuple grows with the
-  // line: nothing is sized by the header alone.
-  std::vector<float> tuple;
-  std::vector<std::string> labels;
-  bool labelled = false;
-  long long count = 0;
-  while (lines.Next()) {
-    const long long line = lines.Number();
-    if (expected >= 0 && count == expected)
-      fail(line, "more prototypes than the " + std::to_string(content.width) + " x " +
-                     std::to_string(content.height) + " nodes of the header");
-    if ((count + 1) * dim > maxValues)
-      fail(line, "too many values for one data set");
-    tuple.clear();
-    std::string_view token;
-    while (static_cast<int>(tuple.size()) < dim && lines.Token(token)) {
-      float value = 0;
-      bool finite = true;
-      if (token == "x" && !codebook) {
-        tuple.push_back(std::numeric_limits<float>::quiet_NaN());
-        missing = true;
-        continue;
-      }
-      if (token == "x")
-        throw SomPakFile::FormatException(
-            "line " + std::to_string(line) + ", column " + std::to_string(tuple.size() + 1) +
-            ": 'x' marks a missing value, which a codebook's prototypes cannot have");
-      if (!parseValue(token, value, finite))
-        throw SomPakFile::FormatException(
-            "line " + std::to_string(line) + ", column " + std::to_string(tuple.size() + 1) + ": " +
-            shown(token) + (finite ? " is not a number" : " is not a finite number"));
-      tuple.push_back(value);
-    }
-    if (static_cast<int>(tuple.size()) < dim)
-      fail(line, std::to_string(tuple.size()) + (tuple.size() == 1 ? " value" : " values") +
-                     " where the header says " + std::to_string(dim));
-    if (count == 0) {
-      values->SetNumberOfComponents(dim);
-      // Names that do not fit the dimension are left out.
-      if (lines.Names().size() == tuple.size())
-        for (int c = 0; c < dim; ++c)
-          values->SetComponentName(c, lines.Names()[static_cast<std::size_t>(c)].c_str());
-    }
-    values->InsertNextTypedTuple(tuple.data());
-
-    std::string label;
-    while (lines.Token(token)) {
-      if (isSomPakEntry(token))
-        continue;
-      if (!label.empty())
-        label += ' ';
-      label.append(token.data(), token.size());
-    }
-    if (!label.empty() && !labelled) {
-      // The lines before had no label.
-      labelled = true;
-      labels.assign(static_cast<std::size_t>(count), std::string());
-    }
-    if (labelled)
-      labels.push_back(std::move(label));
-    ++count;
-  }
-  if (expected >= 0 && count < expected)
-    throw SomPakFile::FormatException("the header names " + std::to_string(content.width) + " x " +
-                                      std::to_string(content.height) + " = " +
-                                      std::to_string(expected) + " nodes, the file holds " +
-                                      std::to_string(count) +
-                                      (count == 1 ? " prototype" : " prototypes"));
-  if (count == 0)
-    throw SomPakFile::FormatException("the file holds no tuples after its header");
-  content.values = values;
-  if (missing)
-    MissingValues::Mark(values);
-  if (labelled)
-    content.labels = LabelSet::Make(LabelSet::NameFor(name), labels);
-  // A transform comment that does not read is no reason to refuse the values.
-  if (lines.TransformTooLong()) {
-    std::cerr << "The transform comments of \"" << name << "\" ignored: longer than 1 MiB."
-              << std::endl;
-  } else if (!lines.Transform().empty()) {
-    try {
-      DataTransform::Set(values, DataTransform::Parse(lines.Transform()));
-    } catch (const DataTransform::FormatException& e) {
-      std::cerr << "The transform comments of \"" << name << "\" ignored: " << e.what() << "."
-                << std::endl;
-    }
-  }
 }
 
 // The label of every tuple of `values`, when `labels` has one per tuple.
@@ -481,19 +236,47 @@ void refuseNotFinite(vtkFloatArray* array, const std::string& name, bool missing
         tuple, component);
 }
 
-SomPakFile::Content readFile(const std::string& path, bool codebook)
+struct Descriptor
+{
+  int fd;
+  ~Descriptor()
+  {
+    if (fd >= 0)
+      ::close(fd);
+  }
+};
+
+SomPakFile::Content readCodebook(SomPakLineReader& lines, const std::string& name,
+                                 const SomPakTuples::File& file);
+SomPakFile::Content readData(SomPakLineReader& lines, const std::string& name,
+                             const SomPakTuples::File& file);
+
+SomPakFile::Content readFile(const std::string& path, bool codebook, const FilePieces::Split& split)
 {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open())
     throw DataReader::FileNotOpenedException();
   const std::string name = SomPakFile::NameFromPath(path);
-  return codebook ? SomPakFile::ReadCodebook(in, name) : SomPakFile::ReadData(in, name);
+  // A regular file is read in pieces too, through a descriptor of its own.
+  const Descriptor descriptor{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  SomPakTuples::File file;
+  struct stat st;
+  if (descriptor.fd >= 0 && ::fstat(descriptor.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    file.fd = descriptor.fd;
+    file.size = static_cast<long long>(st.st_size);
+    file.split = split;
+  }
+  SomPakLineReader lines(in);
+  return codebook ? readCodebook(lines, name, file) : readData(lines, name, file);
 }
 } // namespace
 
-SomPakFile::Content SomPakFile::ReadCodebook(std::istream& in, const std::string& name)
+namespace {
+SomPakFile::Content readCodebook(SomPakLineReader& lines, const std::string& name,
+                                 const SomPakTuples::File& file)
 {
-  LineReader lines(in);
+  using FormatException = SomPakFile::FormatException;
+  using Content = SomPakFile::Content;
   if (!lines.Next())
     throw FormatException("the file has no header line \"dim topology xdim ydim neighbourhood\"");
   const long long line = lines.Number();
@@ -530,15 +313,17 @@ SomPakFile::Content SomPakFile::ReadCodebook(std::istream& in, const std::string
   content.type = SOM;
   content.width = static_cast<int>(width);
   content.height = static_cast<int>(height);
-  readTuples(lines, static_cast<int>(dim), width * height, content, name);
+  SomPakTuples::Read(lines, static_cast<int>(dim), width * height, content, name, file);
   if (!neighbourhood.empty())
-    NEIGHBOURHOOD()->Set(content.values->GetInformation(), neighbourhood.c_str());
+    SomPakFile::NEIGHBOURHOOD()->Set(content.values->GetInformation(), neighbourhood.c_str());
   return content;
 }
 
-SomPakFile::Content SomPakFile::ReadData(std::istream& in, const std::string& name)
+SomPakFile::Content readData(SomPakLineReader& lines, const std::string& name,
+                             const SomPakTuples::File& file)
 {
-  LineReader lines(in);
+  using FormatException = SomPakFile::FormatException;
+  using Content = SomPakFile::Content;
   if (!lines.Next())
     throw FormatException("the file has no first line with the dimension");
   long long dim = 0;
@@ -549,18 +334,33 @@ SomPakFile::Content SomPakFile::ReadData(std::istream& in, const std::string& na
     fail(lines.Number(), "the dimension " + shown(first) + " is not a whole number above 0");
   Content content;
   content.type = DATA;
-  readTuples(lines, static_cast<int>(dim), -1, content, name);
+  SomPakTuples::Read(lines, static_cast<int>(dim), -1, content, name, file);
   return content;
 }
+} // namespace
 
-SomPakFile::Content SomPakFile::ReadCodebookFile(const std::string& path)
+SomPakFile::Content SomPakFile::ReadCodebook(std::istream& in, const std::string& name)
 {
-  return readFile(path, true);
+  SomPakLineReader lines(in);
+  return readCodebook(lines, name, SomPakTuples::File());
 }
 
-SomPakFile::Content SomPakFile::ReadDataFile(const std::string& path)
+SomPakFile::Content SomPakFile::ReadData(std::istream& in, const std::string& name)
 {
-  return readFile(path, false);
+  SomPakLineReader lines(in);
+  return readData(lines, name, SomPakTuples::File());
+}
+
+SomPakFile::Content SomPakFile::ReadCodebookFile(const std::string& path,
+                                                 const FilePieces::Split& split)
+{
+  return readFile(path, true, split);
+}
+
+SomPakFile::Content SomPakFile::ReadDataFile(const std::string& path,
+                                             const FilePieces::Split& split)
+{
+  return readFile(path, false, split);
 }
 
 void SomPakFile::WriteCodebook(std::ostream& out, vtkFloatArray* prototypes, int width, int height,

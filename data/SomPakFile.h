@@ -2,6 +2,7 @@
 #define SHOALMARK_DATA_SOMPAKFILE_H
 
 #include "data/DataReader.h"
+#include "data/FilePieces.h"
 #include "data/MapTopology.h"
 
 #include <vtkSmartPointer.h>
@@ -60,9 +61,11 @@ public:
   static Content ReadCodebook(std::istream& in, const std::string& name);
   static Content ReadData(std::istream& in, const std::string& name);
   // Named after the file without its extension; a file that cannot be
-  // opened throws DataReader::FileNotOpenedException.
-  static Content ReadCodebookFile(const std::string& path);
-  static Content ReadDataFile(const std::string& path);
+  // opened throws DataReader::FileNotOpenedException. A large file is read
+  // on every thread as `split` says, with the values, labels and messages of
+  // one thread.
+  static Content ReadCodebookFile(const std::string& path, const FilePieces::Split& split = {});
+  static Content ReadDataFile(const std::string& path, const FilePieces::Split& split = {});
 
   // `labels` (may be null) is written when it has one text per tuple.
   static void WriteCodebook(std::ostream& out, vtkFloatArray* prototypes, int width, int height,

@@ -1,9 +1,13 @@
 // Feeds arbitrary bytes to both SOM_PAK readers and the format detection,
-// and checks that whatever a reader accepts writes and reads back exactly.
+// and checks that whatever a reader accepts writes and reads back exactly,
+// and that the same bytes read from a file in /dev/shm, on one thread and in
+// pieces of a few bytes on three, give exactly what the stream reader gives.
 #include "data/ComponentNames.h"
 #include "data/DataSetFiles.h"
+#include "data/DataTransform.h"
 #include "data/LabelSet.h"
 #include "data/LabelTexts.h"
+#include "data/MissingValues.h"
 #include "data/SomPakFile.h"
 
 #include <vtkFloatArray.h>
@@ -12,11 +16,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+std::string inputPath;
+
+void removeInput()
+{
+  unlink(inputPath.c_str());
+}
+
 void require(bool condition, const char* what)
 {
   if (!condition) {
@@ -76,19 +90,113 @@ void check(const SomPakFile::Content& first, bool codebook)
     }
   }
 }
+// The outcome of a read: the message of a refusal, or empty with `content`.
+std::string read(const std::function<SomPakFile::Content()>& reader, SomPakFile::Content& content)
+{
+  try {
+    content = reader();
+    return std::string();
+  } catch (const SomPakFile::FormatException& e) {
+    require(e.what()[0] != '\0', "a refusal without a message");
+    return e.what();
+  }
+}
+
+bool sameValues(vtkFloatArray* a, vtkFloatArray* b)
+{
+  if (!a || !b)
+    return a == b;
+  if (a->GetNumberOfComponents() != b->GetNumberOfComponents() ||
+      a->GetNumberOfValues() != b->GetNumberOfValues() ||
+      (a->GetName() ? std::string(a->GetName()) : "") !=
+          (b->GetName() ? std::string(b->GetName()) : ""))
+    return false;
+  for (int c = 0; c < a->GetNumberOfComponents(); ++c)
+    if (ComponentNames::Name(a, c) != ComponentNames::Name(b, c))
+      return false;
+  return a->GetNumberOfValues() == 0 ||
+         std::memcmp(a->GetPointer(0), b->GetPointer(0),
+                     sizeof(float) * std::size_t(a->GetNumberOfValues())) == 0;
+}
+
+// What one reading gave is what another gave, to the bit.
+void requireSame(const std::string& message, const SomPakFile::Content& got,
+                 const std::string& expectedMessage, const SomPakFile::Content& expected,
+                 const char* what)
+{
+  require(message == expectedMessage, what);
+  if (!message.empty())
+    return;
+  require(sameValues(got.values, expected.values) && sameValues(got.labels, expected.labels) &&
+              got.width == expected.width && got.height == expected.height &&
+              got.topology == expected.topology && got.type == expected.type,
+          what);
+  require(MissingValues::Marked(got.values) == MissingValues::Marked(expected.values) &&
+              DataTransform::Has(got.values) == DataTransform::Has(expected.values),
+          what);
+  if (DataTransform::Has(expected.values))
+    require(DataTransform::Get(got.values).Text() == DataTransform::Get(expected.values).Text(),
+            what);
+  if (expected.labels)
+    require(LabelTexts::Get(got.labels) == LabelTexts::Get(expected.labels), what);
+}
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  inputPath =
+      std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_sompak-in-XXXXXX";
+  const int fd = mkstemp(&inputPath[0]);
+  if (fd < 0) {
+    std::perror("mkstemp");
+    std::abort();
+  }
+  close(fd);
+  std::atexit(removeInput);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   DataSetFiles::Detect(bytes, "input.cod");
   DataSetFiles::Detect(bytes, "input");
+  FILE* f = std::fopen(inputPath.c_str(), "wb");
+  require(f != nullptr, "cannot write the input file");
+  require(std::fwrite(data, 1, size, f) == size, "short write of the input file");
+  std::fclose(f);
+  // The file in pieces of a few bytes on three threads reads as one thread.
+  FilePieces::Split one;
+  one.threads = 1;
+  FilePieces::Split pieces;
+  pieces.threads = 3;
+  pieces.smallBytes = 0;
+  pieces.pieceBytes = 1 + std::int64_t(size % 23);
+  pieces.lineBytes = 1 + std::int64_t(size % 7) * 8;
+  const std::string name = SomPakFile::NameFromPath(inputPath);
   for (bool codebook : {true, false}) {
-    std::istringstream in(bytes);
+    SomPakFile::Content content;
+    const std::string message = read(
+        [&] {
+          std::istringstream in(bytes);
+          return codebook ? SomPakFile::ReadCodebook(in, name) : SomPakFile::ReadData(in, name);
+        },
+        content);
+    for (const FilePieces::Split& split : {one, pieces}) {
+      SomPakFile::Content fromFile;
+      const std::string fileMessage = read(
+          [&] {
+            return codebook ? SomPakFile::ReadCodebookFile(inputPath, split)
+                            : SomPakFile::ReadDataFile(inputPath, split);
+          },
+          fromFile);
+      requireSame(fileMessage, fromFile, message, content,
+                  split.threads == 1 ? "the file on one thread reads differently from the stream"
+                                     : "the file in pieces reads differently from the stream");
+    }
     try {
-      const SomPakFile::Content content =
-          codebook ? SomPakFile::ReadCodebook(in, "fuzz") : SomPakFile::ReadData(in, "fuzz");
-      check(content, codebook);
+      if (message.empty())
+        check(content, codebook);
     } catch (const SomPakFile::FormatException&) {
     }
   }
