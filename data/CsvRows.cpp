@@ -35,7 +35,8 @@ bool CsvRows::Take(CsvRows& piece, bool failed, std::size_t perRow, bool rowName
       }
       global[t] = found->second;
     }
-    to.rows.reserve(to.rows.size() + from.rows.size());
+    // No reserve here: growing by exactly one piece each time would copy
+    // every earlier row again, piece after piece.
     for (const std::uint32_t r : from.rows)
       to.rows.push_back(global[r]);
   }

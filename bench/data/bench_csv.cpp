@@ -122,6 +122,31 @@ int main(int argc, char** argv)
     status = 2;
   }
 
+  // The same numbers with a class column of 50 texts: the labels of every
+  // piece are merged in file order, which must stay as cheap as the rest.
+  {
+    const std::string labelled = (workDir / "labelled.csv").string();
+    std::ifstream in(path);
+    std::ofstream out(labelled);
+    std::string line;
+    std::getline(in, line);
+    out << line << ",class\n";
+    for (long long r = 0; std::getline(in, line); ++r)
+      out << line << ",class " << (r * 7919 % 50) << '\n';
+    out.close();
+    std::vector<double> every, alone;
+    for (int r = 0; r < rounds; ++r) {
+      every.push_back(readOnce(labelled, values));
+      alone.push_back(readOnce(labelled, values, one));
+    }
+    const double e = *std::min_element(every.begin(), every.end());
+    const double a = *std::min_element(alone.begin(), alone.end());
+    std::printf("labelled: ReadFile of the file with a class column, %.1f MB: %.1f ms on every "
+                "thread, %.1f ms on one (%.2fx); the numbers alone %.1f ms (%.2fx)\n",
+                double(fs::file_size(labelled)) / 1e6, e, a, a / e, best, e / best);
+    fs::remove(labelled);
+  }
+
   long beforeKb = 0;
   long peakKb = 0;
   if (peakmemory::MeasureInChild("bench_csv", path, beforeKb, peakKb, values)) {
