@@ -213,9 +213,22 @@ void Accumulate(const float* tuples, long long count, const EpochLayout& layout,
   tbb::parallel_invoke(
       [&] {
         ParallelFor(0, nodes, 8, [&](int p) {
-          double* sum = out + layout.Sums() + static_cast<size_t>(p) * d;
-          double* counts = out + layout.Counts() + static_cast<size_t>(p) * d;
-          double& hits = out[layout.Hits() + p];
+          if (start[p] == start[p + 1])
+            return;
+          // The node's sums gather in a buffer of this thread and are stored
+          // once: written in place, a line shared with the sums of a node on
+          // another thread (the hits of the last nodes beside the counts of
+          // the first) would pass between the cores on every tuple.
+          thread_local std::vector<double> local;
+          local.resize(2 * static_cast<size_t>(d));
+          double* sum = local.data();
+          double* counts = sum + d;
+          double* const sumOut = out + layout.Sums() + static_cast<size_t>(p) * d;
+          double* const countsOut = out + layout.Counts() + static_cast<size_t>(p) * d;
+          std::copy(sumOut, sumOut + d, sum);
+          if (missing)
+            std::copy(countsOut, countsOut + d, counts);
+          double hits = out[layout.Hits() + p];
           for (long long i = start[p]; i < start[p + 1]; ++i) {
             const float* x = tuples + order[static_cast<size_t>(i)] * d;
             // The node's tuples lie anywhere in the run: ask for one ahead.
@@ -233,6 +246,10 @@ void Accumulate(const float* tuples, long long count, const EpochLayout& layout,
                 sum[c] += x[c];
             }
           }
+          std::copy(sum, sum + d, sumOut);
+          if (missing)
+            std::copy(counts, counts + d, countsOut);
+          out[layout.Hits() + p] = hits;
         });
       },
       [&] {

@@ -3,6 +3,7 @@
 #include "data/WinnerKernelBody.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -57,12 +58,16 @@ WinnerKernel<Real>::WinnerKernel(const float* codebook, int nodes, int stride, i
 {
   const size_t groups = (static_cast<size_t>(nodes) + group - 1) / group;
   const size_t rows = static_cast<size_t>(components) + 1;
-  panel.assign(groups * static_cast<size_t>(group) * rows, Real(0));
+  constexpr size_t line = 64 / sizeof(Real);
+  panel.assign(groups * static_cast<size_t>(group) * rows + line - 1, Real(0));
+  const size_t misplaced = reinterpret_cast<std::uintptr_t>(panel.data()) % 64 / sizeof(Real);
+  panelStart = misplaced == 0 ? 0 : line - misplaced;
+  Real* const start = panel.data() + panelStart;
   for (int p = 0; p < nodes; ++p)
     for (int c = 0; c < components; ++c) {
       const float v = codebook[static_cast<size_t>(p) * stride + c];
       finiteNodes = finiteNodes && std::isfinite(v);
-      panel[(static_cast<size_t>(p / group) * rows + c) * group + p % group] = static_cast<Real>(v);
+      start[(static_cast<size_t>(p / group) * rows + c) * group + p % group] = static_cast<Real>(v);
     }
 }
 
@@ -83,8 +88,8 @@ void WinnerKernel<Real>::Find(const float* tuples, long long count, long long st
     }
     return;
   }
-  WinnerJob<Real> job{panel.data(), nodes,   components, group, finiteNodes, tuples,    count,
-                      stride,       missing, winners,    sums,  seconds,     secondSums};
+  WinnerJob<Real> job{Panel(), nodes,   components, group, finiteNodes, tuples,    count,
+                      stride,  missing, winners,    sums,  seconds,     secondSums};
   if (!ScanOn(path, job))
     throw std::bad_alloc();
 }

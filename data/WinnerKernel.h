@@ -4,6 +4,7 @@
 #include "data/VectorPath.h"
 #include "data/WinnerJob.h"
 
+#include <cstddef>
 #include <vector>
 
 // The nodes of a map nearest each of many tuples, by squared Euclidean
@@ -40,7 +41,13 @@ private:
   int components;
   int group;
   bool finiteNodes;
+  // The panel starts `panelStart` values into `panel`, on a 64-byte line, so
+  // that no group's row of nodes straddles two lines: with missing values
+  // each tuple loads its own rows, and split rows made training take 1.16
+  // instead of 1.08 times as long as on complete data.
   std::vector<Real> panel;
+  std::size_t panelStart = 0;
+  const Real* Panel() const { return panel.data() + panelStart; }
 };
 
 // The update step of the batch training on the path chosen: see UpdateJob.

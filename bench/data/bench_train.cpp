@@ -193,8 +193,14 @@ int main()
   const std::string codes = (dir / "codes.f32").string();
   const std::string timing = (dir / "timing.txt").string();
   bool baseline = true;
+  // SHOALMARK_BENCH_TRAIN_LAST=1 runs only the last part (the machine's
+  // limit, the threads and missing values), for quick turns on those.
+  const char* lastOnly = std::getenv("SHOALMARK_BENCH_TRAIN_LAST");
+  const bool all = !lastOnly || !*lastOnly || std::string(lastOnly) == "0";
 
   for (const bool hexagonal : {false, true}) {
+    if (!all)
+      break;
     const char* topology = hexagonal ? "hexagonal" : "rectangular";
     SomTrainer::Options options;
     options.width = side;
