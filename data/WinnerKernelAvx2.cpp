@@ -8,7 +8,8 @@ namespace {
 // for double sums: with float sums the scan of complete data gains 7 %, but
 // that of data with missing values, bound by gathering each tuple's rows of
 // nodes, nothing, and the training with missing values would fall further
-// behind training on complete data (1.12 to 1.21 times its time).
+// behind training on complete data (1.12 to 1.21 times its time when this
+// was measured, before the node table was aligned to cache lines).
 typedef double Double4 __attribute__((vector_size(32)));
 inline Double4 AddOnMultiplier(Double4 acc, Double4 square, Double4 one)
 {
