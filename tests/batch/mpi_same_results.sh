@@ -18,6 +18,9 @@ awk 'BEGIN { s = 7; print "a,b,c,d";
 "$batch" convert data.csv data.sm > /dev/null
 run() { "$mpiexec" --oversubscribe -n "$@"; }
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 OMPI_MCA_rmaps_base_oversubscribe=1
+# Open MPI's components stay loaded at the end, so that a leak checker (the
+# sanitizer build) can still name the component a leak of Open MPI's comes from.
+export OMPI_MCA_mca_base_component_disable_dlclose=1
 for data in data.csv data.sm; do
   "$batch" train "$data" -W 6 -H 5 --epochs 6 -o one.sm > one.txt
   "$batch" winners one.sm "$data" -o one.csv > /dev/null
