@@ -5,6 +5,7 @@
 #include <vtkInformation.h>
 #include <vtkInformationStringVectorKey.h>
 
+#include <algorithm>
 #include <cmath>
 
 vtkInformationKeyMacro(LabelTexts, TEXTS, StringVector);
@@ -50,8 +51,11 @@ int LabelTexts::IndexOf(float value, int count)
     return value == 0.0f ? 0 : -1;
   const double scaled = double(value) * (count - 1);
   const double index = std::round(scaled);
-  // Stored as index / (count - 1) in single precision.
-  if (std::fabs(scaled - index) > 1e-3)
+  // Stored as index / (count - 1) in single precision, whose rounding moves
+  // `scaled` by up to (count - 1) * 2^-25: with many labels (a column of
+  // names) far more than a fixed 1e-3.
+  const double tolerance = std::max(1e-3, double(count - 1) * std::ldexp(1.0, -23));
+  if (std::fabs(scaled - index) > tolerance)
     return -1;
   return int(index);
 }

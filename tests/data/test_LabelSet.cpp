@@ -35,9 +35,14 @@ TEST(LabelSet, IndicesScaleOverTheDistinctLabelsAndReadBack)
   std::vector<std::string> many;
   for (int k = 0; k < 100000; ++k)
     many.push_back(std::to_string(k));
-  const std::vector<int> back = LabelSet::Indices(LabelSet::Make("many", many));
-  for (int k = 0; k < 100000; ++k)
+  const auto manySet = LabelSet::Make("many", many);
+  const std::vector<int> back = LabelSet::Indices(manySet);
+  for (int k = 0; k < 100000; ++k) {
     ASSERT_EQ(back[std::size_t(k)], k);
+    // What the legend and the pick panel read (one text per tuple, as a
+    // column of names read as labels gives it).
+    ASSERT_EQ(LabelTexts::IndexOf(manySet->GetValue(k), 100000), k);
+  }
 }
 
 TEST(LabelSet, WithoutTextsOrForAValueOutsideThereIsNoIndex)
