@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 
 namespace {
-// Far more than the one word it holds.
-constexpr std::size_t maxBytes = 4096;
-
 bool isRegularFile(const std::string& path)
 {
   struct stat st;

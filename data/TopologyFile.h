@@ -4,6 +4,7 @@
 #include "data/CompanionFile.h"
 #include "data/MapTopology.h"
 
+#include <cstddef>
 #include <string>
 
 // The topology of a map saved in the native format, which has no place for
@@ -21,6 +22,8 @@ class TopologyFile
 {
 public:
   using NotWrittenException = CompanionFile::NotWrittenException;
+  // A larger companion is ignored unread: far more than the one word it holds.
+  static constexpr std::size_t maxBytes = 4096;
 
   static std::string PathFor(const std::string& dataFile);
   // The topology the companion's text (after its tie line) names; false

@@ -5,6 +5,7 @@
 #include "data/CompanionFile.h"
 #include "data/DataSetFiles.h"
 #include "data/TopologyFile.h"
+#include "fuzz/FuzzScratch.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -27,18 +28,12 @@ void removeTemps()
 
 void require(bool condition, const char* what)
 {
-  if (!condition) {
-    std::fprintf(stderr, "fuzz_topology: %s\n", what);
-    std::abort();
-  }
+  FuzzScratch::Require(condition, "fuzz_topology", what);
 }
 
 MapTopology readWith(const std::string& companion)
 {
-  FILE* f = std::fopen(TopologyFile::PathFor(mapPath).c_str(), "wb");
-  require(f != nullptr, "cannot write the companion");
-  require(std::fwrite(companion.data(), 1, companion.size(), f) == companion.size(), "short write");
-  std::fclose(f);
+  FuzzScratch::Write(TopologyFile::PathFor(mapPath), companion, "fuzz_topology");
   sink.str(std::string());
   const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(mapPath);
   require(sets.size() == 1 && sets[0].width == 2 && sets[0].height == 1, "the map changed");
@@ -50,16 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   std::cerr.rdbuf(sink.rdbuf());
   std::cout.rdbuf(sink.rdbuf());
-  std::string path =
-      std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_topology-XXXXXX";
-  const int fd = mkstemp(&path[0]);
-  require(fd >= 0, "cannot create the map file");
-  close(fd);
-  mapPath = path;
-  FILE* f = std::fopen(mapPath.c_str(), "wb");
-  require(f != nullptr, "cannot write the map file");
-  std::fputs("ShoalMark 0.1\nSOM\nm\n1\n2\n1\n0.1\n0.4\n", f);
-  std::fclose(f);
+  mapPath = FuzzScratch::MakeFile("fuzz_topology", "ShoalMark 0.1\nSOM\nm\n1\n2\n1\n0.1\n0.4\n");
   std::atexit(removeTemps);
   return 0;
 }
@@ -75,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Tied to the map: hexagonal exactly when the text says so.
   const std::string tied = CompanionFile::TieLine(CompanionFile::Of(mapPath)) + text;
   const MapTopology read = readWith(tied);
-  require(read == (says ? named : MapTopology::Rectangular), "the tied companion misread");
-  require(says || sink.str().find("ignored") != std::string::npos, "a misfit not said");
+  const bool fits = tied.size() <= TopologyFile::maxBytes;
+  require(read == (says && fits ? named : MapTopology::Rectangular), "the tied companion misread");
+  require((says && fits) || sink.str().find("ignored") != std::string::npos, "a misfit not said");
 
   // As it is (a companion without a tie line is taken as it is, unless its
   // first line looks like a tie line, which then ties it to no file).
@@ -84,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CompanionFile::Identity id;
   std::size_t body = 0;
   if (!CompanionFile::Untie(text, id, body))
-    require(untied == (says ? named : MapTopology::Rectangular), "the untied companion misread");
+    require(untied ==
+                (says && text.size() <= TopologyFile::maxBytes ? named : MapTopology::Rectangular),
+            "the untied companion misread");
   else
     require(untied == MapTopology::Rectangular || id.Known(), "a broken tie line was taken");
   return 0;

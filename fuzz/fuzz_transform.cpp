@@ -8,6 +8,7 @@
 #include "data/DataTransform.h"
 #include "data/SomPakFile.h"
 #include "data/TransformFile.h"
+#include "fuzz/FuzzScratch.h"
 
 #include <vtkFloatArray.h>
 #include <vtkNew.h>
@@ -34,10 +35,7 @@ void removeTemps()
 
 void require(bool condition, const char* what)
 {
-  if (!condition) {
-    std::fprintf(stderr, "fuzz_transform: %s\n", what);
-    std::abort();
-  }
+  FuzzScratch::Require(condition, "fuzz_transform", what);
 }
 } // namespace
 
@@ -45,16 +43,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   std::cerr.rdbuf(sink.rdbuf());
   std::cout.rdbuf(sink.rdbuf());
-  std::string path =
-      std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_transform-XXXXXX";
-  const int fd = mkstemp(&path[0]);
-  require(fd >= 0, "cannot create the map file");
-  close(fd);
-  mapPath = path;
-  FILE* f = std::fopen(mapPath.c_str(), "wb");
-  require(f != nullptr, "cannot write the map file");
-  std::fputs("ShoalMark 0.1\nSOM\nm\n3\n2\n1\n0.1 0.2 0.3\n0.4 0.5 0.6\n", f);
-  std::fclose(f);
+  mapPath = FuzzScratch::MakeFile("fuzz_transform",
+                                  "ShoalMark 0.1\nSOM\nm\n3\n2\n1\n0.1 0.2 0.3\n0.4 0.5 0.6\n");
   std::atexit(removeTemps);
   return 0;
 }
@@ -93,10 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As the companion of a native map, tied to it.
   {
     const std::string body = CompanionFile::TieLine(CompanionFile::Of(mapPath)) + text;
-    FILE* f = std::fopen(TransformFile::PathFor(mapPath).c_str(), "wb");
-    require(f != nullptr, "cannot write the companion");
-    require(std::fwrite(body.data(), 1, body.size(), f) == body.size(), "short write");
-    std::fclose(f);
+    FuzzScratch::Write(TransformFile::PathFor(mapPath), body, "fuzz_transform");
     const std::vector<DataSetFiles::Set> sets = DataSetFiles::Read(mapPath);
     require(sets.size() == 1, "the map read as another number of sets");
     const bool has = DataTransform::Has(sets[0].array);
